@@ -1,0 +1,67 @@
+// A plain image file in the place of a disc. It poses as a blank medium of a chosen type, takes one
+// session of one track, and ends up holding exactly the bytes that were sent.
+#pragma once
+
+#include <kodeon/volume.h>
+
+#include "engine/medium.h"
+#include "platform/file.h"
+
+namespace ko {
+
+class FsVolumeIsoImage final : public FsVolumeMedia {
+ public:
+  FsVolumeIsoImage() = default;
+  ~FsVolumeIsoImage() override;
+
+  // Creates the file, or empties it. Without a path the medium serves for layouts only.
+  ResultCode Mount(const HostPath* path, const koImageOptions& options);
+
+  MediumKind kind() const override { return MediumKind::ImageFile; }
+  bool IsMounted() const override { return mounted_; }
+  DevObject* GetDevice() const override { return nullptr; }
+  ResultCode Refresh(Window window) override;
+  ResultCode Close(Window window) override;
+
+  const DevMedium& facts() const override { return facts_; }
+  uint32_t GetCapacity(Window) override { return capacity_; }
+  uint32_t GetWritableCapacity(Window) override { return 0; }
+  ResultCode GetLayers(Window window, DevLayerInfo& layers) override;
+  ResultCode SetLayers(Window window, const DevLayerInfo& layers) override;
+  // Only changes a standard capacity to what formatting would leave of it, and back.
+  void SetFormatDisc(bool on) override;
+
+  ResultCode BeginWrite(Window window) override;
+  ResultCode EndWrite(Window window) override;
+  bool IsWriting() const override { return writing_; }
+  ResultCode WrSetSession(Window window, DevSessionParam& session) override;
+  ResultCode WrGetSession(Window window, DevSessionParam& session) override;
+  ResultCode WrData(Window window, const uint8_t* data, uint32_t size) override;
+  ResultCode CloseTrack(Window window) override;
+  // Deletes the file once anything has been written to it.
+  ResultCode AbortWrite(Window window) override;
+
+  ResultCode CpyOpenDev(Window window) override;
+  ResultCode CpyVerifyTracks(Window window, const DevReadTracksParam& param, const DevReadCallback& callback) override;
+  ResultCode CpyCloseDev(Window window) override;
+
+ private:
+  ResultCode SetUp(const HostPath* path, const koImageOptions& options);
+  void Emulate(uint32_t capacity);
+  ResultCode CheckMounted() const;
+  ResultCode CheckWriting() const;
+  ResultCode CloseFile();
+
+  bool mounted_ = false;
+  bool writing_ = false;
+  bool readingBack_ = false;
+  MediumType requestedType_ = MediumType::None;
+  uint32_t capacity_ = kUnknownCapacity;
+  DevMedium facts_;
+  DevSessionParam session_;
+  HostPath path_;
+  File file_;
+  uint64_t position_ = 0;  // zeros only move it, which leaves holes in the file
+};
+
+}  // namespace ko

@@ -1,0 +1,212 @@
+// A zone is a run of sectors of one format that becomes one track. It holds its items in ascending
+// priority, lays them out, and takes the bytes they send while the volume is recorded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "device/sector_mode.h"
+#include "engine/zone_data.h"
+
+namespace ko {
+
+class FsVolume;
+class FsVolumeMedia;
+class FsVolumeMetaZone;
+class ZoneWriter;
+
+using ZoneMode = SectorMode;
+
+// The size of the record buffer, the read buffer and the send space.
+constexpr size_t kRecBufferSize = size_t{256} * 1024;
+
+struct ZoneFormat {
+  ZoneMode mode = ZoneMode::None;
+  uint32_t sectorSize = kDataSectorSize;  // bytes sent per sector
+  uint32_t userBytes = kDataSectorSize;   // user bytes per sector
+  uint32_t unit = kDataSectorSize;        // the smallest transfer and alignment
+
+  bool operator==(const ZoneFormat&) const = default;
+};
+
+enum class ZoneFlags : uint8_t {
+  None = 0,
+  Owned = 1 << 0,          // the volume deletes the zone
+  LaidOut = 1 << 1,        // bound to its start on the medium, which the layout must keep
+  Protected = 1 << 2,      // stands for a recorded track; such zones lead the volume's list
+  HoldsRecorded = 1 << 3,  // some item is already on the medium
+  PackToEnd = 1 << 4,      // items of the default priority move up against those behind them
+  Marked = 1 << 5,         // some item asked for another pass of the layout
+};
+KO_FLAGS(ZoneFlags)
+
+class FsVolumeZone : public ListNode<FsVolumeZone> {
+ public:
+  explicit FsVolumeZone(const ZoneFormat& format = {});
+  virtual ~FsVolumeZone();  // deletes owned items, releases the others, leaves the volume
+
+  FsVolume* volume() const { return volume_; }
+  // The medium of the layout or the recording in progress, or null.
+  FsVolumeMedia* writeMedium() const;
+  uint32_t GetBlockingFactor() const;  // of the write medium; 1 without one
+
+  bool Has(ZoneFlags flags) const { return (flags_ & flags) != ZoneFlags::None; }
+  void SetFlags(ZoneFlags flags, bool on = true) { flags_ = on ? flags_ | flags : flags_ & ~flags; }
+  void ClearFlags(ZoneFlags flags) { SetFlags(flags, false); }
+
+  // Format. A change prepares every item again, and is undone when one of them refuses it.
+  ZoneMode mode() const { return format_.mode; }
+  uint32_t sectorSize() const { return format_.sectorSize; }
+  uint32_t userBytes() const { return format_.userBytes; }
+  uint32_t unit() const { return format_.unit; }
+  ResultCode AdoptZoneMode(ZoneMode mode);
+  ResultCode ChangeMode(const ZoneFormat& format);
+
+  // Place on the medium, in sectors.
+  uint32_t trackNumber() const { return trackNumber_; }
+  uint32_t start() const { return start_; }
+  uint32_t length() const { return length_; }
+  uint32_t end() const { return start_ + length_; }
+  void SetTrackNumber(uint32_t number);
+  void SetExtent(uint32_t start, uint32_t length) {
+    start_ = start;
+    length_ = length;
+  }
+
+  // The gaps around a copied track, in sectors.
+  uint32_t preGap() const { return preGap_; }
+  uint32_t postGap() const { return postGap_; }
+  void SetGaps(uint32_t preGap, uint32_t postGap) {
+    preGap_ = preGap;
+    postGap_ = postGap;
+  }
+
+  // Puts the item behind all of lower or equal priority (a meta item in the meta zone, if any) and
+  // prepares it unless it was here before. A refused item is left outside every zone.
+  ResultCode AddData(FsVolumeZoneData& item);
+  ResultCode AddData(std::unique_ptr<FsVolumeZoneData> item);  // the zone becomes the owner
+  // The bare insertion: into this very zone, without preparing.
+  void InsertDataSorted(FsVolumeZoneData& item);
+
+  // Null at the ends.
+  FsVolumeZoneData* GetFirstData() const;
+  FsVolumeZoneData* GetLastData() const;
+  FsVolumeZoneData* GetNextData(const FsVolumeZoneData& item) const;
+  FsVolumeZoneData* GetPreviousData(const FsVolumeZoneData& item) const;
+  // The last item of at most that priority that is not recorded, or null.
+  FsVolumeZoneData* FindLastDataAtOrBelow(DataPriority priority) const;
+
+  // Markers are separators at priority boundaries. A fifth, or a second of one priority, is ignored.
+  void AddPriorityMarker(DataPriority priority);
+  void DeletePriorityMarkers();
+
+  // Items flagged Meta move into the meta zone, and back when it is deleted.
+  ResultCode MakeMetaZone();
+  void DeleteMetaZone();
+  FsVolumeMetaZone* metaZone() const { return metaZone_.get(); }
+  virtual bool IsMetaZone() const { return false; }
+
+  // Reads the user bytes of sectors of the volume's mounted medium, by absolute address.
+  ResultCode ReadSector(Window window, uint32_t sector, std::span<uint8_t> buffer);
+  ResultCode ReadSectors(Window window, uint32_t sector, uint32_t count, std::span<uint8_t> buffer);
+
+  // Gives every item its offset and the zone its length. Nothing new may lie below the limit (bytes).
+  virtual ResultCode Update(Window window, uint64_t limit);
+  // Sectors left unused from the items of that priority on.
+  uint32_t GetFreeSectors(DataPriority priority) const;
+  // The length less the sectors that are on the medium already or will be passed over.
+  uint32_t GetSectorsToWrite(bool passOverGaps) const;
+
+  // Has every item send its bytes.
+  ResultCode Write(Window window, ZoneWriter& writer);
+
+  // What an item uses inside its Write. Lengths are multiples of unit(); small transfers are cheap,
+  // as the engine gathers them. The result is Cancelled once the host has cancelled.
+  ResultCode SendRecData(Window window, std::span<const uint8_t> data);
+  ResultCode SendRecZeros(Window window, uint64_t length);        // always recorded
+  virtual ResultCode SendRecGap(Window window, uint64_t length);  // zeros, or passed over
+  // Passes over bytes that are on the medium already, then sends a gap.
+  ResultCode SendRecSkip(Window window, uint64_t skip, uint64_t gap = 0);
+  // Sends bytes of the pre-gap, which lie in front of the zone: only before any other transfer.
+  ResultCode SendRecPreGap(Window window, std::span<const uint8_t> data);
+
+  // Two scratch buffers of kRecBufferSize bytes, for the length of an item's Write. Sending leaves
+  // them alone.
+  ResultCode GetRecBuffer(std::span<uint8_t>& buffer) const;
+  ResultCode GetReadBuffer(std::span<uint8_t>& buffer) const;
+  // kRecBufferSize bytes at the very place where the next transfer belongs: what is read or built
+  // at their start and then given to SendRecData is not copied. Void after any transfer.
+  ResultCode GetSendSpace(std::span<uint8_t>& space) const;
+
+ protected:
+  // Null data stand for zeros.
+  virtual ResultCode Send(Window window, const uint8_t* data, uint64_t length);
+
+ private:
+  friend class FsVolume;
+  friend class FsVolumeZoneData;
+  friend class ZoneLayout;
+
+  void SetVolume(FsVolume* volume);
+  // Links an item behind another (null: first) where that keeps the priorities in order.
+  void Link(FsVolumeZoneData& item, FsVolumeZoneData* previous);
+  void Unlink(FsVolumeZoneData& item);
+  bool IsLastOfPriority(const FsVolumeZoneData& item) const;
+  FsVolumeZoneData* LastAtOrBelow(DataPriority priority) const;
+  ResultCode PrepareForFormat(FsVolumeZoneData& item) const;
+  ResultCode WriteItems(Window window);
+  ResultCode SkipRecordedRun(Window window, FsVolumeZoneData*& item);
+
+  FsVolume* volume_ = nullptr;
+  ZoneFormat format_;
+  ZoneFlags flags_ = ZoneFlags::None;
+  uint32_t trackNumber_ = 0;
+  uint32_t start_ = 0;
+  uint32_t length_ = 0;
+  uint32_t preGap_ = 0;
+  uint32_t postGap_ = 0;
+  IntrusiveList<FsVolumeZoneData> items_;
+  std::map<DataPriority, FsVolumeZoneData*> lastOfPriority_;
+  std::vector<std::unique_ptr<FsVolumeZoneSeparator>> markers_;
+  std::unique_ptr<FsVolumeMetaZone> metaZone_;
+  ZoneWriter* writer_ = nullptr;  // only inside Write
+};
+
+// An address space of its own for the items flagged Meta. Items of the parent zone stand for its
+// sections and write them there.
+class FsVolumeMetaZone final : public FsVolumeZone {
+ public:
+  FsVolumeMetaZone(FsVolumeZone& parent, const ZoneFormat& format);
+
+  FsVolumeZone& parent() const { return parent_; }
+  bool IsMetaZone() const override { return true; }
+
+  ResultCode Update(Window window, uint64_t limit) override;
+  // Sends the bytes [offset, offset + length) of this zone into the parent zone.
+  ResultCode WriteSection(Window window, uint64_t offset, uint64_t length);
+  ResultCode SendRecGap(Window window, uint64_t length) override;
+
+ private:
+  // The part of an item's next transfer that lies in the section.
+  struct Overlap {
+    uint64_t dropped;
+    uint64_t length;
+  };
+
+  ResultCode Send(Window window, const uint8_t* data, uint64_t length) override;
+  ResultCode Clip(uint64_t length, Overlap& overlap);
+  ResultCode FillUpTo(Window window, uint64_t offset);
+  FsVolumeZoneData* FindFirstOfSection(uint64_t offset) const;
+
+  FsVolumeZone& parent_;
+  uint64_t sectionPosition_ = 0;
+  uint64_t sectionEnd_ = 0;
+  uint64_t itemPosition_ = 0;           // where the next bytes of the writing item belong
+  FsVolumeZoneData* resume_ = nullptr;  // where the previous section stopped
+};
+
+}  // namespace ko
