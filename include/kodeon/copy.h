@@ -29,9 +29,9 @@ typedef struct koReadOptions {
 } koReadOptions;
 
 /* Begins reading. `options` may be null; else they replace the handle's. Calls nest. */
-KO_API KoBool KO_CALL KoDevBeginReadTracks(KoWindow window, KoResult* result, KoDevHandle* device,
-                                           const koReadOptions* options);
-KO_API KoBool KO_CALL KoDevEndReadTracks(KoWindow window, KoResult* result, KoDevHandle* device);
+KO_API KoBool KoDevBeginReadTracks(KoWindow window, KoResult* result, KoDevHandle* device,
+                                   const koReadOptions* options);
+KO_API KoBool KoDevEndReadTracks(KoWindow window, KoResult* result, KoDevHandle* device);
 
 /* ---- Copying ---- */
 
@@ -74,22 +74,20 @@ typedef struct koCopyDescW {
  * digits, and ".WAV" for audio or ".IMG" for data. `reserved` has no effect. `desc` may be null. An unreadable block
  * gives 205, a path without a file name or one that is too long 409, a full disk 408; the unfinished file is removed.
  */
-KO_API KoBool KO_CALL KoDevReadTracks(KoWindow window, KoResult* result, KoDevHandle* device, const char* path,
-                                      uint32_t reserved, const koCopyParam* param, koCopyDesc* desc);
-KO_API KoBool KO_CALL KoDevReadTracksW(KoWindow window, KoResult* result, KoDevHandle* device, const KoChar16* path,
-                                       uint32_t reserved, const koCopyParam* param, koCopyDescW* desc);
+KO_API KoBool KoDevReadTracks(KoWindow window, KoResult* result, KoDevHandle* device, const char* path,
+                              uint32_t reserved, const koCopyParam* param, koCopyDesc* desc);
+KO_API KoBool KoDevReadTracksW(KoWindow window, KoResult* result, KoDevHandle* device, const KoChar16* path,
+                               uint32_t reserved, const koCopyParam* param, koCopyDescW* desc);
 
 /* Records the track files of `desc`, session by session, on the device that is mounted on an empty track volume, and
  * unmounts it. A descriptor that was altered gives 8, a target that is not blank 208, one that is unfit for the source
  * 209, one that is too small 203, a volume that already has tracks 5. */
-KO_API KoBool KO_CALL KoVolWriteTracksToDisc(KoWindow window, KoResult* result, KoVolHandle* volume,
-                                             const koCopyDesc* desc);
-KO_API KoBool KO_CALL KoVolWriteTracksToDiscW(KoWindow window, KoResult* result, KoVolHandle* volume,
-                                              const koCopyDescW* desc);
+KO_API KoBool KoVolWriteTracksToDisc(KoWindow window, KoResult* result, KoVolHandle* volume, const koCopyDesc* desc);
+KO_API KoBool KoVolWriteTracksToDiscW(KoWindow window, KoResult* result, KoVolHandle* volume, const koCopyDescW* desc);
 
 /* The same straight from the disc in `source`, which needs no KoDevBeginReadTracks. An unreadable block gives 405. */
-KO_API KoBool KO_CALL KoVolWriteDiscToDisc(KoWindow window, KoResult* result, KoVolHandle* volume, KoDevHandle* source,
-                                           const koCopyParam* param);
+KO_API KoBool KoVolWriteDiscToDisc(KoWindow window, KoResult* result, KoVolHandle* volume, KoDevHandle* source,
+                                   const koCopyParam* param);
 
 /* ---- Playing ---- */
 
@@ -129,12 +127,12 @@ typedef struct koPlayBuffer {
 } koPlayBuffer;
 
 /* Returns 0 to go on: at the block that it stored in `nextBlock`, which holds KO_PLAY_NEXT_BLOCK on entry. */
-typedef int32_t(KO_CALL* KoPlayCallback)(const koPlayBuffer* buffer, uint32_t* nextBlock, uint32_t blocks);
+typedef int32_t (*KoPlayCallback)(const koPlayBuffer* buffer, uint32_t* nextBlock, uint32_t blocks);
 
 /* Hands the blocks of a CD's tracks to `callback`, as fast as it takes them; other media give 204. A callback that
  * stops the playing is no failure. */
-KO_API KoBool KO_CALL KoDevReadPlayTracks(KoWindow window, KoResult* result, KoDevHandle* device,
-                                          KoPlayCallback callback, const koPlayParam* param);
+KO_API KoBool KoDevReadPlayTracks(KoWindow window, KoResult* result, KoDevHandle* device, KoPlayCallback callback,
+                                  const koPlayParam* param);
 
 /* ---- Checking ---- */
 
@@ -164,12 +162,12 @@ typedef struct koQualityReport {
 } koQualityReport;
 
 /* Returns 0 to go on. */
-typedef int32_t(KO_CALL* KoQualityCallback)(const koQualityReport* report);
+typedef int32_t (*KoQualityCallback)(const koQualityReport* report);
 
 /* Reads the whole disc and reports it range by range up to its capacity. Unreadable blocks are findings, not failures,
  * and neither is a callback that stops the check. */
-KO_API KoBool KO_CALL KoDevReadCheckQuality(KoWindow window, KoResult* result, KoDevHandle* device,
-                                            KoQualityCallback callback, const koQualityParam* param);
+KO_API KoBool KoDevReadCheckQuality(KoWindow window, KoResult* result, KoDevHandle* device, KoQualityCallback callback,
+                                    const koQualityParam* param);
 
 typedef struct koErrorRateParam {
   uint32_t StructLength; /* 24 */
@@ -202,13 +200,13 @@ typedef struct koErrorRateReport {
 } koErrorRateReport;
 
 /* Returns 0 to go on. */
-typedef int32_t(KO_CALL* KoErrorRateCallback)(const koErrorRateReport* report);
+typedef int32_t (*KoErrorRateCallback)(const koErrorRateReport* report);
 
 /* Measures the error rates of a CD or DVD; other media give 204, a callback that stops it KO_ERR_CANCELLED. Drives
  * measure only on their vendor's commands, which the library does not send, so at present the first sample gives 100.
  */
-KO_API KoBool KO_CALL KoDevReadDetermineErrorRate(KoWindow window, KoResult* result, KoDevHandle* device,
-                                                  KoErrorRateCallback callback, const koErrorRateParam* param);
+KO_API KoBool KoDevReadDetermineErrorRate(KoWindow window, KoResult* result, KoDevHandle* device,
+                                          KoErrorRateCallback callback, const koErrorRateParam* param);
 
 typedef struct koCatalogIsrcInfo {
   uint32_t StructLength; /* 56 */
@@ -223,8 +221,8 @@ typedef struct koCatalogIsrcInfo {
 
 /* Reads a CD's catalogue number and the ISRC of one track. `info` may be null; it is filled on failure too. A track
  * that is not on the disc gives KO_ERR_BAD_PARAMETER, another medium 5. */
-KO_API KoBool KO_CALL KoDevReadCatalogIsrcInfo(KoWindow window, KoResult* result, KoDevHandle* device, uint32_t trackNo,
-                                               koCatalogIsrcInfo* info);
+KO_API KoBool KoDevReadCatalogIsrcInfo(KoWindow window, KoResult* result, KoDevHandle* device, uint32_t trackNo,
+                                       koCatalogIsrcInfo* info);
 
 #ifdef __cplusplus
 }

@@ -55,7 +55,7 @@ typedef struct koDiscInfo {
   uint32_t MaxSessions;    /* KO_MAX_SESSION */
 } koDiscInfo;
 
-KO_API KoBool KO_CALL KoDevGetDiscInfo(KoWindow window, KoResult* result, KoDevHandle* device, koDiscInfo* info);
+KO_API KoBool KoDevGetDiscInfo(KoWindow window, KoResult* result, KoDevHandle* device, koDiscInfo* info);
 
 /* What the sectors of a track hold. koTrackInfo reports 0 for the last four. */
 #define KO_TRACK_MODE_UNKNOWN 0
@@ -108,8 +108,8 @@ typedef struct koTrackInfoV1 {
 } koTrackInfoV1;
 
 /* A track that is not on the disc gives KO_ERR_BAD_PARAMETER. */
-KO_API KoBool KO_CALL KoDevGetTrackInfo(KoWindow window, KoResult* result, KoDevHandle* device, uint32_t trackNo,
-                                        koTrackInfo* info);
+KO_API KoBool KoDevGetTrackInfo(KoWindow window, KoResult* result, KoDevHandle* device, uint32_t trackNo,
+                                koTrackInfo* info);
 
 /* The older lengths, which end before FileSystems. Only KoVolGetVolumeInfo takes them. */
 #define KO_VOLUME_INFO_V1_LENGTH 176
@@ -136,8 +136,8 @@ typedef struct koVolumeInfoW {
 
 /* Reads the identifiers of the last session: UDF's, else Joliet's, else those of ISO 9660; 204 when it has none of
  * them. Without `info` only the handle is checked. */
-KO_API KoBool KO_CALL KoDevGetVolumeInfo(KoWindow window, KoResult* result, KoDevHandle* device, koVolumeInfo* info);
-KO_API KoBool KO_CALL KoDevGetVolumeInfoW(KoWindow window, KoResult* result, KoDevHandle* device, koVolumeInfoW* info);
+KO_API KoBool KoDevGetVolumeInfo(KoWindow window, KoResult* result, KoDevHandle* device, koVolumeInfo* info);
+KO_API KoBool KoDevGetVolumeInfoW(KoWindow window, KoResult* result, KoDevHandle* device, koVolumeInfoW* info);
 
 typedef struct koDefectsInfo {
   uint32_t StructLength; /* 20 */
@@ -148,7 +148,7 @@ typedef struct koDefectsInfo {
 } koDefectsInfo;
 
 /* Counts the defects of a disc with defect management; other discs give KO_ERR_BAD_PARAMETER. */
-KO_API KoBool KO_CALL KoDevGetDefectsInfo(KoWindow window, KoResult* result, KoDevHandle* device, koDefectsInfo* info);
+KO_API KoBool KoDevGetDefectsInfo(KoWindow window, KoResult* result, KoDevHandle* device, koDefectsInfo* info);
 
 /* ---- Special information ---- */
 
@@ -228,8 +228,7 @@ typedef struct koBdId {
 
 /* Reads one item of the disc. The catalogue number, ISRCs and CD-Text give 211 on a disc without tracks; CD-Text that
  * does not fit gives 212. An item that the disc does not have gives 100 or 204 on a drive, 5 on an image recorder. */
-KO_API KoBool KO_CALL KoDevGetSpecialInfo(KoWindow window, KoResult* result, KoDevHandle* device,
-                                          const koSpecialInfo* info);
+KO_API KoBool KoDevGetSpecialInfo(KoWindow window, KoResult* result, KoDevHandle* device, const koSpecialInfo* info);
 
 /* ---- Speed and way of recording ---- */
 
@@ -260,7 +259,7 @@ typedef struct koSpeeds {
 } koSpeeds;
 
 /* Lists the speeds at which the device records the disc. */
-KO_API KoBool KO_CALL KoDevGetSpeeds(KoWindow window, KoResult* result, KoDevHandle* device, koSpeeds* speeds);
+KO_API KoBool KoDevGetSpeeds(KoWindow window, KoResult* result, KoDevHandle* device, koSpeeds* speeds);
 
 /* koSpeedAndMode::BookType. Setting it takes a vendor's command, so it has no effect on any device at present. */
 #define KO_BOOK_TYPE_KEEP 0
@@ -300,8 +299,7 @@ typedef struct koSpeedAndModeV1 {
 /* Sets the speed and the switches for later recordings. Call it BEFORE KoVolMountDev: the mount takes a copy of the
  * switches. Speed and simulation belong to the drive and hold for all its handles. A bad BookType is refused only after
  * the speed has been set. */
-KO_API KoBool KO_CALL KoDevSetSpeedAndMode(KoWindow window, KoResult* result, KoDevHandle* device,
-                                           const koSpeedAndMode* mode);
+KO_API KoBool KoDevSetSpeedAndMode(KoWindow window, KoResult* result, KoDevHandle* device, const koSpeedAndMode* mode);
 
 typedef struct koCacheInfo {
   uint32_t StructLength;    /* 16 */
@@ -310,15 +308,15 @@ typedef struct koCacheInfo {
   uint32_t TransferSize;    /* most bytes of one transfer */
 } koCacheInfo;
 
-KO_API KoBool KO_CALL KoDevGetCacheInfo(KoWindow window, KoResult* result, KoDevHandle* device, koCacheInfo* info);
+KO_API KoBool KoDevGetCacheInfo(KoWindow window, KoResult* result, KoDevHandle* device, koCacheInfo* info);
 
 typedef struct koCacheOptions {
   uint32_t StructLength; /* 8 */
   uint32_t CacheSize;    /* below 2 GiB; 0: the default. A drive keeps it within bounds, an image recorder ignores it */
 } koCacheOptions;
 
-KO_API KoBool KO_CALL KoDevSetCacheOptions(KoWindow window, KoResult* result, KoDevHandle* device,
-                                           const koCacheOptions* options);
+KO_API KoBool KoDevSetCacheOptions(KoWindow window, KoResult* result, KoDevHandle* device,
+                                   const koCacheOptions* options);
 
 /* ---- Changing the disc ---- */
 
@@ -327,7 +325,7 @@ typedef uint32_t koEraseMode;
 #define KO_ERASE_QUICK 1
 
 /* Erases a rewritable disc; others give 202. It can take an hour and cannot be cancelled. */
-KO_API KoBool KO_CALL KoDevErase(KoWindow window, KoResult* result, KoDevHandle* device, koEraseMode mode);
+KO_API KoBool KoDevErase(KoWindow window, KoResult* result, KoDevHandle* device, koEraseMode mode);
 
 /* What is closed after recording. */
 typedef int32_t koLiaLoaType;
@@ -336,7 +334,7 @@ typedef int32_t koLiaLoaType;
 #define KO_CLOSE_SESSION 2 /* the session only, if there is room for another */
 
 /* Closes the open session. It succeeds at once on a disc without one; a write-protected disc gives 202. */
-KO_API KoBool KO_CALL KoDevFinalise(KoWindow window, KoResult* result, KoDevHandle* device, koLiaLoaType type);
+KO_API KoBool KoDevFinalise(KoWindow window, KoResult* result, KoDevHandle* device, koLiaLoaType type);
 
 /* koCheckData::Mode */
 #define KO_CHECK_DATA 0
@@ -352,8 +350,7 @@ typedef struct koCheckData {
 /* Tests the device by RECORDING a short session of empty tracks: unless simulation is on, this uses the disc up. It
  * takes a blank disc that is recorded sequentially (KO_CHECK_MODE2: any such disc without a file system); others give
  * 204, a write-protected one 202. */
-KO_API KoBool KO_CALL KoDevCheckCompatibility(KoWindow window, KoResult* result, KoDevHandle* device,
-                                              const koCheckData* check);
+KO_API KoBool KoDevCheckCompatibility(KoWindow window, KoResult* result, KoDevHandle* device, const koCheckData* check);
 
 #ifdef __cplusplus
 }

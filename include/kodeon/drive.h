@@ -70,39 +70,39 @@ typedef struct koDevInfoW {
 /* Copies up to `count` drives into `list`, whose first element must have its StructLength set, and returns how many it
  * copied; without a list it returns the number of drives. 0 on failure. `module` may be null; else it is filled as by
  * KoGetModuleInfo. The drives are searched once; KoDevUpdateDevList searches again. */
-KO_API uint32_t KO_CALL KoDevGetDevList(KoWindow window, KoResult* result, koModuleInfo* module, koDevInfo* list,
-                                        uint32_t count);
-KO_API uint32_t KO_CALL KoDevGetDevListW(KoWindow window, KoResult* result, koModuleInfoW* module, koDevInfoW* list,
-                                         uint32_t count);
+KO_API uint32_t KoDevGetDevList(KoWindow window, KoResult* result, koModuleInfo* module, koDevInfo* list,
+                                uint32_t count);
+KO_API uint32_t KoDevGetDevListW(KoWindow window, KoResult* result, koModuleInfoW* module, koDevInfoW* list,
+                                 uint32_t count);
 
 /* Searches for drives again; device numbers may change. KO_ERR_BUSY while any device or volume handle is open. */
-KO_API KoBool KO_CALL KoDevUpdateDevList(KoWindow window, KoResult* result);
+KO_API KoBool KoDevUpdateDevList(KoWindow window, KoResult* result);
 
 /* ---- Handles ---- */
 
 /* Opens a drive and returns its handle, or null. The drive must hold a disc: else 102 (no medium) or 101 (not ready).
  * With the setting SpeedFiltering, a BD is limited to the speed that its maker certifies. */
-KO_API KoDevHandle* KO_CALL KoDevOpen(KoWindow window, KoResult* result, uint32_t devNo);
+KO_API KoDevHandle* KoDevOpen(KoWindow window, KoResult* result, uint32_t devNo);
 
 /* Opens the image recorder's file at `path` (at most 1024 characters) and returns its handle, or null. A path with a
  * wildcard gives 602, a file that is damaged or of another kind 604. */
-KO_API KoDevHandle* KO_CALL KoDevOpenImage(KoWindow window, KoResult* result, const char* path);
-KO_API KoDevHandle* KO_CALL KoDevOpenImageW(KoWindow window, KoResult* result, const KoChar16* path);
+KO_API KoDevHandle* KoDevOpenImage(KoWindow window, KoResult* result, const char* path);
+KO_API KoDevHandle* KoDevOpenImageW(KoWindow window, KoResult* result, const KoChar16* path);
 
 /* Makes an image recorder with a blank disc in a new or empty file and returns its handle, or null. A file that is not
  * empty gives 600 and stays as it is; a medium type that no device records gives 10, one that the image recorder does
  * not emulate or an unfit block size or capacity KO_ERR_BAD_PARAMETER. */
-KO_API KoDevHandle* KO_CALL KoDevCreateImage(KoWindow window, KoResult* result, const char* path,
-                                             const koImageOptions* options);
-KO_API KoDevHandle* KO_CALL KoDevCreateImageW(KoWindow window, KoResult* result, const KoChar16* path,
-                                              const koImageOptions* options);
+KO_API KoDevHandle* KoDevCreateImage(KoWindow window, KoResult* result, const char* path,
+                                     const koImageOptions* options);
+KO_API KoDevHandle* KoDevCreateImageW(KoWindow window, KoResult* result, const KoChar16* path,
+                                      const koImageOptions* options);
 
 /* Closes a handle. A volume on which the device is mounted keeps its own connection to it. */
-KO_API KoBool KO_CALL KoDevClose(KoWindow window, KoResult* result, KoDevHandle* device);
+KO_API KoBool KoDevClose(KoWindow window, KoResult* result, KoDevHandle* device);
 
 /* Describes an open device, with the KO_CAN_... bits for the disc it holds. `info` may be null. */
-KO_API KoBool KO_CALL KoDevGetDevInfo(KoWindow window, KoResult* result, KoDevHandle* device, koDevInfo* info);
-KO_API KoBool KO_CALL KoDevGetDevInfoW(KoWindow window, KoResult* result, KoDevHandle* device, koDevInfoW* info);
+KO_API KoBool KoDevGetDevInfo(KoWindow window, KoResult* result, KoDevHandle* device, koDevInfo* info);
+KO_API KoBool KoDevGetDevInfoW(KoWindow window, KoResult* result, KoDevHandle* device, koDevInfoW* info);
 
 /* ---- What a drive can do; none of this needs a disc ---- */
 
@@ -184,7 +184,7 @@ typedef struct koDevCapaInfo {
 } koDevCapaInfo;
 
 /* `info` may be null. */
-KO_API KoBool KO_CALL KoDevGetDevCapa(KoWindow window, KoResult* result, uint32_t devNo, koDevCapaInfo* info);
+KO_API KoBool KoDevGetDevCapa(KoWindow window, KoResult* result, uint32_t devNo, koDevCapaInfo* info);
 
 typedef struct koDevSerialNo {
   uint32_t StructLength; /* 36 */
@@ -192,7 +192,7 @@ typedef struct koDevSerialNo {
 } koDevSerialNo;
 
 /* `serial` may be null. A drive that reports no serial number gives 5. */
-KO_API KoBool KO_CALL KoDevGetDevSerialNo(KoWindow window, KoResult* result, uint32_t devNo, koDevSerialNo* serial);
+KO_API KoBool KoDevGetDevSerialNo(KoWindow window, KoResult* result, uint32_t devNo, koDevSerialNo* serial);
 
 /* The requests of KoDevControl. */
 #define KO_CONTROL_TEST_READY 0
@@ -214,8 +214,7 @@ typedef struct koCtrlData {
 
 /* Tests, opens, closes, locks or unlocks the tray. `data` may be null; it is filled on failure too. A failure gives 5
  * when a flag explains it, else 101 (not ready). Testing an empty drive sends no message. */
-KO_API KoBool KO_CALL KoDevControl(KoWindow window, KoResult* result, uint32_t devNo, int32_t request,
-                                   koCtrlData* data);
+KO_API KoBool KoDevControl(KoWindow window, KoResult* result, uint32_t devNo, int32_t request, koCtrlData* data);
 
 /* ---- Access to drives. The functions that set something give KO_ERR_BUSY while any handle is open. ---- */
 
@@ -223,10 +222,10 @@ KO_API KoBool KO_CALL KoDevControl(KoWindow window, KoResult* result, uint32_t d
 
 /* Windows: drives are opened with this token's rights from now on; the host keeps it open. A token that is no handle
  * of the process gives KO_ERR_BAD_HANDLE, as does every token but KO_NO_ACCESS_TOKEN on Linux. */
-KO_API KoBool KO_CALL KoDevSetAccessToken(KoWindow window, KoResult* result, void* token);
+KO_API KoBool KoDevSetAccessToken(KoWindow window, KoResult* result, void* token);
 
 /* Whether other processes are kept from a drive while the library has it open. That is so at first. */
-KO_API KoBool KO_CALL KoDevSetExclusiveMode(KoWindow window, KoResult* result, uint32_t exclusive);
+KO_API KoBool KoDevSetExclusiveMode(KoWindow window, KoResult* result, uint32_t exclusive);
 
 /* In place of a device number: every device of the classes in koSecurityInfo::DevClasses. */
 #define KO_DEV_CLASSES 0xFFFFFFFFu
@@ -246,11 +245,10 @@ typedef struct koSecurityInfo {
 
 /* Sets the security descriptor of a drive or, with KO_DEV_CLASSES, of classes of devices, from which a null descriptor
  * of size 0 removes it. Missing rights give 108. Linux has no descriptors and answers 5. */
-KO_API KoBool KO_CALL KoDevSetSecurityInfo(KoWindow window, KoResult* result, uint32_t devNo,
-                                           const koSecurityInfo* info);
+KO_API KoBool KoDevSetSecurityInfo(KoWindow window, KoResult* result, uint32_t devNo, const koSecurityInfo* info);
 
 /* Reads a drive's descriptor into the nDesc bytes at pDesc; nDesc becomes its size, or 0 on failure. 5 on Linux. */
-KO_API KoBool KO_CALL KoDevGetSecurityInfo(KoWindow window, KoResult* result, uint32_t devNo, koSecurityInfo* info);
+KO_API KoBool KoDevGetSecurityInfo(KoWindow window, KoResult* result, uint32_t devNo, koSecurityInfo* info);
 
 #ifdef __cplusplus
 }

@@ -26,13 +26,13 @@ typedef struct koHardDiskInfo {
 } koHardDiskInfo;
 
 /* Counts the disks. KO_ERR_BUSY while any device or volume handle is open. */
-KO_API KoBool KO_CALL KoHdGetNoOfDrives(KoWindow window, KoResult* result, uint32_t* count);
+KO_API KoBool KoHdGetNoOfDrives(KoWindow window, KoResult* result, uint32_t* count);
 
 /* `index` is below that count. `info` may be null. */
-KO_API KoBool KO_CALL KoHdGetDriveInfo(KoWindow window, KoResult* result, uint32_t index, koHardDriveInfo* info);
+KO_API KoBool KoHdGetDriveInfo(KoWindow window, KoResult* result, uint32_t index, koHardDriveInfo* info);
 
 /* `info` may be null. */
-KO_API KoBool KO_CALL KoHdGetDiskInfo(KoWindow window, KoResult* result, uint32_t diskNo, koHardDiskInfo* info);
+KO_API KoBool KoHdGetDiskInfo(KoWindow window, KoResult* result, uint32_t diskNo, koHardDiskInfo* info);
 
 #ifdef __cplusplus
 }
