@@ -1,0 +1,59 @@
+// A host file under examination, and the chunks of the RIFF and IFF formats.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "base/bytes.h"
+#include "base/endian.h"
+#include "platform/file.h"
+
+namespace ko {
+
+// To the probes a failed read looks like the end of the file; the failure is reported once and kept for the verdict.
+class TrackFile {
+ public:
+  explicit TrackFile(const HostPath& path) : path_(path) {}
+
+  ResultCode Open();
+
+  const HostPath& path() const { return path_; }
+  uint64_t size() const { return size_; }
+  ResultCode readResult() const { return readResult_; }
+
+  // As much of the range as the file holds.
+  ByteVector Read(uint64_t offset, size_t count);
+
+  template <Plain T>
+  std::optional<T> Load(uint64_t offset) {
+    return LoadAt<T>(Read(offset, sizeof(T)));
+  }
+
+ private:
+  const HostPath& path_;
+  File file_;
+  uint64_t size_ = 0;
+  ResultCode readResult_ = ResultCode::Ok;
+};
+
+struct FourCc {
+  bool operator==(std::string_view text) const { return std::string_view(characters, sizeof characters) == text; }
+
+  char characters[4];
+};
+
+template <class Size>
+struct ChunkHeader {
+  FourCc id;
+  Size size;  // without the header and the pad byte
+};
+
+// The outermost chunk of a file.
+template <class Size>
+struct FormHeader {
+  ChunkHeader<Size> chunk;
+  FourCc form;
+};
+
+}  // namespace ko
