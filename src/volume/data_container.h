@@ -1,0 +1,54 @@
+// A container is the contents of one file: an item of the data zone that streams a host file when it is written, or
+// that stands for data already on the medium. The file's VolDirEntry owns it.
+#pragma once
+
+#include <kodeon/volume.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/zone_data.h"
+#include "runtime/object_memory.h"
+#include "volume/source_record.h"
+
+namespace ko {
+
+class IcbContainer;
+class UdfFEICB;
+class UdfFileSet;
+
+// The 32-bit length of an ISO 9660 directory record, less the rounding to whole sectors.
+inline constexpr uint64_t kMaxIsoFileSize = 0xFFFFF800;
+// What the layout can address.
+inline constexpr uint64_t kMaxContainerSize = (uint64_t{1} << 40) - 1;
+
+class DataContainer : public FsVolumeZoneData, public PooledObject {
+ public:
+  explicit DataContainer(TempFile& records);
+  ~DataContainer() override;
+
+  // Once, before anything else: the source with its attributes, times and size. Recorded data have no path.
+  ResultCode SetInfo(const HostPath& path, const koObjectInfo& info);
+  // `path` may be null.
+  ResultCode GetInfo(koObjectInfo& info, HostPath* path) const;
+
+  virtual bool IsCompound() const { return false; }
+  virtual ResultCode AppendFile(const HostPath& path, const koObjectInfo& info);
+
+  // The File Entry through which UDF refers to the contents; the first call puts it into the file set's zone.
+  ResultCode MakeContainerICB(UdfFileSet& fileSet, UdfFEICB*& icb);
+  void DeleteContainerICB();
+
+ protected:
+  ResultCode Write(Window window) final;
+  virtual ResultCode WriteFiles(Window window);
+
+  static SourceErrors ErrorsOf(const koObjectInfo& source);
+  const SourceRecord& source() const { return source_; }
+
+ private:
+  SourceRecord source_;
+  std::unique_ptr<IcbContainer> icb_;
+};
+
+}  // namespace ko

@@ -1,0 +1,50 @@
+// The name of an object that is being made or moved, and the identifiers that the file sets derive from it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "filesys/object_id.h"
+#include "platform/file.h"
+#include "volume/file_set_mask.h"
+
+namespace ko {
+
+class VolDirEntry;
+
+class VolFsName {
+ public:
+  // NameTooLong, with a message, beyond 255 characters.
+  ResultCode SetName(std::u16string_view name);
+  // The names of `source`, which was found at `path`.
+  ResultCode SetFromSource(const HostPath& path, const HostFindData& source);
+  const std::u16string& name() const { return name_; }
+
+  ObjectId& id(FileSetType type) { return ids_[type]; }
+  const ObjectId& id(FileSetType type) const { return ids_[type]; }
+
+  // Makes the identifiers that the rules of `parent`'s file sets in `mask` give the name, whether taken or not.
+  ResultCode MakeIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind);
+  // Makes identifiers that no child of `parent` has. The first is treated as `first` says; the others may get a suffix.
+  ResultCode MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind, Strictness first);
+
+  // Who carries the identifiers in a directory.
+  struct Holders {
+    VolDirEntry* namesake = nullptr;  // the object of this name
+    // Where an identifier belongs to an object that a better file set knows under another name.
+    FileSetMask conflicts = FileSetMask::None;
+  };
+  // The entries of `ignored` do not count.
+  ResultCode ResolveIds(const VolDirEntry& parent, FileSetMask mask, Holders& holders,
+                        const VolDirEntry* ignored = nullptr) const;
+
+ private:
+  std::u16string_view NameFor(const FileSet& fileSet) const;
+
+  std::u16string name_;
+  std::u16string alternateName_;  // the host's short name, if any
+  PerFileSet<ObjectId> ids_;
+};
+
+}  // namespace ko
