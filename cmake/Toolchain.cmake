@@ -1,0 +1,37 @@
+# Language levels, warnings and sanitizers: the same for the library, its tests and the examples.
+
+set(CMAKE_C_STANDARD 99)
+set(CMAKE_C_EXTENSIONS OFF)
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+find_program(KODEON_CCACHE ccache)
+if(KODEON_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${KODEON_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KODEON_CCACHE})
+endif()
+
+# Designated initialisers leave the other fields zero on purpose.
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>
+                    $<$<BOOL:${KODEON_WERROR}>:-Werror>)
+
+if(KODEON_SANITIZERS)
+  add_compile_options(-fsanitize=${KODEON_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+  add_link_options(-fsanitize=${KODEON_SANITIZERS})
+  find_program(KODEON_MOLD mold)
+  if(KODEON_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+
+if(WIN32)
+  # Nothing but the system's own DLLs is needed at run time.
+  add_link_options(-static)
+  add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
+endif()

@@ -1,0 +1,152 @@
+// Files and directories of the host. Nothing here sends a message: callers report, and turn a FileError into a result
+// code with MapFileError.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/file_time.h"
+#include "base/flags.h"
+#include "base/result.h"
+#include "platform/host_path.h"
+
+namespace ko {
+
+enum class [[nodiscard]] FileError : uint32_t{
+    Ok = 0,
+    NotPermitted = 1,
+    NotFound = 2,
+    Interrupted = 4,
+    Io = 5,
+    NoAddress = 6,
+    BadHandle = 9,
+    TryAgain = 11,
+    NoMemory = 12,
+    AccessDenied = 13,  // also: someone else holds the file for writing
+    BadAddress = 14,
+    Busy = 16,
+    Exists = 17,
+    NotAFile = 19,  // a directory, pipe, socket or device where a plain file is needed
+    NotADirectory = 20,
+    BadArgument = 22,
+    TooManyOpenFiles = 24,
+    DiskFull = 28,
+    ReadOnly = 30,
+    NoMoreFiles = 34,
+    Other = 255,  // a loop of symbolic links, for one
+};
+
+// The Windows attribute bits, on both systems.
+enum class FileAttributes : uint32_t {
+  None = 0,
+  ReadOnly = 0x01,
+  Hidden = 0x02,
+  System = 0x04,
+  Directory = 0x10,
+  Archive = 0x20,
+  Normal = 0x80,
+  Offline = 0x1000,
+};
+KO_FLAGS(FileAttributes);
+
+struct FileInformation {
+  FileAttributes attributes{};
+  FileTime creationTime = 0;
+  FileTime lastAccessTime = 0;
+  FileTime lastWriteTime = 0;
+  uint64_t size = 0;
+
+  bool IsDirectory() const { return Has(attributes, FileAttributes::Directory); }
+};
+
+// One entry of a directory. The names are in the encoding of the path that was asked for (see HostPath::Decode).
+struct HostFindData : FileInformation {
+  std::string name;
+  std::string shortName;  // the 8.3 name, where the file has one
+  // Why a listed entry could not be examined: a dangling link, a link loop, a pipe. Only the name is valid then.
+  FileError error{};
+};
+
+enum class FileAccess {
+  Read,
+  ReadWrite,
+  SoleWriter,  // reads and writes; a second sole writer gets AccessDenied, while readers stay welcome
+};
+
+// An open plain file. It is unbuffered, so read and write in large pieces; seeking costs nothing.
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept { *this = std::move(other); }
+  File& operator=(File&& other) noexcept;
+  ~File() { Ignore(Close()); }
+
+  // Each of these first closes what was open.
+  FileError Open(const HostPath& path, FileAccess access = FileAccess::Read);
+  FileError OpenOrCreate(const HostPath& path, FileAccess access = FileAccess::ReadWrite);
+  // An existing file is emptied.
+  FileError Create(const HostPath& path, FileAccess access = FileAccess::ReadWrite);
+  // Exists when there is a file of that name.
+  FileError CreateNew(const HostPath& path, FileAccess access = FileAccess::ReadWrite);
+  // A file under a new name that begins with the prefix, for this user alone. The caller deletes it.
+  FileError CreateTemporary(const HostPath& directory, std::string_view prefix, HostPath& path);
+  // Can report a write that failed late. The file is closed in any case.
+  FileError Close();
+
+  bool IsOpen() const { return handle_ != kClosed; }
+
+  // `count` is less than asked for only at the end of the file.
+  FileError ReadAt(uint64_t offset, MutableBytes buffer, size_t& count);
+  // Everything or a failure: there is no short write.
+  FileError WriteAt(uint64_t offset, Bytes bytes);
+
+  // The same at the position, which they move.
+  FileError Read(MutableBytes buffer, size_t& count);
+  FileError Write(Bytes bytes);
+  void Seek(uint64_t position) { position_ = position; }
+  uint64_t position() const { return position_; }
+
+  FileError GetInformation(FileInformation& information);
+  FileError GetSize(uint64_t& size);
+  // What is added reads as zeros.
+  FileError SetSize(uint64_t size);
+  // Makes a range inside the file read as zeros, giving its disk space back where the system can.
+  FileError ZeroRange(uint64_t offset, uint64_t count);
+  // Asks that ranges never written take no disk space.
+  void MakeSparse();
+  // Returns when the data have reached the disk.
+  FileError Commit();
+
+  // The Windows handle, or the file descriptor.
+  intptr_t systemHandle() const { return handle_; }
+
+ private:
+  enum class Disposition { Existing, OpenOrCreate, New, Temporary };
+  static constexpr intptr_t kClosed = -1;
+
+  FileError OpenAs(const HostPath& path, FileAccess access, Disposition disposition);
+  FileError WriteZeros(uint64_t offset, uint64_t count);
+
+  intptr_t handle_ = kClosed;
+  uint64_t position_ = 0;
+};
+
+FileError DosDeleteFile(const HostPath& path);
+// Replaces a file at `to`.
+FileError DosRenameFile(const HostPath& from, const HostPath& to);
+// Succeeds when the directory exists already.
+FileError DosCreateDirectory(const HostPath& path);
+
+// Follows symbolic links. NotAFile for anything but a plain file or a directory.
+FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry);
+// Every entry, "." and ".." included, sorted by name so that images repeat.
+FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entries);
+
+// Whether the path lies on a fixed disk with 512-byte sectors. On Linux every path does.
+bool IsFixedDisk512(const HostPath& path);
+
+// The system's temporary directory, ending with a separator; empty when there is none.
+HostPath CsGetTempPath();
+
+}  // namespace ko

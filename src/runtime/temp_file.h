@@ -1,0 +1,81 @@
+// A temporary file of records, which keeps names and source descriptions out of memory. Records are appended and
+// addressed by their offset; only the last can be given back. A bounded cache of pages stands in front of the file, so
+// a small volume never touches the disk and a large one does so in big pieces.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/result.h"
+#include "platform/file.h"
+
+namespace ko {
+
+class TempFile {
+ public:
+  static constexpr uint32_t kVariableRecords = UINT32_MAX;
+  // The offset of no record.
+  static constexpr uint32_t kNoRecord = UINT32_MAX;
+
+  explicit TempFile(uint32_t recordSize = kVariableRecords) : recordSize_(recordSize) {}
+  ~TempFile() { Close(); }
+
+  // Makes the empty file. An empty directory is the system's; an empty prefix keeps the last, "TMP" at first. Busy
+  // once a record has been allocated.
+  ResultCode AssignTempDirAndPrefix(const HostPath& directory, std::string_view prefix);
+  // Forgets all records. Without `deleteFile` the file keeps its name and is used again.
+  void Close(bool deleteFile = true);
+
+  bool HasName() const { return !path_.empty(); }
+  // Whether a record has been allocated since it was last closed.
+  bool IsOpen() const { return open_; }
+  // The bytes allocated, which is the offset of the next record.
+  uint32_t size() const { return end_; }
+
+  // A record that was never written reads as zeros. Misuse is reported and gives Internal.
+  ResultCode AllocVariableRecord(uint32_t size, uint32_t& offset);
+  ResultCode ReadVariableRecord(uint32_t offset, MutableBytes buffer);
+  ResultCode WriteVariableRecord(uint32_t offset, Bytes bytes);
+  ResultCode FreeVariableRecord(uint32_t offset, uint32_t size);
+
+  // Reading and writing may cover only the beginning of the record.
+  ResultCode AllocFixedRecord(uint32_t& offset);
+  ResultCode ReadFixedRecord(uint32_t offset, MutableBytes buffer);
+  ResultCode WriteFixedRecord(uint32_t offset, Bytes bytes);
+  ResultCode FreeFixedRecord(uint32_t offset);
+
+  // Writes all variable records to a file. A failure leaves an existing file as it was, and no new one.
+  ResultCode CreateCopyOfFile(const HostPath& destination);
+
+ private:
+  struct Page {
+    uint32_t number = UINT32_MAX;
+    bool dirty = false;
+    ByteVector bytes;
+  };
+
+  bool HasFixedRecords() const { return recordSize_ != kVariableRecords; }
+  bool HoldsVariable(uint32_t offset, size_t size) const;
+  bool HoldsFixed(uint32_t offset, size_t size) const;
+  bool Allocate(uint32_t size, uint32_t& offset);
+  ResultCode FreeIfLast(uint32_t offset, uint32_t size);
+
+  template <class Visit>
+  ResultCode ForEachPiece(uint32_t offset, size_t size, Visit visit);
+  ResultCode ReadRaw(uint32_t offset, MutableBytes buffer);
+  ResultCode WriteRaw(uint32_t offset, Bytes bytes);
+  ResultCode LoadPage(uint32_t number, Page& page);
+  ResultCode CopyTo(File& file, const HostPath& name);
+
+  uint32_t recordSize_;
+  std::string prefix_ = "TMP";
+  HostPath path_;
+  File file_;
+  bool open_ = false;
+  uint32_t end_ = 0;
+  uint64_t fileSize_ = 0;
+  std::vector<Page> pages_;
+};
+
+}  // namespace ko
