@@ -8,6 +8,7 @@
 #include "base/bytes.h"
 #include "base/file_time.h"
 #include "base/flags.h"
+#include "base/function_ref.h"
 #include "base/result.h"
 #include "platform/host_path.h"
 
@@ -137,6 +138,10 @@ FileError DosDeleteFile(const HostPath& path);
 FileError DosRenameFile(const HostPath& from, const HostPath& to);
 // Succeeds when the directory exists already.
 FileError DosCreateDirectory(const HostPath& path);
+
+// Writes a file under another name and moves it into place, so that a failure leaves what was there and a reader never
+// sees half of it.
+FileError WriteWholeFile(const HostPath& path, FunctionRef<FileError(File&)> write);
 
 // Follows symbolic links. NotAFile for anything but a plain file or a directory.
 FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry);

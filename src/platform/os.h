@@ -52,7 +52,8 @@ bool IsCodePageInstalled(uint32_t codePage);
 // The host's executable; empty when it cannot be had.
 HostPath CsGetModuleFileName();
 uint32_t CsGetCurrentThreadId();
-// For the calling thread, from 0 (lowest) over 50 (normal) to 100. A hint: Linux leaves the priority alone.
+inline constexpr uint32_t kHighestThreadPriority = 100;
+// For the calling thread, from 0 (lowest) over 50 (normal) to the highest. A hint: Linux leaves the priority alone.
 CsResult CsSetThreadPriority(uint32_t priority);
 // Whether the system knows the handle (on Linux: the file descriptor).
 bool IsValidHandle(void* systemHandle);

@@ -65,7 +65,7 @@ class ApiCall {
 
  private:
   KoBool Enter(OpenLock openLock, FunctionRef<ResultCode()> work) noexcept;
-  ResultCode CheckApiEnv(OpenLock openLock);
+  ResultCode CheckApiEnv(bool badResultPointer, OpenLock openLock) const;
   ResultCode Lock(const void* hostHandle, HandleKind kind, Handle*& handle);
 
   const char* name_;

@@ -27,11 +27,11 @@ class ApiFrame {
 
  private:
   void EndStatus();
-  void Trace(const char* format, std::string_view name) const;
+  void Trace(std::string_view verb, std::string_view name) const noexcept;
 
   ApiFrame* outer_;
   Window window_;
-  const char* name_;
+  std::string_view name_;
   bool traced_;
   KoStatCbFunc statusCallback_;
   koStatInfo status_{};

@@ -50,7 +50,9 @@ class TempFile {
 
  private:
   struct Page {
-    uint32_t number = UINT32_MAX;
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    uint32_t number = kNone;
     bool dirty = false;
     ByteVector bytes;
   };
@@ -66,7 +68,6 @@ class TempFile {
   ResultCode ReadRaw(uint32_t offset, MutableBytes buffer);
   ResultCode WriteRaw(uint32_t offset, Bytes bytes);
   ResultCode LoadPage(uint32_t number, Page& page);
-  ResultCode CopyTo(File& file, const HostPath& name);
 
   uint32_t recordSize_;
   std::string prefix_ = "TMP";

@@ -35,6 +35,8 @@ class TempDir {
 
 HostPath ToHostPath(std::string_view utf8Path);
 
+void MakeDirectories(const std::string& path);
+
 // These throw, and so fail the test, when the file cannot be read or written.
 ByteVector ReadFileBytes(const std::string& path, uint64_t offset = 0, uint64_t limit = UINT64_MAX);
 std::string ReadFileText(const std::string& path);

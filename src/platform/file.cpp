@@ -1,0 +1,108 @@
+#include "platform/file.h"
+
+#include <atomic>
+#include <cinttypes>
+
+#include "base/numbers.h"
+#include "base/scope_exit.h"
+#include "platform/os.h"
+
+namespace ko {
+namespace {
+
+// Hard to guess is enough: the file is created exclusively.
+uint32_t NextTemporaryNumber() {
+  constexpr uint64_t kScrambler = 0x9E3779B97F4A7C15;
+  static std::atomic<uint64_t> counter;
+  const uint64_t seed = CsGetSystemTimeAsFileTime() ^ uint64_t { CsGetCurrentThreadId() } << 32 ^ ++counter << 20;
+  return static_cast<uint32_t>(seed * kScrambler >> 40);
+}
+
+FileError CreateUnderNewName(const HostPath& stem, HostPath& path, FunctionRef<FileError()> create) {
+  constexpr int kAttempts = 100;
+  FileError error = FileError::Exists;
+  for (int attempt = 0; attempt < kAttempts && error == FileError::Exists; ++attempt) {
+    path = stem.WithSuffix(Format("%06" PRIX32 ".tmp", NextTemporaryNumber()));
+    error = create();
+  }
+  if (Failed(error)) path = {};
+  return error;
+}
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Ignore(Close());
+    handle_ = std::exchange(other.handle_, kClosed);
+    position_ = other.position_;
+  }
+  return *this;
+}
+
+FileError File::Open(const HostPath& path, FileAccess access) { return OpenAs(path, access, Disposition::Existing); }
+FileError File::CreateNew(const HostPath& path, FileAccess access) { return OpenAs(path, access, Disposition::New); }
+
+FileError File::OpenOrCreate(const HostPath& path, FileAccess access) {
+  return OpenAs(path, access, Disposition::OpenOrCreate);
+}
+
+FileError File::Create(const HostPath& path, FileAccess access) {
+  // Emptied only once it is ours, so that a refused writer destroys nothing.
+  KO_TRY(OpenOrCreate(path, access));
+  const FileError error = SetSize(0);
+  if (Failed(error)) Ignore(Close());
+  return error;
+}
+
+FileError File::CreateTemporary(const HostPath& directory, std::string_view prefix, HostPath& path) {
+  return CreateUnderNewName(directory.Join(prefix), path,
+                            [&] { return OpenAs(path, FileAccess::ReadWrite, Disposition::Temporary); });
+}
+
+FileError File::Read(MutableBytes buffer, size_t& count) {
+  KO_TRY(ReadAt(position_, buffer, count));
+  position_ += count;
+  return FileError::Ok;
+}
+
+FileError File::Write(Bytes bytes) {
+  KO_TRY(WriteAt(position_, bytes));
+  position_ += bytes.size();
+  return FileError::Ok;
+}
+
+FileError File::GetSize(uint64_t& size) {
+  FileInformation information;
+  KO_TRY(GetInformation(information));
+  size = information.size;
+  return FileError::Ok;
+}
+
+FileError File::WriteZeros(uint64_t offset, uint64_t count) {
+  const ByteVector zeros(std::min<uint64_t>(count, 256 * kKiB));
+  for (uint64_t done = 0; done < count; done += zeros.size()) {
+    KO_TRY(WriteAt(offset + done, Slice(Bytes(zeros), 0, count - done)));
+  }
+  return FileError::Ok;
+}
+
+FileError WriteWholeFile(const HostPath& path, FunctionRef<FileError(File&)> write) {
+  File file;
+  // Moving into place would succeed where writing is forbidden.
+  if (const FileError error = file.Open(path, FileAccess::ReadWrite); error != FileError::NotFound) KO_TRY(error);
+
+  HostPath draft;
+  KO_TRY(CreateUnderNewName(path.Directory().WithSuffix("NEW"), draft, [&] { return file.CreateNew(draft); }));
+  ScopeExit discard([&] {
+    Ignore(file.Close());
+    Ignore(DosDeleteFile(draft));
+  });
+  KO_TRY(write(file));
+  KO_TRY(file.Close());
+  KO_TRY(DosRenameFile(draft, path));
+  discard.Dismiss();
+  return FileError::Ok;
+}
+
+}  // namespace ko

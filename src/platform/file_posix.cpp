@@ -1,0 +1,202 @@
+#include "platform/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "base/scope_exit.h"
+
+namespace ko {
+namespace {
+
+FileError LastError() {
+  switch (errno) {
+    case EPERM: return FileError::NotPermitted;
+    case ENOENT: return FileError::NotFound;
+    case EINTR: return FileError::Interrupted;
+    case EIO: return FileError::Io;
+    case ENXIO: return FileError::NoAddress;
+    case EBADF: return FileError::BadHandle;
+    case EAGAIN: return FileError::TryAgain;
+    case ENOMEM: return FileError::NoMemory;
+    case EACCES: return FileError::AccessDenied;
+    case EFAULT: return FileError::BadAddress;
+    case EBUSY: return FileError::Busy;
+    case EEXIST: return FileError::Exists;
+    case ENODEV:
+    case EISDIR: return FileError::NotAFile;
+    case ENOTDIR: return FileError::NotADirectory;
+    case EINVAL: return FileError::BadArgument;
+    case EMFILE:
+    case ENFILE: return FileError::TooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return FileError::DiskFull;
+    case EROFS: return FileError::ReadOnly;
+    default: return FileError::Other;
+  }
+}
+
+FileError Check(int answer) { return answer < 0 ? LastError() : FileError::Ok; }
+
+template <class Call>
+auto Uninterrupted(Call call) {
+  for (;;) {
+    if (const auto answer = call(); answer >= 0 || errno != EINTR) return answer;
+  }
+}
+
+const char* NativePath(const HostPath& path) { return path.unmarked().data(); }
+
+FileTime FromUnixTime(const statx_timestamp& time) {
+  constexpr int64_t kSecondsBeforeEpoch = kUnixEpoch / kTicksPerSecond;
+  constexpr int64_t kLastSecond = INT64_MAX / kTicksPerSecond - kSecondsBeforeEpoch - 1;
+  const int64_t seconds = std::clamp<int64_t>(time.tv_sec, -kSecondsBeforeEpoch, kLastSecond);
+  return (seconds + kSecondsBeforeEpoch) * kTicksPerSecond + time.tv_nsec / 100;
+}
+
+FileError Examine(int directory, const char* name, int flags, FileInformation& information) {
+  struct statx status {};
+  KO_TRY(Check(statx(directory, name, flags, STATX_BASIC_STATS | STATX_BTIME, &status)));
+  const bool isDirectory = S_ISDIR(status.stx_mode);
+  if (!isDirectory && !S_ISREG(status.stx_mode)) return FileError::NotAFile;
+
+  information.attributes = isDirectory ? FileAttributes::Directory : FileAttributes::Archive;
+  SetFlag(information.attributes, FileAttributes::ReadOnly, (status.stx_mode & S_IWUSR) == 0);
+  information.creationTime = FromUnixTime((status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime : status.stx_mtime);
+  information.lastAccessTime = FromUnixTime(status.stx_atime);
+  information.lastWriteTime = FromUnixTime(status.stx_mtime);
+  information.size = isDirectory ? 0 : status.stx_size;
+  return FileError::Ok;
+}
+
+FileError CheckOpened(int file, FileAccess access) {
+  struct stat status {};
+  KO_TRY(Check(fstat(file, &status)));
+  if (!S_ISREG(status.st_mode)) return FileError::NotAFile;
+  // A file system without locks is no reason to refuse.
+  const bool taken = access == FileAccess::SoleWriter && flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  return taken ? FileError::AccessDenied : FileError::Ok;
+}
+
+}  // namespace
+
+FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disposition) {
+  Ignore(Close());
+  // O_NONBLOCK means nothing to a plain file, and keeps a pipe from blocking until it has been refused.
+  int flags = (access == FileAccess::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (disposition == Disposition::OpenOrCreate) flags |= O_CREAT;
+  if (disposition == Disposition::New || disposition == Disposition::Temporary) flags |= O_CREAT | O_EXCL;
+  const mode_t mode = disposition == Disposition::Temporary ? S_IRUSR | S_IWUSR : DEFFILEMODE;
+
+  const int file = Uninterrupted([&] { return open(NativePath(path), flags, mode); });
+  KO_TRY(Check(file));
+  if (const FileError error = CheckOpened(file, access); Failed(error)) {
+    close(file);
+    return error;
+  }
+  handle_ = file;
+  position_ = 0;
+  return FileError::Ok;
+}
+
+FileError File::Close() {
+  if (!IsOpen()) return FileError::Ok;
+  return Check(close(static_cast<int>(std::exchange(handle_, kClosed))));
+}
+
+FileError File::ReadAt(uint64_t offset, MutableBytes buffer, size_t& count) {
+  for (count = 0; count < buffer.size();) {
+    const ssize_t done = Uninterrupted([&] {
+      return pread(static_cast<int>(handle_), &buffer[count], buffer.size() - count,
+                   static_cast<off_t>(offset + count));
+    });
+    if (done < 0) return LastError();
+    if (done == 0) break;
+    count += done;
+  }
+  return FileError::Ok;
+}
+
+FileError File::WriteAt(uint64_t offset, Bytes bytes) {
+  while (!bytes.empty()) {
+    const ssize_t done = Uninterrupted(
+        [&] { return pwrite(static_cast<int>(handle_), bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+    if (done <= 0) return done < 0 ? LastError() : FileError::DiskFull;
+    bytes = bytes.subspan(done);
+    offset += done;
+  }
+  return FileError::Ok;
+}
+
+FileError File::GetInformation(FileInformation& information) {
+  return Examine(static_cast<int>(handle_), "", AT_EMPTY_PATH, information);
+}
+
+FileError File::SetSize(uint64_t size) {
+  return Check(Uninterrupted([&] { return ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)); }));
+}
+
+FileError File::ZeroRange(uint64_t offset, uint64_t count) {
+  const bool punched = fallocate(static_cast<int>(handle_), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                                 static_cast<off_t>(offset), static_cast<off_t>(count)) == 0;
+  return punched ? FileError::Ok : WriteZeros(offset, count);
+}
+
+// Every file is, where its file system allows.
+void File::MakeSparse() {}
+
+FileError File::Commit() {
+  return Check(Uninterrupted([&] { return fdatasync(static_cast<int>(handle_)); }));
+}
+
+FileError DosDeleteFile(const HostPath& path) { return Check(unlink(NativePath(path))); }
+
+FileError DosRenameFile(const HostPath& from, const HostPath& to) {
+  return Check(rename(NativePath(from), NativePath(to)));
+}
+
+FileError DosCreateDirectory(const HostPath& path) {
+  const FileError error = Check(mkdir(NativePath(path), ACCESSPERMS));
+  return error == FileError::Exists ? FileError::Ok : error;
+}
+
+FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
+  entry = {};
+  std::string_view trimmed = path.unmarked();
+  while (trimmed.ends_with(kHostSeparator)) trimmed.remove_suffix(1);
+  entry.name = HostPath(trimmed).FileName();
+  return Examine(AT_FDCWD, NativePath(path), 0, entry);
+}
+
+FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entries) {
+  entries.clear();
+  DIR* stream = opendir(NativePath(directory));
+  if (!stream) return LastError();
+  const ScopeExit closeStream([&] { closedir(stream); });
+  for (;;) {
+    errno = 0;
+    const dirent* found = readdir(stream);
+    if (!found) break;
+    HostFindData& entry = entries.emplace_back();
+    entry.name = found->d_name;
+    entry.error = Examine(dirfd(stream), found->d_name, 0, entry);
+  }
+  if (errno != 0) return LastError();
+  std::ranges::sort(entries, {}, &HostFindData::name);
+  return FileError::Ok;
+}
+
+bool IsFixedDisk512(const HostPath& /*path*/) { return true; }
+
+HostPath CsGetTempPath() {
+  const char* directory = secure_getenv("TMPDIR");
+  return HostPath(directory && *directory ? directory : "/tmp").Join("");
+}
+
+}  // namespace ko

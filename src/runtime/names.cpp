@@ -1,0 +1,74 @@
+#include "runtime/names.h"
+
+#include <array>
+
+namespace ko {
+namespace {
+
+constexpr auto kCharClassTable = [] {
+  std::array<CharClass, 128> table{};
+  const auto add = [&](CharClass charClass, std::string_view characters) {
+    for (const char character : characters) table[static_cast<size_t>(character)] |= charClass;
+  };
+  add(CharClass::ACharacter | CharClass::DCharacter, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz");
+  add(CharClass::ACharacter, " !\"%&'()*+,-./:;<=>?");
+  for (size_t code = 0; code < ' '; ++code) table[code] |= CharClass::Control;
+  add(CharClass::Blank, std::string_view("\0\t ", 3));
+  add(CharClass::NotInHostNames, "\"*/:<>?\\|");
+  add(CharClass::Further, "\"+:;<=>[]{}~@`|\x7F");
+  return table;
+}();
+
+}  // namespace
+
+ResultCode NormalizePath(std::u16string_view path, std::u16string& normalized) {
+  // A backslash at the end stays: it says that the name is empty.
+  const bool endsWithSeparator = path.ends_with(kVolumeSeparator);
+  std::u16string result;
+  while (!path.empty()) {
+    const std::u16string_view component = path.substr(0, path.find(kVolumeSeparator));
+    path.remove_prefix(std::min(component.size() + 1, path.size()));
+    if (component.empty() || component == u".") continue;
+    if (!result.empty()) result += kVolumeSeparator;
+    result += component;
+  }
+  if (endsWithSeparator && !result.empty()) result += kVolumeSeparator;
+
+  normalized = result.substr(0, kMaxVolumePathLength);
+  return result.size() > kMaxVolumePathLength ? ResultCode::PathTooLong : ResultCode::Ok;
+}
+
+ResultCode SplitPathName(std::u16string_view path, std::u16string_view& directory, std::u16string_view& name) {
+  const size_t separator = path.rfind(kVolumeSeparator);
+  const bool found = separator != std::u16string_view::npos;
+  directory = path.substr(0, found ? separator : 0);
+  name = path.substr(found ? separator + 1 : 0);
+  return name.empty() ? ResultCode::ObjectNotFound : ResultCode::Ok;
+}
+
+// Only the last star ever needs to take more, so a mismatch goes back to it alone.
+bool MatchWildcardW(std::u16string_view name, std::u16string_view pattern) {
+  constexpr size_t kNoStar = std::u16string_view::npos;
+  size_t afterStar = kNoStar;
+  size_t takenByStar = 0;
+  size_t next = 0;
+  for (size_t position = 0; position < name.size();) {
+    if (next < pattern.size() && pattern[next] == u'*') {
+      afterStar = ++next;
+      takenByStar = position;
+    } else if (next < pattern.size() && (pattern[next] == u'?' || pattern[next] == name[position])) {
+      ++next;
+      ++position;
+    } else if (afterStar != kNoStar) {
+      next = afterStar;
+      position = ++takenByStar;
+    } else {
+      return false;
+    }
+  }
+  return pattern.find_first_not_of(u'*', next) == std::u16string_view::npos;
+}
+
+CharClass CharClassOf(char16_t unit) { return unit < kCharClassTable.size() ? kCharClassTable[unit] : CharClass::None; }
+
+}  // namespace ko

@@ -1,0 +1,71 @@
+#include "runtime/report.h"
+
+namespace ko {
+
+Reported ReportBadParameter(std::string_view name) {
+  return ReportFailure("Value of parameter or field \"" + std::string(name) + "\" is bad", ResultCode::BadParameter);
+}
+
+Reported ReportBadRequest(std::string_view text) {
+  return ReportFailure("Bad request: " + std::string(text), ResultCode::BadRequest);
+}
+
+Reported ReportInternalError(std::string_view text) {
+  MsgPrint(MsgSeverity::Panic, MsgId::InternalError, {text});
+  return {ResultCode::Internal};
+}
+
+Reported ReportNoMemory(std::string_view place) {
+  MsgPrint(MsgSeverity::Error, MsgId::OutOfMemory, {place});
+  return {ResultCode::NoMemory};
+}
+
+void ReportMessage(std::string_view text, MsgSeverity severity) { MsgPrint(severity, MsgId::Plain, {text}); }
+
+Reported ReportFailure(std::string_view text, ResultCode result) {
+  ReportMessage(text);
+  return {result};
+}
+
+void ReportFileMessage(MsgId id, const MsgArg& name, uint32_t value) {
+  MsgPrint(MsgSeverity::Error, id, {name, value});
+}
+
+ResultCode CheckFile(FileError error, MsgId id, const HostPath& path) {
+  if (Failed(error)) ReportFileMessage(id, path, Raw(error));
+  return MapFileError(error);
+}
+
+void ReportFileNames(const MsgArg& path) { MsgPrint(MsgSeverity::Error, MsgId::PathTooLong, {path}); }
+
+void ReportFileNames(const MsgArg& directory, const MsgArg& name) {
+  MsgPrint(MsgSeverity::Error, MsgId::JoinedPathTooLong, {directory, name});
+}
+
+ResultCode MapFileError(FileError error) {
+  switch (error) {
+    using enum FileError;
+    case Ok: return ResultCode::Ok;
+    case NotPermitted:
+    case NoAddress:
+    case AccessDenied:
+    case NotAFile:
+    case ReadOnly: return ResultCode::AccessDenied;
+    case NotFound:
+    case NotADirectory:
+    case NoMoreFiles: return ResultCode::FileNotFound;
+    case Interrupted: return ResultCode::Cancelled;
+    case Io: return ResultCode::FileIo;
+    case BadHandle: return ResultCode::BadHandle;
+    case TryAgain:
+    case Busy: return ResultCode::Busy;
+    case NoMemory: return ResultCode::NoMemory;
+    case BadAddress: return ResultCode::BadPointer;
+    case BadArgument: return ResultCode::BadParameter;
+    case TooManyOpenFiles: return ResultCode::TooManyFiles;
+    case DiskFull: return ResultCode::DiskFull;
+    default: return ResultCode::Internal;
+  }
+}
+
+}  // namespace ko
