@@ -1,0 +1,94 @@
+#include "filesys/dir_entry.h"
+
+#include <vector>
+
+#include "engine/zone_data.h"
+#include "filesys/directory.h"
+#include "runtime/names.h"
+
+namespace ko {
+
+DirEntry::~DirEntry() {
+  if (parent_ && !IsRoot()) parent_->UnlinkChild(*this);
+  if (idLength_ != 0) Ignore(fileSet_.names_.FreeVariableRecord(idPosition_, idLength_));
+  if (object_) object_->Detach(*this);
+}
+
+bool DirEntry::IsRoot() const { return parent_ && &parent_->entry() == this; }
+
+ResultCode DirEntry::GetObjectId(ObjectId& id) const {
+  id.Resize(idLength_);
+  return id.empty() ? ResultCode::Ok : fileSet_.names_.ReadVariableRecord(idPosition_, id);
+}
+
+// Always into a new record, so that a failure leaves the old identifier whole.
+ResultCode DirEntry::SetObjectId(const ObjectId& id) {
+  uint32_t position = 0;
+  KO_TRY(fileSet_.names_.AllocVariableRecord(static_cast<uint32_t>(id.size()), position));
+  KO_TRY(fileSet_.names_.WriteVariableRecord(position, id));
+  idPosition_ = position;
+  idLength_ = static_cast<uint8_t>(id.size());
+  if (!IsRoot()) SetNameKey(id);
+  return ResultCode::Ok;
+}
+
+void DirEntry::SetNameKey(std::span<const uint8_t> id) {
+  const uint32_t key = NameIndex::KeyOf(fileSet_.GetFoldedName(id).view());
+  if (parent_) parent_->index_.Remove(*this);
+  nameKey_ = key;
+  if (parent_) {
+    parent_->index_.Insert(*this);
+    parent_->sorted_ = false;
+  }
+}
+
+ResultCode DirEntry::SetObjectName(std::u16string_view name, Strictness strictness) {
+  ObjectId id;
+  KO_TRY(fileSet_.MakeObjectId(kind_, name, strictness, id));
+  return SetObjectId(id);
+}
+
+ResultCode DirEntry::GetName(EntryName& name) const {
+  ObjectId id;
+  KO_TRY(GetObjectId(id));
+  name = fileSet_.GetStringFromId(id);
+  return ResultCode::Ok;
+}
+
+std::u16string DirEntry::GetPathName() const {
+  constexpr std::u16string_view kEllipsis = u"...";
+
+  std::vector<const DirEntry*> upwards;
+  for (const DirEntry* step = this; step && !step->IsRoot(); step = step->parent_ ? &step->parent_->entry() : nullptr) {
+    upwards.push_back(step);
+  }
+  std::u16string path;
+  for (; !upwards.empty(); upwards.pop_back()) {
+    EntryName name;
+    if (Failed(upwards.back()->GetName(name))) name = EntryName(std::u16string_view(u"?"));
+    path += kVolumeSeparator;
+    if (path.size() + name.size() > kMaxVolumePathLength) {
+      return path.substr(0, kMaxVolumePathLength - kEllipsis.size()).append(kEllipsis);
+    }
+    path += name.view();
+  }
+  return path;
+}
+
+ResultCode DirEntry::GetObjectInfo(koObjectInfo& info, HostPath* sourcePath) const {
+  const KoFileTime time = ToKoFileTime(fileSet_.fileTime());
+  info = {.StructLength = sizeof(koObjectInfo),
+          .Attributes = Raw(attributes_) | (IsDirectory() ? KO_OBJECT_DIRECTORY : 0),
+          .CreationTime = time,
+          .LastAccessTime = time,
+          .LastWriteTime = time,
+          .StartSector = KO_NO_SECTOR};
+  if (const FsVolumeZoneData* data = dataItem()) {
+    if (data->Has(ZoneDataFlags::Recorded)) info.Attributes |= KO_OBJECT_RECORDED;
+    if (data->zone()) info.StartSector = data->GetBlockAddress();
+    info.Size = data->zone() ? data->GetDataSize() : data->size();
+  }
+  return object_ ? object_->CompleteObjectInfo(fileSet_.fileTimeMode(), info, sourcePath) : ResultCode::Ok;
+}
+
+}  // namespace ko

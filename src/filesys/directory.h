@@ -1,0 +1,110 @@
+// The children of a directory entry and the operations on them, alike for every file system. IsoDirectory and
+// UdfDirectory derive from their kind of entry first and from this class last.
+#pragma once
+
+#include <kodeon/volume.h>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "base/list.h"
+#include "base/result.h"
+#include "filesys/dir_entry.h"
+#include "filesys/find_context.h"
+#include "filesys/name_index.h"
+
+namespace ko {
+
+class FsVolumeZone;
+
+enum class MoveMode : uint8_t { CheckOnly, Move };
+
+class Directory {
+ public:
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  DirEntry& entry() const { return entry_; }
+  // 0 for the root.
+  uint32_t level() const;
+  // In the order of enumeration and recording; a new child comes last.
+  EntryList& children() { return children_; }
+  const EntryList& children() const { return children_; }
+  size_t subdirectoryCount() const { return subdirectoryCount_; }
+  bool IsEmpty() const { return children_.empty(); }
+  // True for `other` itself and for everything below it.
+  bool IsWithin(const Directory& other) const;
+
+  // The identifier that FileSet::MakeObjectId gives, when no child has it. Otherwise one with a numeric suffix where
+  // rules and strictness allow that, else ObjectExists.
+  ResultCode MakeUniqueObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id);
+
+  // An entry of this directory's file system that is not in the tree yet.
+  ResultCode CreateEntry(EntryKind kind, const ObjectId& id, std::unique_ptr<DirEntry>& created);
+  // Checks path length and depth, but not whether the identifier is taken. On success the directory deletes `added`
+  // unless somebody else does so first.
+  ResultCode AddEntry(DirEntry& added);
+  ResultCode AddEntry(std::unique_ptr<DirEntry> added);
+  // Makes `moved` the last child under a new identifier. A directory cannot move into its own subtree.
+  ResultCode MoveEntry(DirEntry& moved, const ObjectId& id, MoveMode mode);
+  // Changes the order of the children; `child` comes first when `predecessor` is null.
+  void PlaceAfter(DirEntry& child, DirEntry* predecessor);
+  void DeleteChildren();
+
+  // The look-ups know "." and "..". They answer ObjectNotFound, with `found` null, when there is no such entry.
+  ResultCode FindEntry(const ObjectId& id, DirEntry*& found);
+  ResultCode FindEntryByName(std::u16string_view name, DirEntry*& found);
+  // Also finds an entry by the name from which its hashed identifier was made.
+  ResultCode FindChild(std::u16string_view name, DirEntry*& found);
+  ResultCode ResolvePath(std::u16string_view path, DirEntry*& found);
+  // The file of the whole tree that is fixed at `offset` in `zone` and has the size and, to the second, the write time
+  // of `info`. Of several, this directory's own come first, then those below it, then those of its parent likewise.
+  ResultCode FindEntryByOffset(const koObjectInfo& info, const FsVolumeZone& zone, uint64_t offset, DirEntry*& found);
+
+  // Calls `visit(DirEntry&) -> ResultCode` for everything below this directory, a directory before its contents.
+  template <class Visitor>
+  ResultCode ForEachDescendant(Visitor&& visit) {
+    for (DirEntry& child : children_) {
+      KO_TRY(visit(child));
+      if (child.IsDirectory()) KO_TRY(child.AsDirectory()->ForEachDescendant(visit));
+    }
+    return ResultCode::Ok;
+  }
+
+ protected:
+  explicit Directory(DirEntry& entry) : entry_(entry) {}
+  ~Directory();
+
+  virtual std::unique_ptr<DirEntry> NewEntry(EntryKind kind) = 0;
+
+  void BecomeRoot() { entry_.parent_ = this; }
+
+  // For a file system that sorts its directories: holds from MarkSorted until a child is added or renamed.
+  bool sorted() const { return sorted_; }
+  void MarkSorted() { sorted_ = true; }
+
+ private:
+  friend class DirEntry;
+  friend class FileSet;
+  friend class KoFindContext;
+
+  ResultCode CheckLimits(const DirEntry& newcomer, size_t idLength) const;
+  uint64_t PathLength() const;
+  ResultCode MakeNumberedId(EntryKind kind, std::u16string_view name, ObjectId& id);
+  ResultCode FindFolded(const EntryName& name, DirEntry*& found);
+  ResultCode IsTaken(const ObjectId& id, bool& taken);
+  void LinkChild(DirEntry& child);
+  void UnlinkChild(DirEntry& child);
+  void StepFindsOver(const DirEntry& child);
+  void ResetFinds();
+
+  DirEntry& entry_;
+  EntryList children_;
+  List<KoFindContext> finds_;
+  NameIndex index_;
+  uint32_t subdirectoryCount_ = 0;
+  bool sorted_ = true;
+};
+
+}  // namespace ko

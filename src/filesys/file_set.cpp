@@ -1,0 +1,86 @@
+#include "filesys/file_set.h"
+
+#include "base/crc16.h"
+#include "base/endian.h"
+#include "filesys/directory.h"
+#include "platform/text.h"
+#include "runtime/report.h"
+
+namespace ko {
+namespace {
+
+constexpr uint32_t kMaxHashDigits = 4;
+constexpr size_t kHashedIsoCharacters = 128;
+// Two dots of 16 bits behind a compression identifier.
+constexpr size_t kLongestDots = 5;
+
+std::string_view NameStorePrefix(FileSetType type) {
+  if (type == FileSetType::Udf) return "UFN";
+  return type == FileSetType::Joliet ? "JFN" : "IFN";
+}
+
+}  // namespace
+
+ResultCode FileSet::MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id) const {
+  if (name.empty()) {
+    return ReportFailure(type_ == FileSetType::Udf ? "Empty name specified in UdfFileSet::MakeIdFromObjectName()"
+                                                   : "Empty name specified in IsoFileSet::MakeIdFromObjectName()",
+                         ResultCode::BadIdentifier);
+  }
+  bool changed = false;
+  KO_TRY(MakeIdFromObjectName(kind, name, {}, id, changed));
+
+  const bool strict = strictness == Strictness::Strict;
+  if (changed && rules_.mode == ReplacementMode::Refuse && strict) return ResultCode::BadIdentifier;
+  if (changed && rules_.mode == ReplacementMode::ReplaceWithHash) {
+    KO_TRY(MakeIdFromObjectName(kind, name, HashSuffix(kind, name), id, changed));
+  } else if (changed && rules_.mode == ReplacementMode::Replace && !strict && SpellsDots(id)) {
+    // Nothing but the separator is left of the name, and that is taken by the directory itself.
+    KO_TRY(MakeIdFromObjectName(kind, name, {.value = 1, .digits = 1}, id, changed));
+  }
+  return SpellsDots(id) ? ResultCode::BadIdentifier : ResultCode::Ok;
+}
+
+bool FileSet::SpellsDots(const ObjectId& id) const {
+  return id.size() <= kLongestDots && IsDotName(GetStringFromId(id).view());
+}
+
+// The CRC-16 of the folded name, in as many digits as leave half of the name part to the name.
+NameSuffix FileSet::HashSuffix(EntryKind kind, std::u16string_view name) const {
+  EntryName folded(type_ == FileSetType::Udf ? name : name.substr(0, kHashedIsoCharacters));
+  FoldCase(folded);
+  uint16_t hash = 0;
+  for (const char16_t unit : folded) hash = Crc16(AsBytes(Le16(unit)), hash);
+
+  const uint32_t characters = rules_.lengths(kind).name / characterSize();
+  return {hash, std::min(characters / 2, kMaxHashDigits)};
+}
+
+void FileSet::FoldCase(std::span<char16_t> name) const {
+  if (!caseSensitive_) MakeUpperCase(name);
+}
+
+EntryName FileSet::GetFoldedName(std::span<const uint8_t> id) const {
+  EntryName name = GetStringFromId(id);
+  FoldCase(name);
+  return name;
+}
+
+ResultCode FileSet::ResolvePath(std::u16string_view path, DirEntry*& entry) { return root().ResolvePath(path, entry); }
+
+ResultCode FileSet::CreateNameStore(const HostPath& tempDirectory) {
+  return names_.AssignTempDirAndPrefix(tempDirectory, NameStorePrefix(type_));
+}
+
+ResultCode FileSet::SetCaseSensitive(bool caseSensitive) {
+  if (caseSensitive == caseSensitive_) return ResultCode::Ok;
+  caseSensitive_ = caseSensitive;
+  return root().ForEachDescendant([](DirEntry& entry) {
+    ObjectId id;
+    KO_TRY(entry.GetObjectId(id));
+    entry.SetNameKey(id);
+    return ResultCode::Ok;
+  });
+}
+
+}  // namespace ko

@@ -1,0 +1,80 @@
+// One directory hierarchy of a volume: what ISO 9660, Joliet and UDF have in common. A derived class supplies the
+// root and the coding of identifiers; Directory and DirEntry do the rest alike for all three.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "base/file_time.h"
+#include "base/result.h"
+#include "filesys/name_rules.h"
+#include "filesys/object_id.h"
+#include "filesys/place_index.h"
+#include "filesys/volume_object.h"
+#include "runtime/temp_file.h"
+
+namespace ko {
+
+class Directory;
+
+enum class FileSetType : uint8_t { Iso9660, Joliet, Udf };
+
+// A strict name is the one the host sees: where the rules refuse changes it is refused, and it never gets a numeric
+// suffix.
+enum class Strictness : uint8_t { Lenient, Strict };
+
+class FileSet {
+ public:
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+  virtual ~FileSet() = default;
+
+  FileSetType type() const { return type_; }
+  NameRules& rules() { return rules_; }
+  const NameRules& rules() const { return rules_; }
+  // The bytes that the limits of the rules count for a separator, and at least for any other character.
+  uint32_t characterSize() const { return type_ == FileSetType::Joliet ? sizeof(char16_t) : 1; }
+  bool caseSensitive() const { return caseSensitive_; }
+
+  virtual Directory& root() = 0;
+  virtual FileTimeMode fileTimeMode() const = 0;
+  // The time of every object that does not bring its own.
+  virtual FileTime fileTime() const = 0;
+
+  // The identifier that the rules give `name`, without regard to what exists; BadIdentifier when they refuse it.
+  ResultCode MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id) const;
+  // One step of the above. Sets `changed` when the identifier does not spell the name, and never clears it.
+  virtual ResultCode MakeIdFromObjectName(EntryKind kind, std::u16string_view name, NameSuffix suffix, ObjectId& id,
+                                          bool& changed) const = 0;
+  virtual EntryName GetStringFromId(std::span<const uint8_t> id) const = 0;
+
+  // The form in which names are compared: upper case, unless the file set is case-sensitive.
+  void FoldCase(std::span<char16_t> name) const;
+
+  ResultCode ResolvePath(std::u16string_view path, DirEntry*& entry);
+
+ protected:
+  FileSet(FileSetType type, const NameRules& rules) : type_(type), rules_(rules) {}
+
+  // Must come before the first identifier is stored.
+  ResultCode CreateNameStore(const HostPath& tempDirectory);
+  // Indexes the existing entries anew when the setting changes.
+  ResultCode SetCaseSensitive(bool caseSensitive);
+
+ private:
+  friend class DirEntry;
+  friend class Directory;
+
+  EntryName GetFoldedName(std::span<const uint8_t> id) const;
+  NameSuffix HashSuffix(EntryKind kind, std::u16string_view name) const;
+  bool SpellsDots(const ObjectId& id) const;
+
+  FileSetType type_;
+  bool caseSensitive_ = false;
+  NameRules rules_;
+  TempFile names_;  // the identifiers of the entries
+  PlaceIndex places_;
+};
+
+}  // namespace ko

@@ -1,0 +1,53 @@
+#include "filesys/name_index.h"
+
+#include <utility>
+
+#include "filesys/dir_entry.h"
+
+namespace ko {
+
+// FNV-1a, with the upper half folded into the lower, from which the bucket is taken.
+uint32_t NameIndex::KeyOf(std::u16string_view foldedName) {
+  constexpr uint64_t kOffsetBasis = 0xCBF29CE484222325;
+  constexpr uint64_t kPrime = 0x100000001B3;
+  uint64_t hash = kOffsetBasis;
+  for (const char16_t unit : foldedName) hash = (hash ^ unit) * kPrime;
+  return static_cast<uint32_t>(hash ^ hash >> 32);
+}
+
+void NameIndex::Reserve() {
+  constexpr size_t kFewestBuckets = 4;
+  if (size_ < buckets_.size()) return;
+  const std::vector<DirEntry*> old =
+      std::exchange(buckets_, std::vector<DirEntry*>(std::max(2 * buckets_.size(), kFewestBuckets)));
+  size_ = 0;
+  for (DirEntry* chain : old) {
+    while (chain) Insert(*std::exchange(chain, chain->nextInBucket_));
+  }
+}
+
+void NameIndex::Insert(DirEntry& entry) {
+  entry.nextInBucket_ = std::exchange(buckets_[BucketOf(entry.nameKey_)], &entry);
+  ++size_;
+}
+
+void NameIndex::Remove(DirEntry& entry) {
+  if (buckets_.empty()) return;
+  DirEntry** link = &buckets_[BucketOf(entry.nameKey_)];
+  while (*link != &entry) link = &(*link)->nextInBucket_;
+  *link = entry.nextInBucket_;
+  --size_;
+}
+
+DirEntry* NameIndex::First(uint32_t key) const {
+  return buckets_.empty() ? nullptr : SkipTo(key, buckets_[BucketOf(key)]);
+}
+
+DirEntry* NameIndex::Next(const DirEntry& entry) { return SkipTo(entry.nameKey_, entry.nextInBucket_); }
+
+DirEntry* NameIndex::SkipTo(uint32_t key, DirEntry* entry) {
+  while (entry && entry->nameKey_ != key) entry = entry->nextInBucket_;
+  return entry;
+}
+
+}  // namespace ko

@@ -1,0 +1,36 @@
+// The children of one directory by the key of their folded name: a hash table chained through the entries themselves,
+// which costs a pointer or two for each.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace ko {
+
+class DirEntry;
+
+class NameIndex {
+ public:
+  static uint32_t KeyOf(std::u16string_view foldedName);
+
+  // Makes room for one more entry, so that Insert cannot run out of memory.
+  void Reserve();
+  void Insert(DirEntry& entry);
+  // Does nothing after Clear.
+  void Remove(DirEntry& entry);
+  void Clear() { *this = {}; }
+
+  // The entries with `key`, one after the other; null at the end.
+  DirEntry* First(uint32_t key) const;
+  static DirEntry* Next(const DirEntry& entry);
+
+ private:
+  static DirEntry* SkipTo(uint32_t key, DirEntry* entry);
+  size_t BucketOf(uint32_t key) const { return key & (buckets_.size() - 1); }
+
+  std::vector<DirEntry*> buckets_;  // a power of two
+  size_t size_ = 0;
+};
+
+}  // namespace ko
