@@ -1,0 +1,68 @@
+#include "filesys/block_data.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/numbers.h"
+#include "base/sector.h"
+#include "engine/zone.h"
+
+namespace ko {
+namespace {
+
+// File 0, channel 0, submode "data", no coding information; twice.
+constexpr std::array<uint8_t, kSubheaderSize> kDataSubheader{0, 0, 0x08, 0, 0, 0, 0x08, 0};
+
+}  // namespace
+
+void Requeue(FsVolumeZoneData& item, DataPriority priority) {
+  if (item.priority() == priority && item.zone()) item.zone()->InsertDataSorted(item);
+  item.SetDataPriority(priority);
+}
+
+uint32_t BlockData::blockSize() const { return zone()->userBytes(); }
+
+uint32_t BlockData::GetSectorCount() const {
+  return static_cast<uint32_t>(DivideRoundingUp(GetRawSize(), zone()->sectorSize()));
+}
+
+ResultCode BlockData::Prepare() {
+  SetUnit(zone()->sectorSize() > zone()->unit() ? zone()->sectorSize() : 0);
+  return ResultCode::Ok;
+}
+
+void BlockData::SetSectorCount(uint32_t sectors) {
+  ClearFlags(ZoneDataFlags::UserBytes);
+  SetSize(uint64_t{sectors} * zone()->sectorSize());
+}
+
+void BlockData::SetDataSize(uint64_t userBytes) {
+  SetFlags(ZoneDataFlags::UserBytes);
+  SetSize(userBytes);
+}
+
+ResultCode BlockData::SendBlocks(Window window, Bytes bytes, uint32_t blocks) const {
+  const size_t sectorSize = zone()->sectorSize();
+  const Bytes subheader = sectorSize == kMode2SectorSize ? Bytes(kDataSubheader) : Bytes();
+  MutableBytes buffer;
+  KO_TRY(zone()->GetRecBuffer(buffer));
+  while (blocks > 0) {
+    const auto count = static_cast<uint32_t>(std::min<size_t>(blocks, buffer.size() / sectorSize));
+    const MutableBytes sectors = buffer.first(count * sectorSize);
+    FillBytes(sectors);
+    for (size_t offset = 0; offset < sectors.size(); offset += sectorSize) {
+      const MutableBytes sector = sectors.subspan(offset, sectorSize);
+      const MutableBytes block = Slice(sector, CopyBytes(sector, subheader), blockSize());
+      bytes = bytes.subspan(CopyBytes(block, bytes));
+    }
+    KO_TRY(zone()->SendRecData(window, sectors));
+    blocks -= count;
+  }
+  return ResultCode::Ok;
+}
+
+ResultCode BlockData::SendContents(Window window, Bytes bytes) const {
+  return SendBlocks(window, bytes, GetSectorCount());
+}
+
+}  // namespace ko

@@ -1,0 +1,37 @@
+// Where an importer reads a recorded session: through a zone that lies over it, or straight from a device.
+#pragma once
+
+#include <cstdint>
+
+#include "base/bytes.h"
+#include "base/result.h"
+#include "platform/os.h"
+
+namespace ko {
+
+class DevObject;
+class FsVolumeZone;
+
+class SessionSource {
+ public:
+  explicit SessionSource(FsVolumeZone& zone);
+  SessionSource(Window window, DevObject& device, uint32_t start);
+
+  // The first sector of the session.
+  uint32_t start() const { return start_; }
+  // 0 when the device did not tell.
+  uint32_t blockSize() const { return blockSize_; }
+  // Null for a device.
+  FsVolumeZone* zone() const { return zone_; }
+
+  // `sector` is absolute; `block` has blockSize() bytes.
+  ResultCode ReadSector(Window window, uint32_t sector, MutableBytes block) const;
+
+ private:
+  FsVolumeZone* zone_ = nullptr;
+  DevObject* device_ = nullptr;
+  uint32_t start_;
+  uint32_t blockSize_ = 0;
+};
+
+}  // namespace ko

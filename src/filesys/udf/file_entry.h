@@ -1,0 +1,90 @@
+// UdfFEICB is the File Entry of one file or directory: it holds the object's unique ID, knows the item that carries
+// the contents, and is shared by all directory entries that name the object.
+#pragma once
+
+#include <kodeon/volume.h>
+
+#include <cstdint>
+
+#include "filesys/block_data.h"
+#include "filesys/udf/primitives.h"
+#include "filesys/udf/timestamp.h"
+
+namespace ko {
+
+class UdfDirEntry;
+class UdfFileSet;
+class UdfVolume;
+
+enum class UdfObjectType : uint8_t {
+  Directory,
+  File,
+  FileIfNotEmpty,  // without contents it is not recorded at all
+  RealTimeFile,
+  MetadataFile,
+  MetadataMirrorFile,
+  MetadataBitmapFile,
+};
+
+// It starts with udf_priority::kTree and enters the zone with the first entry that is added to a directory. A derived
+// class that knows the object's attributes and times overrides Write and hands them to WriteFileEntry.
+class UdfFEICB : public BlockData {
+ public:
+  static constexpr uint32_t kMaxLinks = UINT16_MAX;
+
+  UdfFEICB(UdfFileSet& fileSet, UdfObjectType type, FsVolumeZoneData* dataItem);
+  ~UdfFEICB() override;  // unlinks the entries that are left
+
+  UdfObjectType objectType() const { return type_; }
+  void SetObjectType(UdfObjectType type) { type_ = type; }
+  FsVolumeZoneData* dataItem() const { return dataItem_; }
+  // False for a FileIfNotEmpty that is empty.
+  bool Exists() const;
+
+  uint32_t GetEntryCount() const { return entryCount_; }
+  // The entries, and for a directory also the parent entries of its subdirectories.
+  uint32_t GetLinkCount() const;
+
+  uint64_t uniqueId() const { return uniqueId_; }
+  // For the root and the metadata files; every other File Entry draws a number when it is first laid out.
+  void UseUniqueIdZero() { hasUniqueId_ = true; }
+
+  // The address by which a directory or the File Set Descriptor refers to it.
+  ResultCode GetAddress(LONG_AD& address) const;
+
+ protected:
+  ResultCode Place(Window window) override;
+  ResultCode Write(Window window) override;
+  // `info` may be null. An entry without size sends nothing.
+  ResultCode WriteFileEntry(Window window, const koObjectInfo* info) const;
+
+  UdfVolume& volume() const;
+  // The bytes of a block that are left for allocation descriptors.
+  uint32_t GetDescriptorRoom() const;
+  // The finished entry for `block`, around allocation descriptors that cover `length` bytes.
+  ByteVector BuildEntry(uint32_t block, const koObjectInfo* info, uint64_t length, Bytes descriptors) const;
+
+ private:
+  friend class UdfDirEntry;
+
+  template <class Entry>
+  ByteVector BuildEntryAs(uint32_t block, const koObjectInfo* info, uint64_t length, Bytes descriptors) const;
+  TimestampField MakeStamp(KoFileTime time) const;
+  ICBTAG MakeIcbTag(const koObjectInfo* info) const;
+  uint32_t GetPermissions() const;
+  uint64_t GetContentSize() const;
+  uint32_t GetContentBlockSize() const;
+  bool NeedsLongDescriptors() const;
+  ResultCode CheckDescriptorsFit() const;
+  ResultCode DescribeContents(ByteVector& descriptors) const;
+
+  UdfObjectType type_;
+  bool hasUniqueId_ = false;
+  uint16_t entryCount_ = 0;
+  UdfFileSet& fileSet_;
+  FsVolumeZoneData* dataItem_;
+  UdfDirEntry* firstEntry_ = nullptr;
+  uint64_t uniqueId_ = 0;
+};
+
+}  // namespace ko
