@@ -32,6 +32,12 @@ constexpr Narrow Saturate(uint64_t value) {
   return value > std::numeric_limits<Narrow>::max() ? std::numeric_limits<Narrow>::max() : static_cast<Narrow>(value);
 }
 
+// The sum, or the largest number when it would wrap.
+constexpr uint32_t SaturatingSum(uint32_t a, uint32_t b) { return Saturate<uint32_t>(uint64_t{a} + b); }
+
+// What is left of `whole` when `part` is taken from it: 0 when there is not as much.
+constexpr uint32_t Remainder(uint32_t whole, uint32_t part) { return whole > part ? whole - part : 0; }
+
 // Whether the value equals one of the candidates.
 template <class T, class... Candidates>
 constexpr bool IsOneOf(const T& value, const Candidates&... candidates) {

@@ -22,7 +22,7 @@ struct DevCopyOptions {
 };
 
 struct DevCopyDiscInfo {
-  MediumType type = MediumType::None;
+  MediumType type = MediumType::Unknown;
   DiscState state = DiscState::Blank;
   uint8_t firstTrack = 0;
   uint8_t lastTrack = 0;

@@ -30,7 +30,7 @@ enum class WriteCode : uint32_t {
   Managed = Plain | DefectManagement,             // 50188
   ManagedAndVerified = Managed | Verify,          // 50189
 };
-KO_FLAGS(WriteCode)
+KO_FLAGS(WriteCode);
 
 // Addresses and lengths count sectors.
 struct DevIncParam {

@@ -15,11 +15,7 @@ namespace ko {
 inline constexpr uint32_t kNoAddress = 0xFFFFFFFF;
 inline constexpr uint32_t kUnknownCapacity = 0xFFFFFFFF;
 inline constexpr uint8_t kMaxTracks = 99;
-
-// ECMA-130 21: the pause before the first track, by which disc time runs ahead of the address.
-inline constexpr uint32_t kCdPreGap = 150;
-inline constexpr uint32_t kCdFramesPerSecond = 75;
-inline constexpr uint32_t kCdMinTrackLength = 4 * kCdFramesPerSecond;
+inline constexpr uint32_t kCdMinTrackLength = 4 * kFramesPerSecond;
 
 // The enumerations and bit sets of this file are stored in the image recorder's file.
 
@@ -41,7 +37,7 @@ enum class MediumCapabilities : uint8_t {
   TrackQuery = 0x10,  // its tracks answer IncGetParamOfTrack
   SpareAreas = 0x20,  // formatted for defect management
 };
-KO_FLAGS(MediumCapabilities)
+KO_FLAGS(MediumCapabilities);
 
 // What the device can do with this medium.
 enum class RecorderFeatures : uint32_t {
@@ -57,7 +53,7 @@ enum class RecorderFeatures : uint32_t {
   Overwrites = 0x40000,  // incremental writing, in place
   QuickGrow = 0x80000,   // a formatted DVD-RW grows as it is written
 };
-KO_FLAGS(RecorderFeatures)
+KO_FLAGS(RecorderFeatures);
 
 // How the device can be told to record it.
 enum class DriveFlags : uint32_t {
@@ -77,7 +73,7 @@ enum class DriveFlags : uint32_t {
   MultiSessionAtOnce = 0x4000,
   MixedModes = 0x8000,
 };
-KO_FLAGS(DriveFlags)
+KO_FLAGS(DriveFlags);
 
 enum class DiscFileSystems : uint16_t {
   None = 0,
@@ -87,10 +83,10 @@ enum class DiscFileSystems : uint16_t {
   Udf = 0x8,
   Unrecognised = 0x8000,  // none of them, on a medium that is used like a hard disk
 };
-KO_FLAGS(DiscFileSystems)
+KO_FLAGS(DiscFileSystems);
 
 struct DevMediumInfo {
-  MediumType type = MediumType::None;
+  MediumType type = MediumType::Unknown;
   uint16_t blockSize = 0;
   DiscState state = DiscState::Blank;
   uint8_t firstTrack = 0;  // both 0 on a medium without tracks
@@ -116,6 +112,7 @@ struct DevMediumInfo {
   bool simulating = false;
 
   bool hasTracks() const { return lastTrack != 0; }
+  bool CanWriteIncrementally() const { return Has(features, RecorderFeatures::Packets | RecorderFeatures::Overwrites); }
   bool HasTrack(uint32_t number) const { return number != 0 && number >= firstTrack && number <= lastTrack; }
 };
 
@@ -136,7 +133,7 @@ enum class TrackControl : uint8_t {
   Data = 0x4,
   FourChannels = 0x8,
 };
-KO_FLAGS(TrackControl)
+KO_FLAGS(TrackControl);
 
 struct DevTrackEntry {
   uint8_t session = 0;
@@ -182,6 +179,8 @@ struct DevMedium {
 
   // An empty entry on a medium without tracks.
   const DevTrackEntry& lastTrack() const { return tracks[info.lastTrack]; }
+
+  bool HasInvisibleTrack() const { return lastTrack().state == TrackState::Invisible; }
 
   // Whether the last track lies in the session that a new track would join.
   bool HasTrackInOpenSession() const { return info.hasTracks() && lastTrack().session == info.sessions; }

@@ -27,6 +27,8 @@
 
 namespace ko {
 
+class ProgressBar;
+
 enum class DevKind : uint8_t { Drive, ImageRecorder };
 
 // Which book type a DVD+R is given for the time of a recording.
@@ -166,7 +168,7 @@ class DevObject {
   // on where the track stands; it comes back as the sector at which the operation began.
 
   virtual DevStatus IncGetParamOfTrack(Window window, uint32_t track, DevIncParam& param) = 0;
-  // The first open track that takes more data; NoRoom when there is none.
+  // The first open track that takes more data; NoSpace when there is none.
   DevStatus FindWritableTrack(Window window, DevIncParam& param);
   virtual DevStatus IncOpenTrack(Window window, uint32_t track) = 0;
   virtual DevStatus IncGetParam(Window window, DevIncParam& param) = 0;
@@ -225,7 +227,7 @@ class DevObject {
   void TakeOptionsFrom(const DevObject& original);
   // Back to a closed device: stale and out of write mode. The options and the copy session stay.
   void ResetCommonState();
-  // To be called whenever the medium has been read again: it may be another one.
+  // To be called whenever the medium has been read again, since it may be another one. Clears `stale_`.
   void OnMediumRead();
   // Erases the media that have no command for it (IsErasedByOverwriting).
   DevStatus EraseWithProgress(Window window, EraseKind kind);
@@ -239,11 +241,12 @@ class DevObject {
  private:
   enum class Layout : uint8_t { ByDevice, WholeDisc, WholeMedium, ReservedTrack };
 
+  void ResetOwnSession();
   Layout ChooseLayout(size_t tracks) const;
   DevStatus ApplyLayout(Window window, Layout layout, DevSessionParam& session);
   uint32_t ComputeUsableCapacity(Window window);
-  DevStatus FormatForErasing(Window window, DevIncParam& track);
-  DevStatus OverwriteWithZeros(Window window, uint32_t start, uint32_t sectors);
+  DevStatus PrepareTrackForErasing(Window window, DevIncParam& track);
+  DevStatus ClearOpenTrack(Window window, EraseKind kind, uint32_t sectors, ProgressBar& bar);
 
   DevKind kind_;
   DevDesc desc_;

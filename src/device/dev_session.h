@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/flags.h"
@@ -18,6 +19,8 @@ inline constexpr size_t kMaxIndexPoints = 98;
 // The blocks that end a CD track written track at once.
 inline constexpr uint8_t kCdRunOut = 2;
 
+inline bool IsDigits(std::string_view text) { return text.find_first_not_of("0123456789") == std::string_view::npos; }
+
 enum class RecordingMode : uint8_t { TrackAtOnce, SessionAtOnce };
 
 enum class SessionFormat : uint8_t {
@@ -28,6 +31,8 @@ enum class SessionFormat : uint8_t {
   CdI = 4,
   Automatic = 240,  // the layout chooses it from the tracks
 };
+
+inline bool IsKnown(SessionFormat format) { return format <= SessionFormat::CdI || format == SessionFormat::Automatic; }
 
 enum class CloseType : uint8_t {
   Disc = 0,            // close the session and allow no other
@@ -48,7 +53,7 @@ enum class SessionTrackFlags : uint8_t {
   RealTime = 0x20,        // an XA track of Form 2 sectors, as the MPEG tracks of a Video CD
   NoSpareAreas = 0x40,    // BD-R
 };
-KO_FLAGS(SessionTrackFlags)
+KO_FLAGS(SessionTrackFlags);
 
 // What the layout had to alter in a track.
 enum class LayoutChanges : uint8_t {
@@ -59,7 +64,7 @@ enum class LayoutChanges : uint8_t {
   RunOut = 0x08,
   PostGap = 0x10,
 };
-KO_FLAGS(LayoutChanges)
+KO_FLAGS(LayoutChanges);
 
 // On the medium: gapBefore, preGap, [start] length, postGap, runOut. All count sectors.
 struct DevSessionTrack {

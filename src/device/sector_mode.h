@@ -3,12 +3,9 @@
 
 #include <cstdint>
 
-namespace ko {
+#include "base/sector.h"
 
-inline constexpr uint32_t kDataSectorSize = 2048;   // user data of CD-ROM, DVD and BD
-inline constexpr uint32_t kMode2SectorSize = 2336;  // all that follows the header of a CD sector
-inline constexpr uint32_t kRawSectorSize = 2352;    // a whole CD sector, or 588 stereo samples
-inline constexpr uint32_t kSubheaderSize = 8;       // in front of the data of a CD-ROM XA sector
+namespace ko {
 
 // The numbers are stored in the image recorder's file.
 enum class SectorMode : uint8_t {

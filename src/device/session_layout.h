@@ -8,6 +8,13 @@
 
 namespace ko {
 
+inline constexpr uint32_t kDvdEccBlock = 16;
+inline constexpr uint32_t kBdEccBlock = 32;
+
+// What a DVD-R or DVD-RW holds less when it is not written at once, and a DVD-RW when it is formatted for overwriting.
+inline constexpr uint32_t kDvdIncrementalLoss = 592;
+inline constexpr uint32_t kDvdRwOverwriteLoss = 608;
+
 // The sectors that are lost where one write ends and the next begins.
 struct LinkSizes {
   uint32_t runIn = 0;

@@ -1,0 +1,153 @@
+#include "device/recorder/image_file.h"
+
+#include <atomic>
+
+#include "platform/os.h"
+#include "runtime/report.h"
+
+namespace ko {
+namespace {
+
+constexpr Patience kForBusyFile = {.stepMilliseconds = 100, .limitMilliseconds = 10'000};
+constexpr DevStatus kInUse = CarryResult(ResultCode::ImageInUse);
+
+std::atomic<SleepFunction> retrySleep = CsSleep;
+
+ResultCode ResultOf(FileError error) {
+  switch (error) {
+    case FileError::NotPermitted:
+    case FileError::NoAddress:
+    case FileError::AccessDenied:
+    case FileError::NotAFile:
+    case FileError::ReadOnly: return ResultCode::ImageInUse;
+    case FileError::NotFound:
+    case FileError::NotADirectory: return ResultCode::ImageNotFound;
+    case FileError::BadHandle: return ResultCode::ImageBadHandle;
+    case FileError::TooManyOpenFiles: return ResultCode::ImageTooManyFiles;
+    case FileError::DiskFull: return ResultCode::ImageDiskFull;
+    case FileError::Ok:
+    case FileError::Interrupted:
+    case FileError::TryAgain:
+    case FileError::Busy:
+    case FileError::NoMemory:
+    case FileError::BadAddress:
+    case FileError::BadArgument: return MapFileError(error);
+    default: return ResultCode::ImageIo;
+  }
+}
+
+DevStatus RetryWhileInUse(FunctionRef<FileError()> operation) {
+  DevStatus status = DevStatus::Ok;
+  KeepTrying(kForBusyFile, [&] {
+    status = MapImageFileError(operation());
+    return status != kInUse;
+  });
+  return status;
+}
+
+}  // namespace
+
+DevStatus MapImageFileError(FileError error) { return CarryResult(ResultOf(error)); }
+
+void KeepTrying(Patience patience, FunctionRef<bool()> attempt) {
+  for (uint32_t waited = 0; !attempt() && waited < patience.limitMilliseconds; waited += patience.stepMilliseconds) {
+    retrySleep.load()(patience.stepMilliseconds);
+  }
+}
+
+SleepFunction SetRetrySleep(SleepFunction sleep) { return retrySleep.exchange(sleep); }
+
+DevStatus ImageFile::Check(MsgId message, FunctionRef<FileError()> operation) {
+  const DevStatus status = RetryWhileInUse(operation);
+  if (Failed(status)) ReportFileMessage(message, path_);
+  return status;
+}
+
+DevStatus ImageFile::Open(FileAccess access) {
+  KO_TRY(Close());
+  forWriting_ = access != FileAccess::Read;
+  return Check(MsgId::FileOpen, [&] { return file_.Open(path_, access); });
+}
+
+DevStatus ImageFile::OpenForReading() {
+  KO_TRY(Open(FileAccess::Read));
+  FileInformation information;
+  Ignore(Check(MsgId::FileRead, [&] { return file_.GetInformation(information); }));
+  readOnlyAttribute_ = Has(information.attributes, FileAttributes::ReadOnly);
+  return DevStatus::Ok;
+}
+
+DevStatus ImageFile::OpenForWriting() {
+  KO_TRY(Open(FileAccess::SoleWriter));
+  file_.MakeSparse();
+  return DevStatus::Ok;
+}
+
+DevStatus ImageFile::Create() {
+  KO_TRY(Close());
+  forWriting_ = true;
+  readOnlyAttribute_ = false;
+  DevStatus status = RetryWhileInUse([&] { return file_.Open(path_, FileAccess::SoleWriter); });
+  if (status == CarryResult(ResultCode::ImageNotFound)) {
+    status = Check(MsgId::FileCreate, [&] { return file_.OpenOrCreate(path_, FileAccess::SoleWriter); });
+  }
+  KO_TRY(status);
+
+  if (uint64_t size = 0; Failed(GetSize(size)) || size != 0) {
+    Ignore(Close());
+    return CarryResult(ResultCode::ImageExists);
+  }
+  file_.MakeSparse();
+  return DevStatus::Ok;
+}
+
+DevStatus ImageFile::Close() {
+  if (!IsOpen()) return DevStatus::Ok;
+  // Never tried again: the file is closed whatever the answer.
+  const DevStatus status = MapImageFileError(file_.Close());
+  if (Failed(status)) ReportFileMessage(MsgId::FileClose, path_);
+  return status;
+}
+
+void ImageFile::Delete() {
+  Ignore(Close());
+  Ignore(CheckFile(DosDeleteFile(path_), MsgId::FileDelete, path_));
+}
+
+DevStatus ImageFile::Read(uint64_t offset, MutableBytes buffer, size_t& count) {
+  count = 0;
+  KO_TRY(Check(MsgId::FileRead, [&] { return file_.ReadAt(offset, buffer, count); }));
+  return count == buffer.size() ? DevStatus::Ok : DevStatus::AddressOutOfRange;
+}
+
+DevStatus ImageFile::Read(uint64_t offset, MutableBytes buffer) {
+  size_t count = 0;
+  return Read(offset, buffer, count);
+}
+
+DevStatus ImageFile::Write(uint64_t offset, Bytes bytes) {
+  return Check(MsgId::FileWrite, [&] { return file_.WriteAt(offset, bytes); });
+}
+
+DevStatus ImageFile::WriteZeros(uint64_t offset, uint64_t count) {
+  uint64_t size = 0;
+  KO_TRY(GetSize(size));
+  if (offset >= size) return DevStatus::Ok;
+  return Check(MsgId::FileWrite, [&] { return file_.ZeroRange(offset, std::min(count, size - offset)); });
+}
+
+DevStatus ImageFile::GetSize(uint64_t& size) {
+  return Check(MsgId::FileRead, [&] { return file_.GetSize(size); });
+}
+
+DevStatus ImageFile::SetSize(uint64_t size) {
+  uint64_t present = 0;
+  KO_TRY(GetSize(present));
+  return present == size ? DevStatus::Ok : Check(MsgId::FileWrite, [&] { return file_.SetSize(size); });
+}
+
+DevStatus ImageFile::Commit() {
+  return Check(MsgId::FileWrite, [&] { return file_.Commit(); });
+}
+
+}  // namespace ko

@@ -1,0 +1,27 @@
+// Between the emulated medium and the blocks that describe it in the image file.
+#pragma once
+
+#include <string>
+
+#include "base/bytes.h"
+#include "device/recorder/emulated_medium.h"
+#include "runtime/dev_status.h"
+
+namespace ko {
+
+inline constexpr DevStatus kImageDamaged = CarryResult(ResultCode::ImageDamaged);
+
+ByteVector EncodeTocBlock(const EmulatedMedium& medium);
+ByteVector EncodeCdExtBlock(const EmulatedMedium& medium);
+// Lines that end in CR LF.
+std::string EncodeTocText(const EmulatedMedium& medium);
+
+// Signature and digest: whether the block is as someone wrote it. `slot` is all the room that a copy has.
+DevStatus CheckTocSeal(Bytes slot);
+DevStatus CheckCdExtSeal(Bytes block);
+
+// For blocks whose seal holds. Anyone can compute a digest, so every value is checked before it is used.
+DevStatus DecodeTocBlock(Bytes slot, EmulatedMedium& medium);
+DevStatus DecodeCdExtBlock(Bytes block, EmulatedMedium& medium);
+
+}  // namespace ko
