@@ -1,0 +1,68 @@
+// The exported conversions of CD-Text. They work on the host's memory alone and take no lock.
+#include <kodeon/cdtext.h>
+
+#include <cstddef>
+
+#include "api/arguments.h"
+#include "device/cd_text.h"
+#include "runtime/api_call.h"
+#include "runtime/report.h"
+
+static_assert(sizeof(koCdTextPacks) == 65544);
+static_assert(sizeof(koCdTextGroup) == 130128 && offsetof(koCdTextGroup, Blocks) == 16);
+static_assert(sizeof(koCdTextBlock) == 10120 && offsetof(koCdTextBlock, Title) == 48);
+static_assert(offsetof(koCdTextBlock, GenreCode) == 6464 && offsetof(koCdTextBlock, TocTimes) == 6492);
+static_assert(offsetof(koCdTextBlock, Toc2) == 6792);
+static_assert(sizeof(koCdTextLang) == 136);
+static_assert(sizeof(koCdTextToc1) == 312);
+
+namespace ko {
+namespace {
+
+ResultCode GetFromPacks(const koCdTextPacks* packs, koCdTextGroup* group) {
+  KO_TRY(CheckInput(packs, "koCdTextPacks"));
+  const uint32_t size = packs->nData;
+  if (size > sizeof packs->Data) return ReportBadParameter("koCdTextPacks::nData");
+  KO_TRY(OutputStruct(group, {sizeof *group}).Check("koCdTextGroup"));
+  if (group && !CdTextParsePacks({packs->Data, size}, *group)) return ReportBadParameter("koCdTextPacks::Data");
+  return ResultCode::Ok;
+}
+
+ResultCode GetFromGroup(const koCdTextGroup* group, koCdTextPacks* packs) {
+  KO_TRY(CheckInput(group, "koCdTextGroup"));
+  if (group->nBlocks > KO_CDTEXT_MAX_BLOCKS) return ReportBadParameter("koCdTextGroup::nBlocks");
+  KO_TRY(OutputStruct(packs, {sizeof *packs}).Check("koCdTextPacks"));
+  const ResultCode result = packs ? CdTextGroupToPacks(*group, *packs) : ResultCode::Ok;
+  if (result == ResultCode::BadParameter) ReportBadParameter("koCdTextPacks::Data");
+  return result;
+}
+
+ResultCode GetLanguageName(uint8_t code, koCdTextLang* language) {
+  KO_TRY(OutputStruct(language, {sizeof *language}).Check("koCdTextLang"));
+  if (language) {
+    language->Code = code;
+    CopyText(language->Name, CdTextLanguageName(code));
+  }
+  return ResultCode::Ok;
+}
+
+}  // namespace
+}  // namespace ko
+
+using ko::ApiCall;
+using ko::ApiId;
+
+KoBool KoCdTextGetFromPacks(KoWindow window, KoResult* result, const koCdTextPacks* packs, koCdTextGroup* group) {
+  ApiCall call(GetApiName(ApiId::CdTextGetFromPacks), window, result);
+  return call.Run([&] { return ko::GetFromPacks(packs, group); });
+}
+
+KoBool KoCdTextGetFromGroup(KoWindow window, KoResult* result, const koCdTextGroup* group, koCdTextPacks* packs) {
+  ApiCall call(GetApiName(ApiId::CdTextGetFromGroup), window, result);
+  return call.Run([&] { return ko::GetFromGroup(group, packs); });
+}
+
+KoBool KoCdTextGetLanguageName(KoWindow window, KoResult* result, uint8_t code, koCdTextLang* language) {
+  ApiCall call(GetApiName(ApiId::CdTextGetLanguageName), window, result);
+  return call.Run([&] { return ko::GetLanguageName(code, language); });
+}

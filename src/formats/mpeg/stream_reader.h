@@ -1,0 +1,62 @@
+// One pass over an MPEG file: reads it in large pieces and lends them out pack by pack, while it keeps the caller's
+// window alive and shows the progress of an analysis.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "formats/source_file.h"
+#include "platform/os.h"
+#include "platform/progress_bar.h"
+
+namespace ko::mpeg {
+
+enum class StreamKind : uint8_t { Program, Elementary };
+
+// Reports why a stream cannot be taken; BadFile.
+ResultCode RefuseStream(std::string_view reason);
+
+class StreamReader {
+ public:
+  explicit StreamReader(Window window) : window_(window) {}
+  ~StreamReader();
+
+  ResultCode Open(const HostPath& path, uint64_t offset = 0);
+  // By the start code at the position.
+  ResultCode DetectKind(StreamKind& kind);
+  // Opens a bar, unless the caller has a window and the file is soon read.
+  void ShowProgress(BarKind kind);
+
+  uint64_t fileSize() const { return file_.size(); }
+  uint64_t position() const { return bufferOffset_ + begin_; }
+
+  // The next `count` bytes (at most 64 KiB), fewer only at the end of the file. They last until the next Peek.
+  // Cancelled once the host has cancelled the bar.
+  ResultCode Peek(size_t count, Bytes& bytes) {
+    if (bar_ && bar_->HasBeenCancelled()) return ResultCode::Cancelled;
+    if (end_ - begin_ < count && !atEnd_) KO_TRY(Refill());
+    bytes = Bytes(buffer_).subspan(begin_, std::min(count, end_ - begin_));
+    return ResultCode::Ok;
+  }
+
+  // At most what the last Peek gave.
+  void Skip(size_t count) { begin_ += count; }
+
+ private:
+  ResultCode Refill();
+  void UpdateProgress();
+
+  Window window_;
+  SourceFile file_;
+  std::optional<ProgressBar> bar_;
+  uint32_t shownMib_ = 0;
+  ByteVector buffer_;
+  uint64_t bufferOffset_ = 0;  // in the file
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool atEnd_ = false;
+};
+
+}  // namespace ko::mpeg
