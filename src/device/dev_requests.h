@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "runtime/medium_type.h"
+
 namespace ko {
 
 enum class SectorReadMode : uint8_t {
@@ -69,6 +71,24 @@ struct DevLayerInfo {
   uint32_t layerEnd = 0;        // the sectors of the first layer
 };
 static_assert(sizeof(DevLayerInfo) == 16);
+
+// What GetDmdi answers for DiscItem::BookType: the type that the drive gives each kind of DVD+R/RW, or Invalid.
+struct DevBookTypes {
+  static constexpr uint32_t kPlusRwDefault = 0x1;
+  static constexpr uint32_t kPlusRDefault = 0x100;
+  static constexpr uint32_t kPlusRDlDefault = 0x1000;
+
+  MediumType plusRw = MediumType::Invalid;
+  uint8_t reserved = 0;
+  MediumType plusR = MediumType::Invalid;
+  MediumType plusRDl = MediumType::Invalid;
+  uint32_t reserved2 = 0;
+  uint32_t defaults = 0;  // the kinds for which that is the drive's own choice
+};
+static_assert(sizeof(DevBookTypes) == 12);
+
+// The first parameter of SetDmdi for DiscItem::BookType.
+enum class BookTypeSetting : uint32_t { DriveDefault = 0, DvdRom = 1, OfMedium = 2 };
 
 // The format of a DVD-RW's recording management data.
 enum class DvdRwMode : uint8_t { Erased = 4, QuickErased = 5 };

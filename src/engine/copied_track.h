@@ -8,6 +8,7 @@
 
 #include "device/dev_copy.h"
 #include "engine/zone.h"
+#include "platform/file.h"
 
 namespace ko {
 
@@ -28,6 +29,8 @@ class FsVolumeZoneCopy : public FsVolumeZoneData {
   virtual void Reset();
 
  protected:
+  static constexpr uint32_t kAudioFrameSize = 4;
+
   ResultCode Prepare() override { return CheckAndAdoptZoneMode(); }
   ResultCode Place(Window window) override;
   virtual ResultCode CheckAndAdoptZoneMode() = 0;
@@ -36,15 +39,14 @@ class FsVolumeZoneCopy : public FsVolumeZoneData {
   ResultCode TakeParameters(const koTrackParam& param);
   // Checks the track's length against that of the source, or takes it from there.
   ResultCode SettleTrackLength();
-  bool IsAudioTrack() const { return param_.TrackMode == KO_TRACK_AUDIO; }
-  bool ZoneFitsTrack() const;
+  bool IsAudioTrack() const { return param_.TrackMode == KO_TRACK_MODE_AUDIO; }
+  ResultCode CheckZoneFitsTrack(const char* complaint) const;
+  static ResultCode RefuseParameter(const char* complaint);
   uint32_t PreGapToSend() const { return includePreGap_ ? param_.PreGapLength : 0; }
 
   koTrackParam param_{};
 
  private:
-  ZoneFormat CompatibleFormat() const;
-
   bool includePreGap_ = false;
   bool includePostGap_ = false;
 };
@@ -56,14 +58,15 @@ class FsVolumeZoneImage final : public FsVolumeZoneCopy {
   void Reset() override;
 
  private:
-  // How a sector of the file becomes a sector of the zone; what is left over is filled with zeros.
+  // How a sector of the file becomes a sector of the zone; it is then cut or filled with zeros.
   struct Conversion {
     uint32_t dropInFront = 0;
-    uint32_t dropBehind = 0;
     bool addSubheader = false;
     bool swapBytes = false;
     bool swapChannels = false;
   };
+
+  using SendFunction = ResultCode (FsVolumeZone::*)(Window, Bytes);
 
   ResultCode CheckAndAdoptZoneMode() override;
   ResultCode Write(Window window) override;
@@ -71,7 +74,8 @@ class FsVolumeZoneImage final : public FsVolumeZoneCopy {
   ResultCode AdoptSource(const HostPath& path, const koTrackParam& param);
   ResultCode LocateTransfer(uint64_t fileSize);
   bool NeedsConversion() const;
-  size_t Convert(std::span<const uint8_t> source, std::span<uint8_t> sectors) const;
+  ResultCode SendFromFile(Window window, File& file, uint64_t length, SendFunction send);
+  void Convert(Bytes source, MutableBytes sector) const;
 
   HostPath path_;
   uint64_t transferOffset_ = 0;  // of the track's first byte, behind any pre-gap

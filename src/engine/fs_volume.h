@@ -7,9 +7,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "base/file_time.h"
 #include "engine/space_record.h"
@@ -44,9 +42,9 @@ class FsVolume {
   virtual ~FsVolume();  // deletes the owned zones, releases the others
 
   // Null at the ends.
-  FsVolumeZone* GetFirstZone() const;
-  FsVolumeZone* GetLastZone() const;
-  FsVolumeZone* GetNextZone(const FsVolumeZone& zone) const;
+  FsVolumeZone* GetFirstZone() const { return zones_.First(); }
+  FsVolumeZone* GetLastZone() const { return zones_.Last(); }
+  FsVolumeZone* GetNextZone(const FsVolumeZone& zone) const { return zones_.Next(zone); }
   // The first zone that does not stand for a recorded track, or null.
   FsVolumeZone* GetFirstZoneToRecord() const;
   // The first zone flagged LaidOut that holds the sector, or null.
@@ -85,12 +83,13 @@ class FsVolume {
 
   // Zeros were recorded for a source that could not be read: the recording fails when complete.
   void MarkSourceError() { sourceError_ = true; }
+  bool hadSourceError() const { return sourceError_; }
 
   const koRecOptions& recOptions() const { return recOptions_; }
   ResultCode SetRecOptions(const koRecOptions* options);  // null restores the defaults
 
   void AddCdText(const koCdTextPacks& packs);
-  std::span<const uint8_t> GetCdText() const { return cdText_; }  // the packs; empty for none
+  Bytes GetCdText() const { return cdText_; }  // the packs; empty for none
 
   FileTime volumeTime() const { return volumeTime_; }
   const std::u16string& creationTimeText() const { return creationTimeText_; }  // "2024/03/05 14:07"
@@ -100,16 +99,17 @@ class FsVolume {
   void ApplyTimeStamps(const koVolumeTimes* times);
 
  private:
+  friend class MediumPreparation;
   friend class VolumeLayout;
-  friend class RecordingRun;
 
-  IntrusiveList<FsVolumeZone> zones_;
+  List<FsVolumeZone, FsVolumeZone> zones_;
   FileTime constructionTime_;
-  FileTime volumeTime_;
+  FileTime volumeTime_ = 0;
+  uint32_t identity_;  // differs between the volumes of a process
   std::u16string creationTimeText_;
   std::u16string uniqueText_;
   koRecOptions recOptions_{};
-  std::vector<uint8_t> cdText_;
+  ByteVector cdText_;
 
   FsVolumeMedia* writeMedium_ = nullptr;
   DevObject* readDevice_ = nullptr;

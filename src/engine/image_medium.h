@@ -2,7 +2,7 @@
 // session of one track, and ends up holding exactly the bytes that were sent.
 #pragma once
 
-#include <kodeon/volume.h>
+#include <kodeon/core.h>
 
 #include "engine/medium.h"
 #include "platform/file.h"
@@ -55,7 +55,7 @@ class FsVolumeIsoImage final : public FsVolumeMedia {
   bool mounted_ = false;
   bool writing_ = false;
   bool readingBack_ = false;
-  MediumType requestedType_ = MediumType::None;
+  MediumType requestedType_ = MediumType::Unknown;
   uint32_t capacity_ = kUnknownCapacity;
   DevMedium facts_;
   DevSessionParam session_;

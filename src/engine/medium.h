@@ -11,10 +11,12 @@ namespace ko {
 
 enum class MediumKind { Drive, ImageRecorder, ImageFile };
 
-// Media on which any block can be written at any time, so that gaps can be passed over.
-bool IsWrittenInPlace(MediumType type);
-// Recordable media that are written from front to back, track by track.
-bool IsWrittenInSequence(MediumType type);
+// The overwritable media but for those whose blocks can be written only once.
+bool IsRewritableInPlace(MediumType type);
+bool HasMovableLayerBoundary(MediumType type);
+
+// The result of a device's write, which may succeed and yet have cut the data short.
+ResultCode CheckWritten(DevStatus status, uint32_t written, uint32_t size);
 
 class FsVolumeMedia {
  public:
@@ -30,7 +32,7 @@ class FsVolumeMedia {
   virtual ResultCode Refresh(Window window) = 0;
   virtual ResultCode Close(Window window) = 0;
 
-  // ---- Facts. While they are unknown the type is None and there is no track.
+  // ---- Facts. While they are unknown so is the type, and there is no track.
 
   virtual const DevMedium& facts() const = 0;
   const DevMediumInfo& info() const { return facts().info; }
@@ -65,6 +67,8 @@ class FsVolumeMedia {
   // Applies the layout and completes it.
   virtual ResultCode WrSetSession(Window window, DevSessionParam& session) = 0;
   virtual ResultCode WrGetSession(Window window, DevSessionParam& session) = 0;
+  // Whether what a recording leaves unwritten can be read afterwards.
+  bool CanPassOverGaps() const;
   // The session is written by address, through the device, and not with the next three.
   bool IsIncremental() const;
   // Writes all the bytes or fails. Null data stand for zeros.
@@ -82,7 +86,7 @@ class FsVolumeMedia {
  protected:
   FsVolumeMedia() = default;
 
-  MediumType mediaType_ = MediumType::None;
+  MediumType mediaType_ = MediumType::Unknown;
 };
 
 }  // namespace ko

@@ -37,6 +37,11 @@ struct SpaceRecord {
   // wantTracks: those on the medium, then those of the new session
   uint32_t sessionCount = 0;
   std::vector<Track> tracks;
+
+  void ClearFigures() {
+    capacity = endSector = sectorsToWrite = freeSectors = seconds = sessionCount = 0;
+    tracks.clear();
+  }
 };
 
 }  // namespace ko

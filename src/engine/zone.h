@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <span>
 #include <vector>
 
+#include "base/bytes.h"
+#include "base/sector.h"
 #include "device/sector_mode.h"
 #include "engine/zone_data.h"
 
@@ -22,7 +23,7 @@ class ZoneWriter;
 using ZoneMode = SectorMode;
 
 // The size of the record buffer, the read buffer and the send space.
-constexpr size_t kRecBufferSize = size_t{256} * 1024;
+inline constexpr size_t kRecBufferSize = size_t{256} * kKiB;
 
 struct ZoneFormat {
   ZoneMode mode = ZoneMode::None;
@@ -42,9 +43,9 @@ enum class ZoneFlags : uint8_t {
   PackToEnd = 1 << 4,      // items of the default priority move up against those behind them
   Marked = 1 << 5,         // some item asked for another pass of the layout
 };
-KO_FLAGS(ZoneFlags)
+KO_FLAGS(ZoneFlags);
 
-class FsVolumeZone : public ListNode<FsVolumeZone> {
+class FsVolumeZone : private ListLink<FsVolumeZone> {
  public:
   explicit FsVolumeZone(const ZoneFormat& format = {});
   virtual ~FsVolumeZone();  // deletes owned items, releases the others, leaves the volume
@@ -54,8 +55,8 @@ class FsVolumeZone : public ListNode<FsVolumeZone> {
   FsVolumeMedia* writeMedium() const;
   uint32_t GetBlockingFactor() const;  // of the write medium; 1 without one
 
-  bool Has(ZoneFlags flags) const { return (flags_ & flags) != ZoneFlags::None; }
-  void SetFlags(ZoneFlags flags, bool on = true) { flags_ = on ? flags_ | flags : flags_ & ~flags; }
+  bool Has(ZoneFlags flags) const { return ko::Has(flags_, flags); }
+  void SetFlags(ZoneFlags flags, bool on = true) { SetFlag(flags_, flags, on); }
   void ClearFlags(ZoneFlags flags) { SetFlags(flags, false); }
 
   // Format. A change prepares every item again, and is undone when one of them refuses it.
@@ -93,10 +94,10 @@ class FsVolumeZone : public ListNode<FsVolumeZone> {
   void InsertDataSorted(FsVolumeZoneData& item);
 
   // Null at the ends.
-  FsVolumeZoneData* GetFirstData() const;
-  FsVolumeZoneData* GetLastData() const;
-  FsVolumeZoneData* GetNextData(const FsVolumeZoneData& item) const;
-  FsVolumeZoneData* GetPreviousData(const FsVolumeZoneData& item) const;
+  FsVolumeZoneData* GetFirstData() const { return items_.First(); }
+  FsVolumeZoneData* GetLastData() const { return items_.Last(); }
+  FsVolumeZoneData* GetNextData(const FsVolumeZoneData& item) const { return items_.Next(item); }
+  FsVolumeZoneData* GetPreviousData(const FsVolumeZoneData& item) const { return items_.Previous(item); }
   // The last item of at most that priority that is not recorded, or null.
   FsVolumeZoneData* FindLastDataAtOrBelow(DataPriority priority) const;
 
@@ -108,14 +109,14 @@ class FsVolumeZone : public ListNode<FsVolumeZone> {
   ResultCode MakeMetaZone();
   void DeleteMetaZone();
   FsVolumeMetaZone* metaZone() const { return metaZone_.get(); }
-  virtual bool IsMetaZone() const { return false; }
+  bool IsMetaZone() const { return &outlet() != this; }
 
   // Reads the user bytes of sectors of the volume's mounted medium, by absolute address.
-  ResultCode ReadSector(Window window, uint32_t sector, std::span<uint8_t> buffer);
-  ResultCode ReadSectors(Window window, uint32_t sector, uint32_t count, std::span<uint8_t> buffer);
+  ResultCode ReadSector(Window window, uint32_t sector, MutableBytes buffer);
+  ResultCode ReadSectors(Window window, uint32_t sector, uint32_t count, MutableBytes buffer);
 
   // Gives every item its offset and the zone its length. Nothing new may lie below the limit (bytes).
-  virtual ResultCode Update(Window window, uint64_t limit);
+  ResultCode Update(Window window, uint64_t limit);
   // Sectors left unused from the items of that priority on.
   uint32_t GetFreeSectors(DataPriority priority) const;
   // The length less the sectors that are on the medium already or will be passed over.
@@ -126,40 +127,58 @@ class FsVolumeZone : public ListNode<FsVolumeZone> {
 
   // What an item uses inside its Write. Lengths are multiples of unit(); small transfers are cheap,
   // as the engine gathers them. The result is Cancelled once the host has cancelled.
-  ResultCode SendRecData(Window window, std::span<const uint8_t> data);
+  ResultCode SendRecData(Window window, Bytes data);
   ResultCode SendRecZeros(Window window, uint64_t length);        // always recorded
   virtual ResultCode SendRecGap(Window window, uint64_t length);  // zeros, or passed over
   // Passes over bytes that are on the medium already, then sends a gap.
   ResultCode SendRecSkip(Window window, uint64_t skip, uint64_t gap = 0);
   // Sends bytes of the pre-gap, which lie in front of the zone: only before any other transfer.
-  ResultCode SendRecPreGap(Window window, std::span<const uint8_t> data);
+  ResultCode SendRecPreGap(Window window, Bytes data);
 
   // Two scratch buffers of kRecBufferSize bytes, for the length of an item's Write. Sending leaves
   // them alone.
-  ResultCode GetRecBuffer(std::span<uint8_t>& buffer) const;
-  ResultCode GetReadBuffer(std::span<uint8_t>& buffer) const;
+  ResultCode GetRecBuffer(MutableBytes& buffer) const;
+  ResultCode GetReadBuffer(MutableBytes& buffer) const;
   // kRecBufferSize bytes at the very place where the next transfer belongs: what is read or built
   // at their start and then given to SendRecData is not copied. Void after any transfer.
-  ResultCode GetSendSpace(std::span<uint8_t>& space) const;
+  ResultCode GetSendSpace(MutableBytes& space) const;
 
  protected:
   // Null data stand for zeros.
   virtual ResultCode Send(Window window, const uint8_t* data, uint64_t length);
+  // The zone whose writer takes what is sent here.
+  virtual const FsVolumeZone& outlet() const { return *this; }
+  // The item is about to leave.
+  virtual void OnRelease(const FsVolumeZoneData&) {}
 
  private:
   friend class FsVolume;
+  friend class FsVolumeMetaZone;
   friend class FsVolumeZoneData;
   friend class ZoneLayout;
+  friend class List<FsVolumeZone, FsVolumeZone>;
 
   void SetVolume(FsVolume* volume);
-  // Links an item behind another (null: first) where that keeps the priorities in order.
-  void Link(FsVolumeZoneData& item, FsVolumeZoneData* previous);
-  void Unlink(FsVolumeZoneData& item);
+  // This zone, or its meta zone.
+  FsVolumeZone& HomeOf(const FsVolumeZoneData& item);
+  // Behind a null item is the front. The place must keep the priorities in order.
+  void MoveBehind(FsVolumeZoneData& item, FsVolumeZoneData* previous);
+  void Release(FsVolumeZoneData& item);
+  void FreeData();
   bool IsLastOfPriority(const FsVolumeZoneData& item) const;
   FsVolumeZoneData* LastAtOrBelow(DataPriority priority) const;
-  ResultCode PrepareForFormat(FsVolumeZoneData& item) const;
+  ResultCode PrepareItems(FsVolumeZoneData*& lastPrepared);
+  ResultCode CheckTransfer(uint64_t length, const char* complaint) const;
+  ResultCode GetBuffer(MutableBytes (ZoneWriter::*which)() const, MutableBytes& buffer) const;
   ResultCode WriteItems(Window window);
-  ResultCode SkipRecordedRun(Window window, FsVolumeZoneData*& item);
+  // Where the recorded items from this one on end, and the new item that follows them.
+  struct RecordedRun {
+    uint64_t end;
+    FsVolumeZoneData* next;
+    uint64_t nextOffset;
+  };
+  RecordedRun FindRecordedRun(const FsVolumeZoneData& first) const;
+  uint64_t byteLength() const { return uint64_t{length_} * sectorSize(); }
 
   FsVolume* volume_ = nullptr;
   ZoneFormat format_;
@@ -169,7 +188,7 @@ class FsVolumeZone : public ListNode<FsVolumeZone> {
   uint32_t length_ = 0;
   uint32_t preGap_ = 0;
   uint32_t postGap_ = 0;
-  IntrusiveList<FsVolumeZoneData> items_;
+  List<FsVolumeZoneData, FsVolumeZoneData> items_;
   std::map<DataPriority, FsVolumeZoneData*> lastOfPriority_;
   std::vector<std::unique_ptr<FsVolumeZoneSeparator>> markers_;
   std::unique_ptr<FsVolumeMetaZone> metaZone_;
@@ -180,12 +199,10 @@ class FsVolumeZone : public ListNode<FsVolumeZone> {
 // sections and write them there.
 class FsVolumeMetaZone final : public FsVolumeZone {
  public:
-  FsVolumeMetaZone(FsVolumeZone& parent, const ZoneFormat& format);
+  explicit FsVolumeMetaZone(FsVolumeZone& parent);
 
   FsVolumeZone& parent() const { return parent_; }
-  bool IsMetaZone() const override { return true; }
 
-  ResultCode Update(Window window, uint64_t limit) override;
   // Sends the bytes [offset, offset + length) of this zone into the parent zone.
   ResultCode WriteSection(Window window, uint64_t offset, uint64_t length);
   ResultCode SendRecGap(Window window, uint64_t length) override;
@@ -198,6 +215,8 @@ class FsVolumeMetaZone final : public FsVolumeZone {
   };
 
   ResultCode Send(Window window, const uint8_t* data, uint64_t length) override;
+  const FsVolumeZone& outlet() const override { return parent_; }
+  void OnRelease(const FsVolumeZoneData&) override { resume_ = nullptr; }
   ResultCode Clip(uint64_t length, Overlap& overlap);
   ResultCode FillUpTo(Window window, uint64_t offset);
   FsVolumeZoneData* FindFirstOfSection(uint64_t offset) const;

@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "base/flags.h"
-#include "base/intrusive_list.h"
+#include "base/list.h"
 #include "base/result.h"
 #include "platform/host_path.h"
 #include "platform/os.h"
+#include "runtime/object_memory.h"
 
 namespace ko {
 
@@ -33,7 +34,7 @@ enum class ZoneDataFlags : uint8_t {
   Mark = 1 << 6,          // set in Place: the item asks for another pass of the layout
   Placed = 1 << 7,        // the current layout has placed the item
 };
-KO_FLAGS(ZoneDataFlags)
+KO_FLAGS(ZoneDataFlags);
 
 enum class ZoneCommand { Prepare, Place, Write };
 
@@ -43,7 +44,7 @@ enum class SourceErrors {
   RecordZeros,  // the recording goes on, and fails once it is complete
 };
 
-class FsVolumeZoneData : public ListNode<FsVolumeZoneData> {
+class FsVolumeZoneData : private ListLink<FsVolumeZoneData>, public PooledObject {
  public:
   FsVolumeZoneData() = default;
   virtual ~FsVolumeZoneData();  // leaves the zone
@@ -59,8 +60,8 @@ class FsVolumeZoneData : public ListNode<FsVolumeZoneData> {
   void SetDataPriority(DataPriority priority);
 
   // True when any of the flags is set.
-  bool Has(ZoneDataFlags flags) const { return (flags_ & flags) != ZoneDataFlags::None; }
-  void SetFlags(ZoneDataFlags flags, bool on = true) { flags_ = on ? flags_ | flags : flags_ & ~flags; }
+  bool Has(ZoneDataFlags flags) const { return ko::Has(flags_, flags); }
+  void SetFlags(ZoneDataFlags flags, bool on = true) { SetFlag(flags_, flags, on); }
   void ClearFlags(ZoneDataFlags flags) { SetFlags(flags, false); }
 
   // The item's own alignment in bytes, a multiple of the zone's unit; 0 stands for the zone's unit.
@@ -106,6 +107,7 @@ class FsVolumeZoneData : public ListNode<FsVolumeZoneData> {
 
  private:
   friend class FsVolumeZone;
+  friend class List<FsVolumeZoneData, FsVolumeZoneData>;
 
   FsVolumeZone* zone_ = nullptr;
   uint64_t offset_ = 0;

@@ -50,7 +50,10 @@ FileError File::OpenOrCreate(const HostPath& path, FileAccess access) {
 FileError File::Create(const HostPath& path, FileAccess access) {
   // Emptied only once it is ours, so that a refused writer destroys nothing.
   KO_TRY(OpenOrCreate(path, access));
-  const FileError error = SetSize(0);
+  // Never without need: some file systems then write the whole file out when it is closed.
+  uint64_t size = 0;
+  FileError error = GetSize(size);
+  if (!Failed(error) && size != 0) error = SetSize(0);
   if (Failed(error)) Ignore(Close());
   return error;
 }

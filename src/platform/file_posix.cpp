@@ -110,8 +110,8 @@ FileError File::Close() {
   return Check(close(static_cast<int>(std::exchange(handle_, kClosed))));
 }
 
-FileError File::ReadAt(uint64_t offset, MutableBytes buffer, size_t& count) {
-  for (count = 0; count < buffer.size();) {
+FileError File::ReadAtLeast(uint64_t offset, MutableBytes buffer, size_t enough, size_t& count) {
+  for (count = 0; count < enough;) {
     const ssize_t done = Uninterrupted([&] {
       return pread(static_cast<int>(handle_), &buffer[count], buffer.size() - count,
                    static_cast<off_t>(offset + count));

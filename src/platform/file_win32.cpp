@@ -133,8 +133,8 @@ FileError File::Close() {
   return IsOpen() ? Check(CloseHandle(Native(std::exchange(handle_, kClosed)))) : FileError::Ok;
 }
 
-FileError File::ReadAt(uint64_t offset, MutableBytes buffer, size_t& count) {
-  for (count = 0; count < buffer.size();) {
+FileError File::ReadAtLeast(uint64_t offset, MutableBytes buffer, size_t enough, size_t& count) {
+  for (count = 0; count < enough;) {
     const MutableBytes piece = Slice(buffer, count, kLargestTransfer);
     OVERLAPPED place = At(offset + count);
     DWORD done = 0;

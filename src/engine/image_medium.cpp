@@ -1,0 +1,284 @@
+#include "engine/image_medium.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/sector.h"
+#include "device/recorder/medium_properties.h"
+#include "engine/zone.h"
+#include "runtime/object_memory.h"
+#include "runtime/report.h"
+
+namespace ko {
+namespace {
+
+using enum MediumType;
+
+struct Model {
+  MediumType requested;
+  MediumType emulated;
+  uint32_t capacity;    // sectors
+  uint32_t speed;       // kilobytes per second
+  uint32_t lengthStep;  // the image grows to a multiple of this many sectors
+};
+
+constexpr uint32_t kDvdCapacity = 2'298'496;
+constexpr uint32_t kSmallDvdCapacity = 716'800;
+
+// clang-format off
+constexpr Model kModels[] = {
+    {CdRom,           CdR,           359'999,   9'172,  1},
+    {CdR,             CdR,           359'999,   9'172,  1},
+    {CdRw,            CdR,           359'999,   9'172,  1},
+    {DvdRom,          DvdR,       kDvdCapacity, 21'600, 1},
+    {DvdR,            DvdR,       kDvdCapacity, 21'600, 1},
+    {DvdRw,           DvdR,       kDvdCapacity, 21'600, 1},
+    {DvdRwOverwrite,  DvdR,       kDvdCapacity, 21'600, 16},
+    {DvdPlusRw,       DvdPlusR,    2'295'104,   21'600, 16},
+    {DvdPlusR,        DvdPlusR,    2'295'104,   21'600, 1},
+    {DvdPlusRDl,      DvdPlusRDl,  4'173'824,   21'600, 1},
+    {DvdRDl,          DvdRDl,      4'171'712,   21'600, 1},
+    {DvdRam,          DvdRam,      2'236'704,   6'750,  16},
+    {DvdRamWriteOnce, DvdRam,      2'236'704,   6'750,  16},
+    {BdRom,           BdR,        11'826'176,   4'495,  32},
+    {BdR,             BdR,        11'826'176,   4'495,  1},
+    {BdRRandom,       BdRe,       11'826'176,   4'495,  32},
+    {BdRe,            BdRe,       11'826'176,   4'495,  32},
+    {HdDvdRom,        HdDvdR,      7'361'600,   4'568,  32},
+    {HdDvdR,          HdDvdR,      7'361'600,   4'568,  32},
+    {HdDvdRw,         HdDvdRw,     9'848'064,   4'568,  32},
+};
+// clang-format on
+
+constexpr uint32_t kLowestLayerEndOfDvdPlusR = 262'144;
+
+const Model* FindModel(MediumType requested) {
+  const Model* const model = std::ranges::find(kModels, requested, &Model::requested);
+  return model == std::end(kModels) ? nullptr : model;
+}
+
+uint32_t CapacityOfDvdRw(uint32_t capacity, bool formatted) {
+  constexpr uint32_t kLostByFormatting = 608;
+  for (const uint32_t blank : {kDvdCapacity, kSmallDvdCapacity}) {
+    if (IsOneOf(capacity, blank, blank - kLostByFormatting)) return formatted ? blank - kLostByFormatting : blank;
+  }
+  return capacity;
+}
+
+uint32_t SectorsPerSecond(const Model& model) {
+  const uint32_t bytesPerSecond = model.speed * 1000 + 999;
+  return RoundUp(bytesPerSecond / (IsCd(model.requested) ? kRawSectorSize : kDataSectorSize), kFramesPerSecond);
+}
+
+// A failure to write the image counts as the medium's: a full disk is a medium without room.
+ResultCode CheckImageFile(FileError error, MsgId id, const HostPath& path) {
+  if (!Failed(error)) return ResultCode::Ok;
+  ReportFileMessage(id, path, Raw(error));
+  return FirstFailure(FsMapError(SenseStatus(SenseKey::LayerError, static_cast<uint8_t>(error))), ResultCode::Write);
+}
+
+ResultCode ResultOfAnswer(DevReadAnswer answer) {
+  switch (answer) {
+    case DevReadAnswer::Continue:
+    case DevReadAnswer::Stop: return ResultCode::Ok;
+    case DevReadAnswer::Mismatch: return ResultCode::Verify;
+    case DevReadAnswer::Cancel: return ResultCode::Cancelled;
+    default: return ResultCode::Internal;
+  }
+}
+
+}  // namespace
+
+FsVolumeIsoImage::~FsVolumeIsoImage() { Ignore(Close(nullptr)); }
+
+ResultCode FsVolumeIsoImage::Mount(const HostPath* path, const koImageOptions& options) {
+  if (mounted_) {
+    ReportBadRequest("Image has already been mounted");
+    return ResultCode::AlreadyMounted;
+  }
+  mounted_ = true;
+  const ResultCode result = SetUp(path, options);
+  if (Failed(result)) Ignore(Close(nullptr));
+  return result;
+}
+
+ResultCode FsVolumeIsoImage::SetUp(const HostPath* path, const koImageOptions& options) {
+  requestedType_ = MediumTypeFromApi(options.MediaType);
+  const Model* const model = FindModel(requestedType_);
+  if (!model || !IsOneOf(options.BlockSize, kDataSectorSize, KO_IMAGE_DEFAULT)) return ResultCode::BadParameter;
+  const uint32_t capacity = options.Capacity == KO_IMAGE_DEFAULT ? model->capacity : options.Capacity;
+  Emulate(requestedType_ == DvdRwOverwrite ? CapacityOfDvdRw(capacity, true) : capacity);
+
+  if (!path) return ResultCode::Ok;
+  if (!path->Fits()) return ResultCode::NameTooLong;
+  path_ = *path;
+  return CheckFile(file_.Create(path_), MsgId::FileCreate, path_);
+}
+
+void FsVolumeIsoImage::Emulate(uint32_t capacity) {
+  const Model& model = *FindModel(requestedType_);
+  mediaType_ = model.emulated;
+  capacity_ = capacity;
+
+  facts_ = {};
+  facts_.speeds.entries.push_back({.speed = model.speed});
+  facts_.speeds.current = 0;
+
+  DevMediumInfo& info = facts_.info;
+  info.type = mediaType_;
+  info.blockSize = kDataSectorSize;
+  info.firstSession = info.sessions = 1;
+  info.freeSectors = capacity;
+  info.sectorsPerSecond = SectorsPerSecond(model);
+  if (IsSequential(mediaType_)) {
+    info.appendable = true;
+    info.capacity = capacity;
+    return;
+  }
+  info.state = DiscState::SingleSession;
+  info.firstTrack = info.lastTrack = 1;
+  facts_.tracks[1] = {.session = 1,
+                      .number = 1,
+                      .control = TrackControl::Data | TrackControl::CopyPermitted | TrackControl::Incremental,
+                      .state = TrackState::Open,
+                      .mode = SectorMode::Block2048};
+}
+
+ResultCode FsVolumeIsoImage::Refresh(Window) { return mounted_ ? ResultCode::Ok : ResultCode::NotMounted; }
+
+ResultCode FsVolumeIsoImage::Close(Window) {
+  const ResultCode result = CloseFile();
+  mounted_ = writing_ = false;
+  mediaType_ = requestedType_ = Unknown;
+  capacity_ = kUnknownCapacity;
+  facts_ = {};
+  session_ = {};
+  path_ = {};
+  return result;
+}
+
+ResultCode FsVolumeIsoImage::CloseFile() {
+  readingBack_ = false;
+  position_ = 0;
+  return CheckFile(file_.Close(), MsgId::FileClose, path_);
+}
+
+ResultCode FsVolumeIsoImage::CheckMounted() const { return FsMapError(mounted_ ? DevStatus::Ok : DevStatus::NoDevice); }
+
+ResultCode FsVolumeIsoImage::CheckWriting() const {
+  KO_TRY(CheckMounted());
+  return FsMapError(writing_ ? DevStatus::Ok : DevStatus::NotWritable);
+}
+
+ResultCode FsVolumeIsoImage::GetLayers(Window, DevLayerInfo& layers) {
+  KO_TRY(CheckMounted());
+  const uint32_t half = capacity_ / 2;
+  layers = {1, 0, capacity_, capacity_};
+  if (mediaType_ == DvdPlusRDl) layers = {2, 1, kLowestLayerEndOfDvdPlusR, half};
+  if (mediaType_ == DvdRDl) layers = {2, 1, half, half};
+  return ResultCode::Ok;
+}
+
+ResultCode FsVolumeIsoImage::SetLayers(Window, const DevLayerInfo&) { return CheckMounted(); }
+
+void FsVolumeIsoImage::SetFormatDisc(bool on) {
+  if (requestedType_ == DvdRw) Emulate(CapacityOfDvdRw(capacity_, on));
+  if (IsBluRay(requestedType_)) Emulate(on ? CapacityWithSpareAreas(capacity_) : CapacityWithoutSpareAreas(capacity_));
+}
+
+ResultCode FsVolumeIsoImage::BeginWrite(Window) {
+  KO_TRY(CheckMounted());
+  if (!file_.IsOpen() || readingBack_) return FsMapError(DevStatus::NotWritable);
+  writing_ = true;
+  return ResultCode::Ok;
+}
+
+ResultCode FsVolumeIsoImage::EndWrite(Window) {
+  writing_ = false;
+  return CheckMounted();
+}
+
+ResultCode FsVolumeIsoImage::WrSetSession(Window window, DevSessionParam& session) {
+  KO_TRY(CheckMounted());
+  if (!ClosesDisc(session.closeType) || session.tracks.size() != 1) return FsMapError(DevStatus::BadParameter);
+
+  session_ = session;
+  session_.recordingMode = RecordingMode::SessionAtOnce;
+  session_.firstTrack = 1;
+  session_.room = capacity_;
+
+  DevSessionTrack& track = session_.tracks.front();
+  const bool cd = IsCd(requestedType_);
+  track.flags &= ~SessionTrackFlags::PreGapWritten;
+  track.number = 1;
+  track.start = track.gapBefore = track.runOut = 0;
+  track.preGap = cd ? kPreGapSectors : 0;
+  track.length = Saturate<uint32_t>(RoundUp<uint64_t>(track.length, FindModel(requestedType_)->lengthStep));
+  if (cd) track.length = std::max(track.length, kCdMinTrackLength);
+  session_.size = Saturate<uint32_t>(uint64_t{track.length} + track.postGap);
+  return WrGetSession(window, session);
+}
+
+ResultCode FsVolumeIsoImage::WrGetSession(Window, DevSessionParam& session) {
+  KO_TRY(CheckMounted());
+  session = session_;
+  return ResultCode::Ok;
+}
+
+ResultCode FsVolumeIsoImage::WrData(Window, const uint8_t* data, uint32_t size) {
+  KO_TRY(CheckWriting());
+  if (!file_.IsOpen() || readingBack_) return CheckImageFile(FileError::BadHandle, MsgId::FileWrite, path_);
+  const uint64_t offset = position_;
+  position_ += size;
+  return data ? CheckImageFile(file_.WriteAt(offset, {data, size}), MsgId::FileWrite, path_) : ResultCode::Ok;
+}
+
+ResultCode FsVolumeIsoImage::CloseTrack(Window) {
+  KO_TRY(CheckWriting());
+  const ResultCode result = CheckImageFile(file_.SetSize(std::exchange(position_, 0)), MsgId::FileWrite, path_);
+  return FirstFailure(result, CheckImageFile(file_.Close(), MsgId::FileClose, path_));
+}
+
+ResultCode FsVolumeIsoImage::AbortWrite(Window) {
+  if (position_ == 0) return ResultCode::Ok;
+  const ResultCode result = CloseFile();
+  Ignore(CheckFile(DosDeleteFile(path_), MsgId::FileDelete, path_));
+  return result;
+}
+
+ResultCode FsVolumeIsoImage::CpyOpenDev(Window) {
+  KO_TRY(CheckMounted());
+  if (file_.IsOpen()) return readingBack_ ? ResultCode::Ok : ResultCode::Busy;
+  KO_TRY(CheckFile(file_.Open(path_), MsgId::FileOpen, path_));
+  readingBack_ = true;
+  return ResultCode::Ok;
+}
+
+ResultCode FsVolumeIsoImage::CpyVerifyTracks(Window window, const DevReadTracksParam& param,
+                                             const DevReadCallback& callback) {
+  KO_TRY(CpyOpenDev(window));
+  if (!param.selection.all && param.selection.tracks != TrackSelection::Only(1).tracks) {
+    return ReportInternalError("Illegal track selected in FsVolumeIsoImage::CpyVerifyTracks()");
+  }
+  if (param.withEcc || param.raw) {
+    return ReportInternalError("Illegal options selected in FsVolumeIsoImage::CpyVerifyTracks()");
+  }
+
+  const DioBuffer buffer(kRecBufferSize);
+  DevReadReport report;
+  report.track = 1;
+  for (; !report.last; report.firstSector += report.sectors) {
+    size_t count = 0;
+    const uint64_t offset = uint64_t{report.firstSector} * kDataSectorSize;
+    KO_TRY(CheckFile(file_.ReadAt(offset, buffer.bytes(), count), MsgId::FileRead, path_));
+    report.sectors = static_cast<uint32_t>(count / kDataSectorSize);
+    report.data = buffer.bytes().first(RoundDown(count, kDataSectorSize));
+    report.last = count < buffer.size();
+    if (const DevReadAnswer answer = callback(report); answer != DevReadAnswer::Continue) return ResultOfAnswer(answer);
+  }
+  return ResultCode::Ok;
+}
+
+ResultCode FsVolumeIsoImage::CpyCloseDev(Window) { return readingBack_ ? CloseFile() : ResultCode::Ok; }
+
+}  // namespace ko

@@ -1,0 +1,148 @@
+#include "engine/verify_reader.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "device/status_text.h"
+#include "engine/medium.h"
+#include "engine/zone.h"
+#include "runtime/object_memory.h"
+#include "runtime/report.h"
+
+namespace ko {
+namespace {
+
+constexpr uint32_t kReaderPriority = 75;
+constexpr uint32_t kRandomReadSize = 64 * kKiB;
+
+uint8_t OrDeviceDefault(uint8_t setting) { return setting != 0 ? setting : DevReadTracksParam::kDeviceDefault; }
+
+DevReadTracksParam ParamToReadBack(const FsVolumeZone& zone, const koRecOptions& options) {
+  using enum SectorMode;
+  DevReadTracksParam param;
+  param.selection = TrackSelection::Only(static_cast<uint8_t>(zone.trackNumber()));
+  param.withEcc = IsOneOf(zone.mode(), Mode1WithEcc, XaWithEcc, Mode2);
+  param.raw = IsOneOf(zone.mode(), Mode1Raw, XaRaw, Mode2Raw);
+  param.withPreGap = false;
+  param.retries = OrDeviceDefault(options.Option1);
+  param.speed = OrDeviceDefault(options.Option2);
+  return param;
+}
+
+// Addresses in the first pre-gap of a CD are negative.
+int32_t Distance(uint32_t from, uint32_t to) { return static_cast<int32_t>(to - from); }
+
+}  // namespace
+
+VerifyReader::VerifyReader(const FsVolumeZone& zone, FsVolumeMedia& medium, const koRecOptions& options)
+    : medium_(medium),
+      param_(ParamToReadBack(zone, options)),
+      track_(zone.trackNumber()),
+      end_(zone.end()),
+      sectorSize_(zone.sectorSize()),
+      wanted_(zone.start()) {}
+
+VerifyReader::~VerifyReader() {
+  stop_ = true;
+  bufferConsumed_.Set();
+  thread_.Join(window_);
+}
+
+ResultCode VerifyReader::Start(Window window, bool byAddress) {
+  window_ = window;
+  byAddress_ = byAddress;
+  if (!Failed(thread_.Start([this] { ReaderThread(); }))) return ResultCode::Ok;
+  ReportInternalError("Failed to create thread in FsVolumeVerify::VerifyZone()");
+  return ResultCode::NoMemory;
+}
+
+ResultCode VerifyReader::Fetch(Window window, uint32_t sector, const DevReadReport*& buffer) {
+  for (;; Release(sector)) {
+    if (!callersTurn_ && Failed(bufferReady_.Wait(window))) return ResultCode::Internal;
+    callersTurn_ = true;
+    // Without a failure of its own, the reader has found the medium shorter than the zone.
+    if (!offered_) return FirstFailure(readerResult_, ResultCode::Verify);
+
+    const int32_t index = Distance(offered_->firstSector, sector);
+    if (Failed(offered_->status)) {
+      // Reading ahead may have run into an area that was passed over.
+      if (byAddress_ && index != 0) continue;
+      return ReportUnreadable();
+    }
+    if (index >= 0 && static_cast<uint32_t>(index) < offered_->sectors) {
+      buffer = offered_;
+      return ResultCode::Ok;
+    }
+    if (index < 0 && offered_->sectors != 0) return ResultCode::Verify;
+  }
+}
+
+void VerifyReader::Release(uint32_t nextSector) {
+  wanted_ = nextSector;
+  callersTurn_ = false;
+  bufferConsumed_.Set();
+}
+
+ResultCode VerifyReader::ReportUnreadable() const {
+  if (offered_->errorText.empty()) {
+    MsgPrint(MsgSeverity::Error, MsgId::VerifyUnreadable, {offered_->firstSector, track_});
+  } else {
+    MsgPrint(MsgSeverity::Error, MsgId::VerifyUnreadableCause, {offered_->firstSector, track_, offered_->errorText});
+  }
+  return ResultCode::Verify;
+}
+
+void VerifyReader::ReaderThread() {
+  Ignore(CsSetThreadPriority(kReaderPriority));
+  const MutedMessages muted;  // the host's callback belongs to the host's threads
+  try {
+    readerResult_ = byAddress_ ? ReadRandom() : ReadTrack();
+  } catch (const std::bad_alloc&) {
+    readerResult_ = ResultCode::NoMemory;
+  }
+  offered_ = nullptr;
+  bufferReady_.Set();
+}
+
+ResultCode VerifyReader::ReadTrack() {
+  return medium_.CpyVerifyTracks(nullptr, param_, [this](const DevReadReport& buffer) {
+    return Offer(buffer) ? DevReadAnswer::Continue : DevReadAnswer::Stop;
+  });
+}
+
+ResultCode VerifyReader::ReadRandom() {
+  DevObject& device = *medium_.GetDevice();
+  const DioBuffer memory(kRandomReadSize);
+  uint32_t sectorsPerRead = kRandomReadSize / sectorSize_;
+  if (medium_.blockingFactor() > 1) sectorsPerRead = std::min(sectorsPerRead, medium_.blockingFactor());
+
+  while (wanted_ < end_) {
+    DevReadReport buffer;
+    buffer.firstSector = wanted_;
+    const SectorReadRequest request{wanted_, std::min(sectorsPerRead, end_ - wanted_), memory.bytes(),
+                                    SectorReadMode::AsRecorded};
+    const DevStatus status = device.Read(nullptr, request, buffer.sectors);
+    buffer.data = memory.bytes().first(size_t{buffer.sectors} * sectorSize_);
+
+    // After a partial read the good sectors go first; the next read begins with the bad one.
+    std::string errorText;
+    if (buffer.sectors == 0) {
+      if (!Failed(status)) break;
+      errorText = DrvGetErrorText(status);
+      buffer.status = status;
+      buffer.errorText = errorText;
+    }
+    if (!Offer(buffer)) break;
+  }
+  return ResultCode::Ok;
+}
+
+bool VerifyReader::Offer(const DevReadReport& buffer) {
+  if (stop_) return false;
+  offered_ = &buffer;
+  bufferReady_.Set();
+  return !Failed(bufferConsumed_.Wait(nullptr)) && !stop_;
+}
+
+}  // namespace ko

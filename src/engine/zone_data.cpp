@@ -1,0 +1,99 @@
+#include "engine/zone_data.h"
+
+#include <algorithm>
+
+#include "engine/zone.h"
+#include "runtime/report.h"
+
+namespace ko {
+namespace {
+
+// Converts a size between two measures of the same units; an incomplete last unit stays as it is.
+uint64_t Rescale(uint64_t size, uint32_t from, uint32_t to) {
+  return from == to ? size : size / from * to + size % from;
+}
+
+uint32_t UserBytesPerUnit(const FsVolumeZone& zone) { return std::min(zone.unit(), zone.userBytes()); }
+
+uint64_t OffsetOnMedium(const FsVolumeZone& zone, uint64_t offset) {
+  return uint64_t{zone.start()} * zone.sectorSize() + offset;
+}
+
+ResultCode CheckSeparatorIsEmpty(const FsVolumeZoneSeparator& separator) {
+  if (separator.GetRawSize() == 0) return ResultCode::Ok;
+  return ReportInternalError("Inconsistency detected in FsVolumeZoneSeparator::Command()");
+}
+
+}  // namespace
+
+FsVolumeZoneData::~FsVolumeZoneData() { RemoveFromZone(); }
+
+ResultCode FsVolumeZoneData::Command(Window window, ZoneCommand command) {
+  switch (command) {
+    case ZoneCommand::Prepare: return Prepare();
+    case ZoneCommand::Place: return Place(window);
+    case ZoneCommand::Write: return Write(window);
+  }
+  return ResultCode::Internal;
+}
+
+void FsVolumeZoneData::RemoveFromZone() {
+  if (zone_) zone_->Release(*this);
+}
+
+void FsVolumeZoneData::SetDataPriority(DataPriority priority) {
+  if (priority == priority_) return;
+  FsVolumeZone* const zone = zone_;
+  RemoveFromZone();
+  priority_ = priority;
+  if (zone) zone->HomeOf(*this).InsertDataSorted(*this);
+}
+
+uint64_t FsVolumeZoneData::GetRawSize() const {
+  if (!zone_ || !Has(ZoneDataFlags::UserBytes)) return size_;
+  return Rescale(size_, UserBytesPerUnit(*zone_), zone_->unit());
+}
+
+uint64_t FsVolumeZoneData::GetDataSize() const {
+  if (!zone_ || Has(ZoneDataFlags::UserBytes)) return size_;
+  return Rescale(size_, zone_->unit(), UserBytesPerUnit(*zone_));
+}
+
+uint32_t FsVolumeZoneData::GetBlockAddress() const {
+  return static_cast<uint32_t>(OffsetOnMedium(*zone_, offset_) / zone_->unit());
+}
+
+uint32_t FsVolumeZoneData::GetSectorAddress() const {
+  return static_cast<uint32_t>(OffsetOnMedium(*zone_, offset_) / zone_->sectorSize());
+}
+
+bool FsVolumeZoneData::IsFixedAtOffset(const FsVolumeZone* zone, uint64_t offset) const {
+  return (!zone || zone == zone_) && Has(ZoneDataFlags::Fixed) && offset_ == offset;
+}
+
+ResultCode FsVolumeZoneSeparator::Place(Window) {
+  KO_TRY(CheckSeparatorIsEmpty(*this));
+  return MoveIntoWindow();
+}
+
+ResultCode FsVolumeZoneSeparator::Write(Window) { return CheckSeparatorIsEmpty(*this); }
+
+ResultCode FsVolumeZoneSeparator::MoveIntoWindow() {
+  if (minimum_ > maximum_) return ResultCode::Ok;
+  if (offset() > maximum_) {
+    return ReportFailure("Unable to move object to desired location", ResultCode::NoSpace);
+  }
+  SetOffset(std::max(offset(), minimum_));
+  return ResultCode::Ok;
+}
+
+ResultCode FsVolumeZoneGap::Place(Window) { return MoveIntoWindow(); }
+
+ResultCode FsVolumeZoneGap::Write(Window window) {
+  if (Has(ZoneDataFlags::Recorded)) {
+    return ReportInternalError("Writing requested for recorded object in FsVolumeZoneGap::Command()");
+  }
+  return zone()->SendRecGap(window, GetRawSize());
+}
+
+}  // namespace ko

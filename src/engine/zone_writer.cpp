@@ -1,0 +1,211 @@
+#include "engine/zone_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/medium.h"
+#include "engine/recording_progress.h"
+#include "engine/verifier.h"
+#include "runtime/report.h"
+
+namespace ko {
+namespace {
+
+// Stale volume descriptors and anchors at the start of a medium must not survive.
+constexpr uint64_t kSectorsAlwaysWritten = 1024;
+constexpr uint64_t kShortestPassInPackets = 2;
+constexpr uint32_t kMessagesPerPass = 1000;
+
+// From this length on, a transfer is not worth copying into the queue.
+constexpr uint64_t kDirectTransfer = kRecBufferSize / 2;
+constexpr uint64_t kLargestTransfer = kMiB;
+
+uint64_t OffsetOfSkipLimit(const FsVolumeZone& zone, uint32_t skipLimit) {
+  if (skipLimit == kNoSkipLimit) return UINT64_MAX;
+  return ByteRange{zone.start(), skipLimit}.size() * zone.sectorSize();
+}
+
+const uint8_t* Advance(const uint8_t* data, uint64_t length) { return data ? data + length : nullptr; }
+
+}  // namespace
+
+ByteRange PassablePart(const FsVolumeZone& zone, ByteRange gap) {
+  const uint64_t packet = uint64_t{zone.sectorSize()} * zone.GetBlockingFactor();
+  gap.begin = std::max(gap.begin, kSectorsAlwaysWritten * zone.sectorSize());
+  if (gap.size() < kShortestPassInPackets * packet) return {};
+  return {RoundUp(gap.begin, packet), RoundDown(gap.end, packet)};
+}
+
+ZoneWriter::ZoneWriter(const FsVolumeZone& zone, FsVolumeMedia& medium, SendBuffers& buffers,
+                       RecordingProgress& progress, uint32_t skipLimit, FsVolumeVerify* verifier)
+    : zone_(zone),
+      medium_(medium),
+      buffers_(buffers),
+      progress_(progress),
+      verifier_(verifier),
+      inPlace_(medium.IsIncremental() && IsOverwritable(medium.mediaType())),
+      skipLimit_(OffsetOfSkipLimit(zone, skipLimit)),
+      packetSize_(medium.IsIncremental() && medium.blockingFactor() > 1 ? zone.sectorSize() * medium.blockingFactor()
+                                                                        : 1) {}
+
+ResultCode ZoneWriter::Send(Window window, const uint8_t* data, uint64_t length) {
+  if (length < kDirectTransfer || data == sendSpace().data()) return Enqueue(window, data, length);
+
+  const uint64_t head = std::min(RestOfPacket(), length);
+  const uint64_t body = RoundDown(length - head, packetSize_);
+  KO_TRY(Enqueue(window, data, head));
+  KO_TRY(SendDirectly(window, Advance(data, head), body));
+  return Enqueue(window, Advance(data, head + body), length - head - body);
+}
+
+ResultCode ZoneWriter::Enqueue(Window window, const uint8_t* data, size_t length) {
+  const MutableBytes space = sendSpace().first(length);
+  if (!data) {
+    FillBytes(space);
+  } else if (data != space.data()) {
+    CopyBytes(space, {data, length});
+  }
+  queued_ += length;
+  return queued_ < kRecBufferSize ? ResultCode::Ok : FlushWholePackets(window);
+}
+
+ResultCode ZoneWriter::SendDirectly(Window window, const uint8_t* data, uint64_t length) {
+  if (length == 0) return ResultCode::Ok;
+  KO_TRY(Flush(window, queued_));
+  const uint64_t largest = RoundDown(kLargestTransfer, packetSize_);
+  for (uint64_t done = 0; done < length; done += largest) {
+    KO_TRY(Transmit(window, Advance(data, done), static_cast<uint32_t>(std::min(length - done, largest))));
+  }
+  return ResultCode::Ok;
+}
+
+// A packet that went out in part would be padded by the next flush of the device, over whatever
+// is recorded in the rest of it.
+ResultCode ZoneWriter::FlushWholePackets(Window window) {
+  return Flush(window, verifier_ ? queued_ : RoundDown(queued_, packetSize_));
+}
+
+ResultCode ZoneWriter::Flush(Window window, size_t length) {
+  if (length == 0) return ResultCode::Ok;
+  const MutableBytes queue = buffers_.queue.bytes().first(queued_);
+  const ResultCode result = Transmit(window, queue.data(), static_cast<uint32_t>(length));
+  queued_ = CopyBytes(queue, queue.subspan(length));
+  return result;
+}
+
+// Sends the bytes that belong at the queue's offset.
+ResultCode ZoneWriter::Transmit(Window window, const uint8_t* data, uint32_t length) {
+  if (verifier_) {
+    KO_TRY(verifier_->VerifyData(window, queueOffset_, data, length));
+  } else if (medium_.IsIncremental()) {
+    KO_TRY(WriteByAddress(window, data, length));
+  } else {
+    KO_TRY(medium_.WrData(window, data, length));
+  }
+  queueOffset_ += length;
+  moved_ = false;
+  return progress_.Step(window, length);
+}
+
+ResultCode ZoneWriter::WriteByAddress(Window window, const uint8_t* data, uint32_t length) {
+  DevObject& device = *medium_.GetDevice();
+  uint32_t address = kNoAddress;
+  if (moved_ || !device.incWriteUnderWay()) {
+    if (queueOffset_ % zone_.sectorSize() != 0) {
+      return ReportInternalError("Illegal alignement in FsVolume::SendRecData()");
+    }
+    address = zone_.start() + static_cast<uint32_t>(queueOffset_ / zone_.sectorSize());
+  }
+  uint32_t written = 0;
+  const DevStatus status = device.IncWrite(window, address, data, length, written);
+  return CheckWritten(status, written, length);
+}
+
+// The pre-gap is neither part of the zone nor of the progress bar's range, and it is not compared.
+ResultCode ZoneWriter::SendPreGap(Window window, Bytes data) {
+  if (!verifier_) KO_TRY(medium_.WrData(window, data.data(), static_cast<uint32_t>(data.size())));
+  return progress_.Step(window, 0);
+}
+
+ResultCode ZoneWriter::SendGap(Window window, uint64_t length) {
+  const uint64_t end = position() + length;
+  if (inPlace_) {
+    if (const ByteRange passed = PassablePart(zone_, {position(), std::min(end, skipLimit_)}); passed.size() != 0) {
+      KO_TRY(Send(window, nullptr, passed.begin - position()));
+      KO_TRY(MoveOn(window, passed.size()));
+    }
+  }
+  return Send(window, nullptr, end - position());
+}
+
+bool ZoneWriter::CanSkip(uint64_t recorded) const {
+  return position() % zone_.sectorSize() == 0 && position() + recorded <= skipLimit_;
+}
+
+ResultCode ZoneWriter::Skip(Window window, uint64_t recorded, uint64_t gap) {
+  const uint64_t recordedEnd = position() + recorded;
+  const uint64_t end = recordedEnd + gap;
+  if (packetSize_ == 1) {
+    KO_TRY(PassOver(window, std::min(RoundUp(recorded, zone_.sectorSize()), recorded + gap)));
+    return SendGap(window, end - position());
+  }
+
+  // The packets at both ends are shared with new data, and so are written whole.
+  const auto rewriteUpTo = [&](uint64_t offset) {
+    KO_TRY(ReadBack(window, ByteRange{position(), std::min(recordedEnd, offset)}.size()));
+    return Send(window, nullptr, offset - position());
+  };
+  KO_TRY(rewriteUpTo(std::min(end, position() + RestOfPacket())));
+  KO_TRY(PassOver(window, RoundDown(end - position(), packetSize_)));
+  return rewriteUpTo(end);
+}
+
+// Takes recorded bytes, less than a packet, from the medium into the queue.
+ResultCode ZoneWriter::ReadBack(Window window, size_t length) {
+  if (length == 0) return ResultCode::Ok;
+  if (!inPlace_) return ResultCode::Internal;
+  // Comparing the medium with itself would tell nothing, and the reader thread has the device.
+  if (verifier_) return MoveOn(window, length);
+
+  KO_TRY(FlushWholePackets(window));
+  KO_TRY(FsMapError(medium_.GetDevice()->IncFlush(window, FlushKind::Synchronise)));
+
+  const uint32_t sectorSize = zone_.sectorSize();
+  const auto sectors = static_cast<uint32_t>(DivideRoundingUp(length, sectorSize));
+  const SectorReadRequest request{zone_.start() + static_cast<uint32_t>(position() / sectorSize), sectors,
+                                  sendSpace().first(size_t{sectors} * sectorSize), SectorReadMode::AsRecorded};
+  uint32_t sectorsRead = 0;
+  KO_TRY(FsMapError(medium_.GetDevice()->ReadWithMessage(window, request, Quiet::Yes, sectorsRead)));
+  if (sectorsRead != sectors) return ResultCode::Medium;
+  return Enqueue(window, request.buffer.data(), length);
+}
+
+ResultCode ZoneWriter::PassOver(Window window, uint64_t length) {
+  if (length == 0) return ResultCode::Ok;
+  if (inPlace_) {
+    const uint64_t passed = std::min(length, ByteRange{position(), skipLimit_}.size());
+    KO_TRY(MoveOn(window, passed));
+    return Send(window, nullptr, length - passed);
+  }
+
+  // A sequential track can only be taken up behind what it holds.
+  const bool atItsStart = medium_.IsIncremental() && queued_ == 0 && (verifier_ || !medium_.GetDevice()->incWriteUnderWay());
+  if (!atItsStart || (position() + length) % zone_.sectorSize() != 0) {
+    return ReportInternalError("Illegal request in FsVolume::SendRecSkip()");
+  }
+  return MoveOn(window, length);
+}
+
+// The device learns of the move with the next write: there may be none, and a track's very end is
+// not an address to go to.
+ResultCode ZoneWriter::MoveOn(Window window, uint64_t length) {
+  if (length == 0) return ResultCode::Ok;
+  KO_TRY(Flush(window, queued_));
+  if (inPlace_ && !verifier_) KO_TRY(FsMapError(medium_.GetDevice()->IncFlush(window, FlushKind::Packet)));
+  queueOffset_ += length;
+  moved_ = true;
+  PumpWindowMessages(window, kMessagesPerPass);
+  return progress_.Step(window, length);
+}
+
+}  // namespace ko
