@@ -1,14 +1,15 @@
 #include "device/drive/drive.h"
 
+#include <utility>
+
 #include "base/numbers.h"
-#include "device/dev_errors.h"
+#include "device/status_text.h"
 #include "platform/message.h"
 
 namespace ko {
 namespace {
 
 constexpr uint8_t kResetOccurred = 0x29;
-constexpr uint8_t kMiscompareDuringVerify = 0x1D;
 
 DevStatus StatusOf(const ScsiResult& result) {
   if (result.error != ScsiError::CheckCondition) return ko::StatusOf(result.error);
@@ -43,10 +44,8 @@ DevStatus StatusOf(ScsiError error) {
 }
 
 DevStatus ReportDriveError(DevStatus status) {
-  const SenseKey key = SenseKeyOf(status);
-  const bool expected =
-      key == SenseKey::BlankCheck || (key == SenseKey::Miscompare && SenseCodeOf(status) == kMiscompareDuringVerify);
-  if (Failed(status) && !expected) MsgPrint(MsgSeverity::Error, MsgId::DriverText, {DrvGetErrorText(status)});
+  if (Failed(status) && !IsBlankOrMiscompare(status))
+    MsgPrint(MsgSeverity::Error, MsgId::DriverText, {DrvGetErrorText(status)});
   return status;
 }
 
