@@ -1,61 +1,14 @@
-// Streams a host file into a zone.
+#include "engine/source_file.h"
 
 #include <algorithm>
 #include <bit>
 
 #include "engine/fs_volume.h"
 #include "engine/subheader.h"
-#include "platform/file.h"
 #include "runtime/report.h"
 
 namespace ko {
 namespace {
-
-// A file of a known size. Where errors are tolerated, it turns into zeros at the first one.
-class SourceFile {
- public:
-  SourceFile(const HostPath& path, uint64_t size, SourceErrors errors, FsVolume& volume)
-      : path_(path), remaining_(size), errors_(errors), volume_(volume) {}
-  ~SourceFile() { Close(); }
-
-  uint64_t remaining() const { return remaining_; }
-
-  ResultCode Open() { return Tolerate(CheckFile(file_.Open(path_), MsgId::FileOpen, path_)); }
-
-  // Fills the buffer, or as much of it as the file has left. Asking for more than is left shows,
-  // without a further call to the system, whether the file has grown.
-  ResultCode Read(MutableBytes buffer, size_t& length) {
-    length = std::min<uint64_t>(remaining_, buffer.size());
-    remaining_ -= length;
-    if (file_.IsOpen()) {
-      size_t count = 0;
-      const FileError error = file_.ReadAtLeast(offset_, buffer, length, count);
-      offset_ += length;
-      if (!Failed(error) && (count == length || count == buffer.size())) return ResultCode::Ok;
-      ReportFileMessage(MsgId::FileRead, path_, Raw(error));
-      KO_TRY(Tolerate(ResultCode::FileRead));
-    }
-    FillBytes(buffer.first(length));
-    return ResultCode::Ok;
-  }
-
- private:
-  ResultCode Tolerate(ResultCode result) {
-    if (!Failed(result) || errors_ == SourceErrors::Fail) return result;
-    volume_.MarkSourceError();
-    Close();
-    return ResultCode::Ok;
-  }
-
-  void Close() { Ignore(CheckFile(file_.Close(), MsgId::FileClose, path_)); }
-
-  const HostPath& path_;
-  uint64_t offset_ = 0;
-  uint64_t remaining_;
-  SourceErrors errors_;
-  FsVolume& volume_;
-  File file_;
-};
 
 // The file is read straight to where it goes out from.
 ResultCode SendPlainPiece(Window window, FsVolumeZone& zone, SourceFile& source) {
@@ -73,22 +26,52 @@ ResultCode SendFramedPiece(Window window, FsVolumeZone& zone, SourceFile& source
   KO_TRY(zone.GetReadBuffer(buffer));
   size_t length = 0;
   KO_TRY(source.Read(buffer, length));
+  return SendUserData(window, zone, buffer.first(length), fileNumber);
+}
 
+}  // namespace
+
+ResultCode SourceFile::Open() { return Tolerate(CheckFile(file_.Open(path_), MsgId::FileOpen, path_)); }
+
+// Asking for more than is left shows, without a further call to the system, whether the file has grown.
+ResultCode SourceFile::Read(MutableBytes buffer, size_t& length) {
+  length = std::min<uint64_t>(remaining_, buffer.size());
+  remaining_ -= length;
+  if (file_.IsOpen()) {
+    size_t count = 0;
+    const FileError error = file_.ReadAtLeast(offset_, buffer, length, count);
+    offset_ += length;
+    if (!Failed(error) && (count == length || count == buffer.size())) return ResultCode::Ok;
+    ReportFileMessage(MsgId::FileRead, path_, Raw(error));
+    KO_TRY(Tolerate(ResultCode::FileRead));
+  }
+  FillBytes(buffer.first(length));
+  return ResultCode::Ok;
+}
+
+ResultCode SourceFile::Tolerate(ResultCode result) {
+  if (!Failed(result) || errors_ == SourceErrors::Fail) return result;
+  volume_.MarkSourceError();
+  Close();
+  return ResultCode::Ok;
+}
+
+void SourceFile::Close() { Ignore(CheckFile(file_.Close(), MsgId::FileClose, path_)); }
+
+ResultCode SendUserData(Window window, FsVolumeZone& zone, Bytes data, uint8_t fileNumber) {
   const auto subheader = DataSubheader(fileNumber);
   const Bytes header = zone.unit() == kMode2SectorSize ? Bytes(subheader) : Bytes();
-  for (size_t offset = 0; offset < length; offset += zone.userBytes()) {
+  for (size_t offset = 0; offset < data.size(); offset += zone.userBytes()) {
     MutableBytes space;
     KO_TRY(zone.GetSendSpace(space));
     const MutableBytes sector = space.first(zone.unit());
     size_t filled = CopyBytes(sector, header);
-    filled += CopyBytes(sector.subspan(filled), Slice(buffer.first(length), offset, zone.userBytes()));
+    filled += CopyBytes(sector.subspan(filled), Slice(data, offset, zone.userBytes()));
     FillBytes(sector.subspan(filled));
     KO_TRY(zone.SendRecData(window, sector));
   }
   return ResultCode::Ok;
 }
-
-}  // namespace
 
 ResultCode FsVolumeZoneData::SendRecDataFromFile(Window window, const HostPath& path, SourceErrors errors,
                                                  uint8_t fileNumber) {

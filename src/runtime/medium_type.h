@@ -42,14 +42,22 @@ enum class MediumType : uint8_t {
 };
 
 constexpr bool IsCd(MediumType type) { return type <= MediumType::CdRw; }
+constexpr bool IsRecordableCd(MediumType type) { return IsOneOf(type, MediumType::CdR, MediumType::CdRw); }
 constexpr bool IsMagnetoOptical(MediumType type) { return type >= MediumType::Worm2048 && type <= MediumType::Mo8192; }
 constexpr bool IsBluRay(MediumType type) { return type >= MediumType::BdRom && type <= MediumType::BdRe; }
 
 // Written in place: unwritten areas may be passed over, and recorded data read back.
-constexpr bool IsOverwritable(MediumType type) {
+constexpr bool IsOverwritableDisc(MediumType type) {
   using enum MediumType;
-  return IsOneOf(type, DvdPlusRw, DvdRwOverwrite, DvdRam, BdRe, HdDvdRw) || IsMagnetoOptical(type);
+  return IsOneOf(type, DvdPlusRw, DvdRwOverwrite, DvdRam, BdRe, HdDvdRw);
 }
+constexpr bool IsOverwritable(MediumType type) { return IsOverwritableDisc(type) || IsMagnetoOptical(type); }
+
+// Written at any address, but only once.
+constexpr bool IsRandomWriteOnce(MediumType type) {
+  return IsOneOf(type, MediumType::DvdRamWriteOnce, MediumType::BdRRandom);
+}
+constexpr bool HasOneTrackOnly(MediumType type) { return IsOverwritableDisc(type) || IsRandomWriteOnce(type); }
 
 // Written in tracks that are opened, reserved, closed and finalised.
 constexpr bool IsSequential(MediumType type) {

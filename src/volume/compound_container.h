@@ -12,7 +12,6 @@ namespace ko {
 class DataCompContainer final : public DataContainer {
  public:
   explicit DataCompContainer(TempFile& records) : DataContainer(records), records_(records) {}
-  ~DataCompContainer() override;
 
   bool IsCompound() const override { return true; }
   ResultCode AppendFile(const HostPath& path, const koObjectInfo& info) override;

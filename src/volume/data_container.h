@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/zone_data.h"
-#include "runtime/object_memory.h"
+#include "volume/file_set_mask.h"
 #include "volume/source_record.h"
 
 namespace ko {
@@ -17,12 +17,13 @@ class IcbContainer;
 class UdfFEICB;
 class UdfFileSet;
 
-// The 32-bit length of an ISO 9660 directory record, less the rounding to whole sectors.
-inline constexpr uint64_t kMaxIsoFileSize = 0xFFFFF800;
 // What the layout can address.
 inline constexpr uint64_t kMaxContainerSize = (uint64_t{1} << 40) - 1;
 
-class DataContainer : public FsVolumeZoneData, public PooledObject {
+// BadParameter, with a message, when one of the file sets cannot describe a file of that size.
+ResultCode CheckFileSize(uint64_t size, FileSetMask fileSets);
+
+class DataContainer : public FsVolumeZoneData {
  public:
   explicit DataContainer(TempFile& records);
   ~DataContainer() override;

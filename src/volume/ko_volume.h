@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/function_ref.h"
 #include "base/result.h"
 #include "engine/fs_volume.h"
 #include "filesys/find_context.h"
@@ -197,7 +198,7 @@ class KoVolume : public FsVolume {
   ResultCode CreateFileSystems(FileSetMask mask);
   // Deletes every entry still in the trees: a format takes out those that it owns before.
   void DestroyFileSystems();
-  // Hides a file set from all operations; its structures are still recorded.
+  // Hides an empty file set, which must not be the only one; its structures are still recorded.
   void WithdrawFileSet(FileSetType type);
   // Takes the identifiers of the leading file set as the volume's.
   void VolFsGetVolumeIds();
@@ -212,11 +213,15 @@ class KoVolume : public FsVolume {
   ResultCode Update(Window window, DevSessionParam& session, LayoutFor purpose, SpaceRecord* space);
   // Records what was laid out for writing. Tracks copied from a disc come from `source`.
   ResultCode WriteMedium(Window window, DevObject* source = nullptr);
+  // Unmounts however `work` ends. A failure of the work comes before one of the unmounting.
+  ResultCode RunAndUnmount(Window window, FunctionRef<ResultCode()> work);
 
   void SetLocked(bool locked) { locked_ = locked; }
 
   // ---- Objects
 
+  // Whether the format is one that adds to an imported session.
+  bool ContinuesSession() const;
   TempFile& records() { return records_; }
   // BadRequest without file sets, else IsLocked.
   ResultCode CheckTreeIsEditable() const;
@@ -248,16 +253,15 @@ class KoVolume : public FsVolume {
   ResultCode JoinRoots();
 
   ResultCode ApplyVolumeId(std::u16string_view id);
-  ResultCode ApplyVolumeSet(std::u16string_view id, uint32_t size, uint32_t sequenceNumber);
+  ResultCode ApplyVolumeSet(const koVolumeSetAttrW& set);
   void ApplyVolumeTimes(const koVolumeTimes& times);
   void ApplyFileTimes(const koFileTimes& times);
 
-  bool ContinuesSession() const;
   // NotADirectory when the object is not of that kind.
   ResultCode FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object) const;
-  ResultCode FindDestination(std::u16string_view path, VolDirEntry*& directory) const;
-  ResultCode CompleteDirectory(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
+  ResultCode MakeMissingIds(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
   ResultCode JoinNamesakes(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
+  void JoinDestination(const HostPath& path, const HostFindData& source, VolDirEntry*& destination) const;
   ResultCode AddHostFile(VolFsName& name, const HostPath& path, const FileInformation& source, FileKind kind,
                          const VolDirEntry& parent, AddAction action);
   ResultCode AddHostDirectory(VolFsName& name, const HostPath& path, const FileInformation& source,

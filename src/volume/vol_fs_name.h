@@ -29,6 +29,9 @@ class VolFsName {
   // Makes identifiers that no child of `parent` has. The first is treated as `first` says; the others may get a suffix.
   ResultCode MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind, Strictness first);
 
+  // Tells the host when `result` says that the rules refuse the name, naming `source` or, if that is empty, the object.
+  ResultCode ReportNameError(ResultCode result, const HostPath& source) const;
+
   // Who carries the identifiers in a directory.
   struct Holders {
     VolDirEntry* namesake = nullptr;  // the object of this name

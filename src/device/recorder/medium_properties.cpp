@@ -25,8 +25,6 @@ bool IsErasable(MediumType type) {
 }
 
 bool IsDvdRam(MediumType type) { return IsOneOf(type, DvdRam, DvdRamWriteOnce); }
-bool IsRecordableCd(MediumType type) { return IsOneOf(type, CdR, CdRw); }
-
 SectorModeMask MaskOf(std::initializer_list<SectorMode> modes) {
   SectorModeMask mask = 0;
   for (const SectorMode mode : modes) mask |= SectorModeCapability(mode);

@@ -1,0 +1,43 @@
+// The host files from which items take their user bytes while they are written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/bytes.h"
+#include "engine/zone_data.h"
+#include "platform/file.h"
+
+namespace ko {
+
+class FsVolume;
+
+// A file of a known size. Where errors are tolerated, it turns into zeros at the first one.
+class SourceFile {
+ public:
+  SourceFile(const HostPath& path, uint64_t size, SourceErrors errors, FsVolume& volume)
+      : path_(path), remaining_(size), errors_(errors), volume_(volume) {}
+  ~SourceFile() { Close(); }
+
+  uint64_t remaining() const { return remaining_; }
+
+  ResultCode Open();
+  // Fills the buffer, or `length` bytes of it when the file has no more left.
+  ResultCode Read(MutableBytes buffer, size_t& length);
+
+ private:
+  ResultCode Tolerate(ResultCode result);
+  void Close();
+
+  const HostPath& path_;
+  uint64_t offset_ = 0;
+  uint64_t remaining_;
+  SourceErrors errors_;
+  FsVolume& volume_;
+  File file_;
+};
+
+// Sends user bytes sector by sector, the last filled up with zeros. 2,336-byte sectors get a data subheader.
+ResultCode SendUserData(Window window, FsVolumeZone& zone, Bytes data, uint8_t fileNumber = 0);
+
+}  // namespace ko

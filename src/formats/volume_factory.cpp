@@ -1,0 +1,42 @@
+#include "formats/volume_factory.h"
+
+#include "runtime/report.h"
+#include "volume/data_session_volume.h"
+
+namespace ko {
+namespace {
+
+constexpr uint32_t kWesternCodePage = 1252;
+
+std::unique_ptr<KoVolume> MakeVolume(uint32_t format) {
+  switch (format) {
+    case KO_FORMAT_STUB_CD:
+    case KO_FORMAT_STUB_DVD: return std::make_unique<KoVolume>();
+    case KO_FORMAT_DATA_CD:
+    case KO_FORMAT_DATA:
+    case KO_FORMAT_DATA_OR_SESSION_CD:
+    case KO_FORMAT_DATA_OR_SESSION: return std::make_unique<DataVolume>();
+    case KO_FORMAT_TRACKS_CD:
+    case KO_FORMAT_TRACKS: return std::make_unique<DataImageVolume>();
+    case KO_FORMAT_SESSION_CD:
+    case KO_FORMAT_SESSION: return std::make_unique<DataSessionVolume>();
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+ResultCode CreateVolume(Window window, const koVolOptionsW& options, const HostPath& tmpPath,
+                        std::unique_ptr<KoVolume>& volume) {
+  volume.reset();
+  if (!IsCodePageInstalled(kWesternCodePage)) ReportInternalError("Required code page 1252 not installed");
+
+  std::unique_ptr<KoVolume> made = MakeVolume(options.Format);
+  if (!made) return ResultCode::BadParameter;
+  KO_TRY(made->SetTmpPath(tmpPath));
+  KO_TRY(made->Create(window, options));
+  volume = std::move(made);
+  return ResultCode::Ok;
+}
+
+}  // namespace ko

@@ -1,0 +1,165 @@
+// Adding host files and directories to a volume.
+#include <vector>
+
+#include "runtime/report.h"
+#include "volume/compound_container.h"
+#include "volume/ko_volume.h"
+
+namespace ko {
+namespace {
+
+struct FileMessages {
+  MsgId notFound;
+  MsgId noMemory;
+  MsgId denied;
+  MsgId other;
+};
+constexpr FileMessages kSourceMessages{MsgId::SourceNotFound, MsgId::SourceNoMemory, MsgId::SourceDenied,
+                                       MsgId::SourceFailed};
+constexpr FileMessages kDirectoryMessages{MsgId::DirectoryNotFound, MsgId::DirectoryNoMemory, MsgId::DirectoryDenied,
+                                          MsgId::DirectoryFailed};
+
+ResultCode CheckSource(FileError error, const FileMessages& messages, const HostPath& path) {
+  if (!Failed(error)) return ResultCode::Ok;
+  const ResultCode result = MapFileError(error);
+  const MsgId id = result == ResultCode::FileNotFound   ? messages.notFound
+                   : result == ResultCode::NoMemory     ? messages.noMemory
+                   : result == ResultCode::AccessDenied ? messages.denied
+                                                        : messages.other;
+  ReportFileMessage(id, path, Raw(error));
+  return result;
+}
+
+ResultCode ExamineSource(const HostPath& path, EntryKind expected, HostFindData& source) {
+  KO_TRY(CheckSource(DosDirGetFileInformation(path, source), kSourceMessages, path));
+  if (source.IsDirectory() != (expected == EntryKind::Directory)) {
+    ReportFileMessage(source.IsDirectory() ? MsgId::SourceIsDirectory : MsgId::SourceIsFile, path);
+    return ResultCode::FileNotFound;
+  }
+  if (!IsFixedDisk512(path)) source.attributes |= FileAttributes::Offline;
+  return ResultCode::Ok;
+}
+
+ResultCode ChooseName(std::u16string_view given, const HostPath& path, const HostFindData& source, VolFsName& name) {
+  return given.empty() ? name.SetFromSource(path, source) : name.SetName(given);
+}
+
+}  // namespace
+
+ResultCode KoVolume::AddFileSub(const HostPath& source, std::u16string_view directory, std::u16string_view name,
+                                AddAction action, FileKind kind) {
+  KO_TRY(CheckTreeIsEditable());
+  HostFindData file;
+  KO_TRY(ExamineSource(source, EntryKind::File, file));
+  VolDirEntry* parent = nullptr;
+  KO_TRY(FindObjectOfKind(directory, ObjectKind::Directory, parent));
+  KO_TRY(parent->CheckFileSets(fileSetMask()));
+
+  VolFsName objectName;
+  KO_TRY(ChooseName(name, source, file, objectName));
+  return AddHostFile(objectName, source, file, kind, *parent, action);
+}
+
+ResultCode KoVolume::AddDirSub(const HostPath& source, std::u16string_view directory, std::u16string_view name,
+                               AddAction action, AddScope scope) {
+  KO_TRY(CheckTreeIsEditable());
+  HostFindData folder;
+  KO_TRY(ExamineSource(source, EntryKind::Directory, folder));
+  // The root of a drive has no name.
+  const bool contentsOnly = scope == AddScope::ContentsOnly || folder.name.empty();
+
+  VolDirEntry* parent = nullptr;
+  KO_TRY(FindObjectOfKind(directory, ObjectKind::Directory, parent));
+  if (contentsOnly && ContinuesSession()) JoinDestination(source, folder, parent);
+  KO_TRY(parent->CheckFileSets(fileSetMask()));
+
+  // A separator and a name must still fit.
+  if (!source.Fits(kHostPathSize - 1)) {
+    ReportFileNames(source);
+    return ResultCode::NameTooLong;
+  }
+  if (contentsOnly) return VolFsAddDirContents(source, folder, *parent, action);
+
+  VolFsName objectName;
+  KO_TRY(ChooseName(name, source, folder, objectName));
+  return AddHostDirectory(objectName, source, folder, *parent, action);
+}
+
+// An imported directory may have one record in UDF and another under its shortened ISO 9660 name. The name of the host
+// directory that it was once made from tells which belong together.
+void KoVolume::JoinDestination(const HostPath& path, const HostFindData& source, VolDirEntry*& destination) const {
+  if (HasAll(destination->fileSets(), fileSetMask()) || source.name.empty()) return;
+  VolDirEntry* parent = nullptr;
+  if (Failed(destination->GetParent(parent)) || !HasAll(parent->fileSets(), fileSetMask())) return;
+
+  VolFsName name;
+  if (!Failed(name.SetFromSource(path, source))) Ignore(JoinNamesakes(name, *parent, destination));
+}
+
+ResultCode KoVolume::CreateDirSub(std::u16string_view name, std::u16string_view directory, AddAction action) {
+  KO_TRY(CheckTreeIsEditable());
+  VolDirEntry* parent = nullptr;
+  KO_TRY(FindObjectOfKind(directory, ObjectKind::Directory, parent));
+  KO_TRY(parent->CheckFileSets(fileSetMask()));
+
+  VolFsName objectName;
+  KO_TRY(objectName.SetName(name));
+  VolDirEntry* created = nullptr;
+  return VolFsCreateNewDirObject(objectName, {}, nullptr, *parent, action, created);
+}
+
+ResultCode KoVolume::AppendFile(std::u16string_view path, const HostPath& source) {
+  KO_TRY(CheckTreeIsEditable());
+  HostFindData file;
+  KO_TRY(ExamineSource(source, EntryKind::File, file));
+  VolDirEntry* object = nullptr;
+  KO_TRY(FindObjectOfKind(path, ObjectKind::File, object));
+
+  DataContainer* container = object->container();
+  if (!container) return ReportBadRequest("File has no container in KoVolume::AppendFile()");
+  if (container->IsCompound()) KO_TRY(CheckFileSize(container->size() + file.size, object->fileSets()));
+  return container->AppendFile(source, DescribeSource(file));
+}
+
+ResultCode KoVolume::AddHostFile(VolFsName& name, const HostPath& path, const FileInformation& source, FileKind kind,
+                                 const VolDirEntry& parent, AddAction action) {
+  const koObjectInfo info = DescribeSource(source);
+  auto container = kind == FileKind::Compound ? std::make_unique<DataCompContainer>(records_)
+                                              : std::make_unique<DataContainer>(records_);
+  KO_TRY(container->SetInfo(path, info));
+  VolDirEntry* created = nullptr;
+  return VolFsCreateNewFileObject(name, path, std::move(container), info.Attributes, parent, action, created);
+}
+
+ResultCode KoVolume::AddHostDirectory(VolFsName& name, const HostPath& path, const FileInformation& source,
+                                      const VolDirEntry& parent, AddAction action) {
+  VolDirEntry* directory = nullptr;
+  KO_TRY(VolFsCreateNewDirObject(name, path, &source, parent, action, directory));
+  return directory ? VolFsAddDirContents(path, source, *directory, action) : ResultCode::Ok;
+}
+
+// The listing has examined every entry: no source is looked at again until it is recorded.
+ResultCode KoVolume::VolFsAddDirContents(const HostPath& path, const FileInformation& source,
+                                         const VolDirEntry& directory, AddAction action) {
+  std::vector<HostFindData> entries;
+  KO_TRY(CheckSource(DosDirList(path, entries), kDirectoryMessages, path));
+
+  VolFsName name;
+  for (HostFindData& entry : entries) {
+    if (entry.name.empty() || entry.name == "." || entry.name == "..") continue;
+    const HostPath entryPath = path.Join(entry.name);
+    if (!entryPath.Fits()) {
+      ReportFileNames(path, path.Decode(entry.name));
+      return ResultCode::NameTooLong;
+    }
+    KO_TRY(CheckSource(entry.error, kSourceMessages, entryPath));
+    KO_TRY(name.SetFromSource(path, entry));
+
+    entry.attributes |= source.attributes & FileAttributes::Offline;
+    KO_TRY(entry.IsDirectory() ? AddHostDirectory(name, entryPath, entry, directory, action)
+                               : AddHostFile(name, entryPath, entry, FileKind::Plain, directory, action));
+  }
+  return ResultCode::Ok;
+}
+
+}  // namespace ko

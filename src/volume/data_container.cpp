@@ -1,0 +1,93 @@
+#include "volume/data_container.h"
+
+#include "base/sector.h"
+#include "engine/zone.h"
+#include "filesys/udf/file_entry.h"
+#include "filesys/udf/udf_file_set.h"
+#include "filesys/udf/udf_volume.h"
+#include "runtime/report.h"
+
+namespace ko {
+
+// The File Entry of a container, which carries the attributes and times of its source.
+class IcbContainer final : public UdfFEICB {
+ public:
+  IcbContainer(UdfFileSet& fileSet, DataContainer& container) : UdfFEICB(fileSet, UdfObjectType::File, &container) {}
+
+ private:
+  ResultCode Write(Window window) override {
+    koObjectInfo info{};
+    KO_TRY(static_cast<const DataContainer*>(dataItem())->GetInfo(info, nullptr));
+    return WriteFileEntry(window, &info);
+  }
+};
+
+ResultCode CheckFileSize(uint64_t size, FileSetMask fileSets) {
+  // The whole sectors that the 32-bit length of a directory record can count.
+  constexpr uint64_t kMaxIsoFileSize = RoundDown<uint64_t>(UINT32_MAX, kDataSectorSize);
+  if (size <= kMaxIsoFileSize || !Has(fileSets, FileSetMask::IsoSide)) return ResultCode::Ok;
+  ReportBadRequest("Source file is too big for ISO 9660 or Joliet volumes");
+  return ResultCode::BadParameter;
+}
+
+DataContainer::DataContainer(TempFile& records) : source_(records) {
+  // The size is the file's, also in a zone whose sectors hold more than user data.
+  SetFlags(ZoneDataFlags::UserBytes);
+}
+
+DataContainer::~DataContainer() = default;
+
+ResultCode DataContainer::SetInfo(const HostPath& path, const koObjectInfo& info) {
+  if (source_.IsStored()) {
+    return ReportInternalError("Addressed container has already been initialised in DataContainer::SetInfo()");
+  }
+  if (info.Size > kMaxContainerSize) {
+    ReportBadRequest("Source file is too big in DataContainer::SetInfo()");
+    return ResultCode::BadParameter;
+  }
+  SetSize(info.Size);
+  return source_.Store(path, info);
+}
+
+ResultCode DataContainer::GetInfo(koObjectInfo& info, HostPath* path) const {
+  info = {};
+  info.StructLength = sizeof(info);
+  info.Size = size();
+  return source_.Load(info, path);
+}
+
+ResultCode DataContainer::AppendFile(const HostPath& /*path*/, const koObjectInfo& /*info*/) {
+  return ReportBadRequest("File is not a compound file in DataContainer::AppendFile()");
+}
+
+ResultCode DataContainer::MakeContainerICB(UdfFileSet& fileSet, UdfFEICB*& icb) {
+  if (!icb_) {
+    auto made = std::make_unique<IcbContainer>(fileSet, *this);
+    KO_TRY(fileSet.volume().zone()->AddData(*made));
+    icb_ = std::move(made);
+  }
+  icb = icb_.get();
+  return ResultCode::Ok;
+}
+
+void DataContainer::DeleteContainerICB() { icb_.reset(); }
+
+ResultCode DataContainer::Write(Window window) {
+  if (Has(ZoneDataFlags::Recorded)) {
+    return ReportInternalError("Writing requested for recorded object in DataContainer::Command()");
+  }
+  return WriteFiles(window);
+}
+
+ResultCode DataContainer::WriteFiles(Window window) {
+  koObjectInfo info{};
+  HostPath path;
+  KO_TRY(source_.Load(info, &path));
+  return SendRecDataFromFile(window, path, ErrorsOf(info));
+}
+
+SourceErrors DataContainer::ErrorsOf(const koObjectInfo& source) {
+  return (source.Attributes & KO_OBJECT_OFFLINE) != 0 ? SourceErrors::RecordZeros : SourceErrors::Fail;
+}
+
+}  // namespace ko

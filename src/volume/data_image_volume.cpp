@@ -1,0 +1,103 @@
+// Creating a track volume, and mounting a disc under any data volume.
+#include "volume/data_image_volume.h"
+
+#include "engine/medium.h"
+#include "runtime/report.h"
+
+namespace ko {
+namespace {
+
+bool NeedsCd(uint32_t format) {
+  return IsOneOf<int64_t>(format, KO_FORMAT_DATA_CD, KO_FORMAT_TRACKS_CD, KO_FORMAT_SESSION_CD,
+                          KO_FORMAT_DATA_OR_SESSION_CD);
+}
+
+ResultCode RefuseDisc(std::string_view reason) { return ReportFailure(reason, ResultCode::UnsupportedMedium); }
+
+}  // namespace
+
+ResultCode DataImageVolume::Create(Window window, const koVolOptionsW& options) {
+  if (options.Format != KO_FORMAT_TRACKS_CD && options.Format != KO_FORMAT_TRACKS) return ResultCode::BadParameter;
+  SetFormat(options.Format);
+  KO_TRY(SetVolumeParams({.catalogNumber = std::string(TextOf(options.For.Tracks.CatalogueNo))}));
+  return KoVolume::Create(window, options);
+}
+
+ResultCode DataImageVolume::MountDev(Window window, DevObject& device) {
+  KO_TRY(MountMedium(window, device));
+  ResultCode result = CheckMultiSession(window);
+  if (!Failed(result)) result = AdoptMedium(window);
+  if (Failed(result)) Ignore(UnmountDev(window));
+  return result;
+}
+
+ResultCode DataImageVolume::UnmountDev(Window window) {
+  KO_TRY(IsLocked());
+  DeleteRecordedZones();
+  return DataVolumeBase::UnmountDev(window);
+}
+
+ResultCode DataImageVolume::CheckMultiSession(Window window) {
+  KO_TRY(RefreshMedium(window));
+  const MediumType type = GetMediaType();
+  if (type == MediumType::Unknown) return ResultCode::NotReady;
+  if (NeedsCd(format()) && !IsRecordableCd(type)) return ResultCode::WrongMedium;
+  if ((medium()->GetDevice()->desc().writableMedia & MediumTypeToMask(type)) == 0) return ResultCode::CannotRecord;
+  if (medium()->info().writeProtected) return ResultCode::MediumState;
+
+  const bool willBeFormatted = type == MediumType::DvdRw && medium()->GetFormatDisc() && !ContinuesSession();
+  if (willBeFormatted || HasOneTrackOnly(type)) return CheckOverwritableDisc(window);
+  return IsSequential(type) ? CheckSequentialDisc() : ResultCode::WrongMedium;
+}
+
+ResultCode DataImageVolume::CheckSequentialDisc() const {
+  const DevMedium& disc = medium()->facts();
+  if (!disc.info.appendable) return ResultCode::MediumState;
+  if (IsTrackVolume()) return ResultCode::Ok;
+
+  if (ContinuesSession() && disc.info.sessions < 2) {
+    return RefuseDisc("Multi-session recording not applicable, no complete session present");
+  }
+  if (disc.info.hasTracks() && disc.info.sessions <= disc.lastTrack().session) {
+    return RefuseDisc("Last session of disc has not been finalised yet");
+  }
+  return ResultCode::Ok;
+}
+
+ResultCode DataImageVolume::CheckOverwritableDisc(Window window) {
+  if (ContinuesSession()) {
+    if (IsRandomWriteOnce(GetMediaType())) {
+      return ReportFailure("Multi-session recording not applicable for this type of media", ResultCode::WrongMedium);
+    }
+    if (!medium()->info().hasTracks()) return RefuseDisc("Disc has not been formatted yet and cannot be extended");
+    if (medium()->GetFormatDisc()) {
+      medium()->SetFormatDisc(false);
+      KO_TRY(RefreshMedium(window));
+    }
+  }
+  const DevMediumInfo& info = medium()->info();
+  if (info.firstTrack > 1 || info.firstTrack != info.lastTrack) {
+    return RefuseDisc("Multiple tracks are not supported on this type of media");
+  }
+  return ResultCode::Ok;
+}
+
+ResultCode DataImageVolume::ImportRecordedTracks(Window window) {
+  KO_TRY(RefreshMedium(window));
+  if (HasOneTrackOnly(GetMediaType())) return ResultCode::Ok;
+
+  DeleteRecordedZones();
+  const DevMedium& disc = medium()->facts();
+  for (uint32_t number = disc.info.lastTrack; disc.info.HasTrack(number); --number) {
+    std::unique_ptr<FsVolumeZone> zone;
+    KO_TRY(GetCompatibleZone(disc.tracks[number], zone));
+    KO_TRY(InsertZoneBefore(*zone.release(), GetFirstZone()));
+  }
+  return ResultCode::Ok;
+}
+
+void DataImageVolume::DeleteRecordedZones() {
+  while (GetFirstZone() != GetFirstZoneToRecord()) delete GetFirstZone();
+}
+
+}  // namespace ko

@@ -1,0 +1,27 @@
+// A data volume that continues a recorded session. It has file systems only between the import of that session and
+// unmounting.
+#pragma once
+
+#include "volume/data_volume.h"
+
+namespace ko {
+
+class DataSessionVolume final : public DataVolume {
+ public:
+  DataSessionVolume() { SetCloseMode(CloseMode::CloseSession); }
+
+  ResultCode Create(Window window, const koVolOptionsW& options) override;
+  ResultCode UnmountDev(Window window) override;
+
+ private:
+  ResultCode AdoptMedium(Window window) override;
+  ResultCode Update(Window window, LayoutFor purpose, SpaceRecord* space) override;
+
+  ResultCode LayOverOnlyTrack();
+  // Null when the disc has no such session.
+  const DevTrackEntry* FindReferenceTrack() const;
+
+  koSessionOptions options_{};
+};
+
+}  // namespace ko

@@ -1,0 +1,48 @@
+#include "volume/data_volume_base.h"
+
+#include "engine/medium.h"
+
+namespace ko {
+
+CloseMode DataVolumeBase::closeMode() const {
+  // An image file is always complete, whatever the last disc was.
+  return medium() && medium()->kind() == MediumKind::ImageFile ? CloseMode::CloseDisc : closeMode_;
+}
+
+ResultCode DataVolumeBase::CheckReadyForLayout() const { return GetFirstZone() ? IsLocked() : ResultCode::BadRequest; }
+
+ResultCode DataVolumeBase::GetSpaceAndTimeInfo(Window window, SpaceRecord& space) {
+  KO_TRY(CheckReadyForLayout());
+  return Update(window, LayoutFor::Query, &space);
+}
+
+ResultCode DataVolumeBase::WriteToDisc(Window window, CloseMode closeMode) {
+  KO_TRY(CheckReadyForLayout());
+  const bool singleSession = GetMediaType() == MediumType::DvdRDl;
+  SetCloseMode(singleSession && closeMode == CloseMode::CloseSession ? CloseMode::CloseDisc : closeMode);
+  KO_TRY(Update(window, LayoutFor::Writing, nullptr));
+  return RunAndUnmount(window, [&] { return WriteMedium(window); });
+}
+
+ResultCode DataVolumeBase::GetUsedImageSpace(Window window, const koImageOptions& options, SpaceRecord& space) {
+  if (!GetFirstZone()) return ResultCode::BadRequest;
+  KO_TRY(MountMedium(window, nullptr, options));
+  return RunAndUnmount(window, [&] { return UpdateForImage(window, LayoutFor::Query, &space); });
+}
+
+ResultCode DataVolumeBase::WriteToImage(Window window, const HostPath& path, const koImageOptions& options) {
+  if (!GetFirstZone()) return ResultCode::BadRequest;
+  KO_TRY(MountMedium(window, &path, options));
+  return RunAndUnmount(window, [&] {
+    KO_TRY(UpdateForImage(window, LayoutFor::Writing, nullptr));
+    return WriteMedium(window);
+  });
+}
+
+ResultCode DataVolumeBase::UpdateForImage(Window window, LayoutFor purpose, SpaceRecord* space) {
+  // An image holds plain sectors, also after the volume has been on a Mode 2 disc.
+  KO_TRY(GetDataZone()->AdoptZoneMode(ZoneMode::Mode1));
+  return Update(window, purpose, space);
+}
+
+}  // namespace ko

@@ -1,0 +1,77 @@
+// Making one object of the records that the separate trees of an imported session have produced for it.
+#include "filesys/directory.h"
+#include "volume/ko_volume.h"
+
+namespace ko {
+namespace {
+
+// Moves the entries of `from` to `to`, and deletes it.
+ResultCode Merge(VolDirEntry& from, VolDirEntry& to) {
+  for (const FileSetType type : TypesIn(from.fileSets())) KO_TRY(to.AttachEntry(*from.entry(type)));
+  KoVolume::VolFsDeleteObject(from);
+  return ResultCode::Ok;
+}
+
+// Gives `child` of `parent` the directory of the same name in the tree `type`, unless that has a partner already.
+ResultCode TakeDirectoryByName(const VolDirEntry& parent, FileSetType leading, FileSetType type, VolDirEntry& child) {
+  EntryName name;
+  KO_TRY(child.entry(leading)->GetName(name));
+  DirEntry* entry = nullptr;
+  const ResultCode result = parent.directory(type)->FindEntryByName(name.view(), entry);
+  if (result == ResultCode::ObjectNotFound) return ResultCode::Ok;
+  KO_TRY(result);
+  if (!entry->IsDirectory()) return ResultCode::Ok;
+
+  VolDirEntry* namesake = nullptr;
+  KO_TRY(VolDirEntry::Of(*entry, namesake));
+  if (Has(namesake->fileSets(), child.fileSets())) return ResultCode::Ok;
+  return Merge(*namesake, child);
+}
+
+}  // namespace
+
+ResultCode KoVolume::VolFsJoinObjects(VolDirEntry*& object, VolDirEntry& other) {
+  if (object == &other) return ResultCode::Ok;
+  VolDirEntry* parent = nullptr;
+  VolDirEntry* otherParent = nullptr;
+  KO_TRY(object->GetParent(parent));
+  KO_TRY(other.GetParent(otherParent));
+  if (object->IsRootDirectory() || other.IsRootDirectory()) return ResultCode::BadRequest;
+  if (object->IsDirectory() != other.IsDirectory() || Has(object->fileSets(), other.fileSets())) {
+    return ResultCode::BadRequest;
+  }
+
+  KO_TRY(VolFsJoinObjects(parent, *otherParent));
+  if (!HasAll(parent->fileSets(), object->fileSets() | other.fileSets())) return ResultCode::BadRequest;
+  KO_TRY(Merge(*object, other));
+  object = &other;
+  return ResultCode::Ok;
+}
+
+ResultCode KoVolume::VolFsJoinDirectories(VolDirEntry& directory, FileSetType leading) {
+  if (!directory.directory(leading)) return ResultCode::BadRequest;
+  for (DirEntry& entry : directory.directory(leading)->children()) {
+    if (!entry.IsDirectory()) continue;
+    VolDirEntry* child = nullptr;
+    KO_TRY(VolDirEntry::Of(entry, child));
+    for (const FileSetType type : TypesIn(directory.fileSets() & FileSetMask::IsoSide)) {
+      if (!child->entry(type)) KO_TRY(TakeDirectoryByName(directory, leading, type, *child));
+    }
+    KO_TRY(VolFsJoinDirectories(*child, leading));
+  }
+  return ResultCode::Ok;
+}
+
+// Joins `directory` with whatever has the identifiers of `name` in the ISO 9660 and Joliet trees where it has no entry.
+ResultCode KoVolume::JoinNamesakes(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const {
+  KO_TRY(name.MakeIds(parent, fileSetMask(), EntryKind::Directory));
+  for (const FileSetType type : TypesIn(parent.fileSets() & FileSetMask::IsoSide)) {
+    if (directory->entry(type)) continue;
+    VolFsName::Holders holders;
+    KO_TRY(name.ResolveIds(parent, MaskOf(type), holders));
+    if (holders.namesake) KO_TRY(VolFsJoinObjects(directory, *holders.namesake));
+  }
+  return ResultCode::Ok;
+}
+
+}  // namespace ko

@@ -1,0 +1,194 @@
+// A volume's life cycle, its identifiers and its medium.
+#include "volume/ko_volume.h"
+
+#include <algorithm>
+
+#include "base/scope_exit.h"
+#include "engine/device_medium.h"
+#include "engine/image_medium.h"
+#include "filesys/iso/iso_volume.h"
+#include "filesys/udf/udf_volume.h"
+#include "runtime/report.h"
+
+namespace ko {
+namespace {
+
+constexpr std::string_view kRecordFilePrefix = "ZUM";
+
+ResultCode ReportIllegalParameter(std::string_view what) {
+  return ReportFailure("Illegal parameter: " + std::string(what), ResultCode::BadParameter);
+}
+
+ResultCode CheckVolumeSet(uint32_t size, uint32_t sequenceNumber) {
+  ResultCode result = ResultCode::Ok;
+  if (size > UINT16_MAX) result = ReportIllegalParameter("volume set size out of range");
+  if (sequenceNumber > UINT16_MAX || sequenceNumber > size) {
+    result = ReportIllegalParameter("volume set sequence number out of range");
+  }
+  return result;
+}
+
+ResultCode CheckCatalogNumber(std::string_view number) {
+  if (number.size() > kCatalogNumberLength || number.find_first_not_of("0123456789") != std::string_view::npos) {
+    return ReportIllegalParameter("catalogue number too long");
+  }
+  if (!number.empty() && number.size() < kCatalogNumberLength) {
+    return ReportIllegalParameter("illegal catalogue number specified");
+  }
+  return ResultCode::Ok;
+}
+
+ResultCode ReportTmpPathTooLong(const HostPath& directory) {
+  ReportFileNames(directory);
+  return ResultCode::NameTooLong;
+}
+
+bool CanWriteImage(uint32_t format) {
+  switch (format) {
+    case KO_FORMAT_DATA_CD:
+    case KO_FORMAT_DATA:
+    case KO_FORMAT_DATA_OR_SESSION_CD:
+    case KO_FORMAT_DATA_OR_SESSION:
+    case KO_FORMAT_DVD_VIDEO:
+    case KO_FORMAT_STUB_DVD:
+    case KO_FORMAT_DVD_VIDEO_RAW:
+    case KO_FORMAT_DVD_AUDIO_RAW:
+    case KO_FORMAT_HDDVD_VIDEO_RAW: return true;
+    default: return false;
+  }
+}
+
+bool FormatTakesImageType(uint32_t format, MediumType type) {
+  return IsRecordableCd(type) || (format != KO_FORMAT_DATA_CD && format != KO_FORMAT_DATA_OR_SESSION_CD);
+}
+
+}  // namespace
+
+KoVolume::KoVolume() = default;
+
+KoVolume::~KoVolume() { DestroyFileSystems(); }
+
+ResultCode KoVolume::SetTmpPath(const HostPath& directory) {
+  if (!directory.Fits(kMaxPath)) return ReportTmpPathTooLong(directory);
+  const HostPath chosen = directory.empty() ? CsGetTempPath() : directory;
+  if (chosen.empty() || !chosen.Fits(kMaxPath)) {
+    ReportInternalError("Unable to get temporary working directory from system");
+    return ResultCode::DiskFull;
+  }
+
+  const HostPath withSeparator = chosen.Join({});
+  if (!withSeparator.Fits(kMaxPath)) return ReportTmpPathTooLong(chosen);
+  if (withSeparator == tmpPath_) return ResultCode::Ok;
+
+  const ResultCode result = records_.AssignTempDirAndPrefix(withSeparator, kRecordFilePrefix);
+  if (result == ResultCode::NameTooLong) return ReportTmpPathTooLong(chosen);
+  if (!Failed(result)) tmpPath_ = withSeparator;
+  return result;
+}
+
+ResultCode KoVolume::Create(Window /*window*/, const koVolOptionsW& /*options*/) { return SetTmpPath(tmpPath_); }
+
+ResultCode KoVolume::IsLocked() const {
+  if (!locked_) return ResultCode::Ok;
+  ReportBadRequest("Volume is currently locked by another operation");
+  return ResultCode::Busy;
+}
+
+ResultCode KoVolume::SetVolumeParams(const VolumeParams& params, size_t setIdLimit, size_t volumeIdLimit) {
+  params_ = {};
+  KO_TRY(CheckVolumeSet(params.setSize, params.sequenceNumber));
+  if (params.setId.size() > std::min(setIdLimit, VolumeParams::kMaxSetIdLength)) {
+    return ReportIllegalParameter("volume set identifier too long");
+  }
+  if (params.volumeId.size() > std::min(volumeIdLimit, VolumeParams::kMaxVolumeIdLength)) {
+    return ReportIllegalParameter("volume identifier too long");
+  }
+  KO_TRY(CheckCatalogNumber(params.catalogNumber));
+
+  params_ = params;
+  params_.setSize = std::max(params.setSize, 1U);
+  params_.sequenceNumber = std::max(params.sequenceNumber, 1U);
+  return ResultCode::Ok;
+}
+
+ResultCode KoVolume::GetVolumeInfo(koVolumeInfoW& info) const {
+  if (fileSetMask() == FileSetMask::None) return ResultCode::BadRequest;
+  info.VolumeSetSize = params_.setSize;
+  info.VolumeSequenceNo = params_.sequenceNumber;
+  CopyText(info.VolumeSetId, params_.setId);
+  CopyText(info.VolumeId, params_.volumeId);
+  info.FileSystems = Raw(fileSetMask());
+  return ResultCode::Ok;
+}
+
+MediumType KoVolume::GetMediaType() const { return medium_ ? medium_->mediaType() : MediumType::Unknown; }
+
+ResultCode KoVolume::CheckNothingMounted() const {
+  if (!medium_) return ResultCode::Ok;
+  ReportBadRequest("Medium has already been mounted");
+  return ResultCode::AlreadyMounted;
+}
+
+ResultCode KoVolume::MountMedium(Window window, DevObject& device) {
+  KO_TRY(CheckNothingMounted());
+  auto medium = std::make_unique<FsVolumeDevice>();
+  KO_TRY(medium->Mount(window, device));
+  medium_ = std::move(medium);
+  return ResultCode::Ok;
+}
+
+ResultCode KoVolume::MountMedium(Window /*window*/, const HostPath* path, const koImageOptions& options) {
+  if (!CanWriteImage(format_)) return ReportBadRequest("ISO images are not supported for this type of volume");
+  KO_TRY(CheckNothingMounted());
+  if (!FormatTakesImageType(format_, MediumTypeFromApi(options.MediaType))) return ResultCode::WrongMedium;
+
+  auto medium = std::make_unique<FsVolumeIsoImage>();
+  KO_TRY(medium->Mount(path, options));
+  medium_ = std::move(medium);
+  return ResultCode::Ok;
+}
+
+ResultCode KoVolume::UnmountDev(Window window) {
+  KO_TRY(IsLocked());
+  if (medium_) KO_TRY(medium_->Close(window));
+  medium_.reset();
+  return ResultCode::Ok;
+}
+
+ResultCode KoVolume::RunAndUnmount(Window window, FunctionRef<ResultCode()> work) {
+  ScopeExit unmountOnException([&] { Ignore(UnmountDev(window)); });
+  const ResultCode result = work();
+  unmountOnException.Dismiss();
+  return FirstFailure(result, UnmountDev(window));
+}
+
+ResultCode KoVolume::RefreshMedium(Window window) {
+  return medium_ ? medium_->Refresh(window) : ResultCode::NotMounted;
+}
+
+ResultCode KoVolume::ReadSectors(Window window, const SectorReadRequest& request, uint32_t* sectorsRead) {
+  KO_TRY(RefreshMedium(window));
+  return ReadFromMedium(window, medium(), request, sectorsRead);
+}
+
+ResultCode KoVolume::Update(Window window, DevSessionParam& session, LayoutFor purpose, SpaceRecord* space) {
+  KO_TRY(RefreshMedium(window));
+  const bool cd = IsRecordableCd(GetMediaType());
+  if (cd) {
+    session.recordingMode =
+        medium_->options().sessionAtOnce ? RecordingMode::SessionAtOnce : RecordingMode::TrackAtOnce;
+  }
+  KO_TRY(FsVolume::Update(window, medium(), session, purpose, space));
+
+  const bool mayOverburn = cd && session.atOnce() && medium_->options().overburn;
+  if (purpose != LayoutFor::Writing || mayOverburn || session.size <= session.room) return ResultCode::Ok;
+  Ignore(medium_->EndWrite(window));
+  return ResultCode::NoSpace;
+}
+
+ResultCode KoVolume::WriteMedium(Window window, DevObject* source) {
+  KO_TRY(RefreshMedium(window));
+  return Write(window, medium(), source);
+}
+
+}  // namespace ko

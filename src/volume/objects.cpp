@@ -1,0 +1,161 @@
+// Finding and making objects in all the trees of a volume at once.
+#include <utility>
+
+#include "base/scope_exit.h"
+#include "filesys/directory.h"
+#include "runtime/names.h"
+#include "runtime/report.h"
+#include "volume/data_container.h"
+#include "volume/ko_volume.h"
+
+namespace ko {
+namespace {
+
+// Asks `lookUp(type, entry)` of one file set after the other until it finds something.
+template <class LookUp>
+ResultCode FindInAny(FileSetMask mask, VolDirEntry*& object, LookUp lookUp) {
+  object = nullptr;
+  for (const FileSetType type : TypesIn(mask)) {
+    DirEntry* entry = nullptr;
+    const ResultCode result = lookUp(type, entry);
+    if (result == ResultCode::ObjectNotFound) continue;
+    KO_TRY(result);
+    return VolDirEntry::Of(*entry, object);
+  }
+  return ResultCode::ObjectNotFound;
+}
+
+// Looks for who has the name, and deletes the files that `action` wants replaced.
+ResultCode ClaimName(const VolFsName& name, const VolDirEntry& parent, FileSetMask mask, AddAction action,
+                     VolFsName::Holders& holders) {
+  for (;;) {
+    KO_TRY(name.ResolveIds(parent, mask, holders));
+    if (!holders.namesake || holders.namesake->IsDirectory() || action != AddAction::Replace) return ResultCode::Ok;
+    KoVolume::VolFsDeleteObject(*holders.namesake);
+  }
+}
+
+ResultCode AnswerForTakenName(AddAction action) {
+  return action == AddAction::Keep ? ResultCode::Ok : ResultCode::ObjectExists;
+}
+
+}  // namespace
+
+ResultCode KoVolume::CheckTreeIsEditable() const {
+  return fileSetMask() == FileSetMask::None ? ResultCode::BadRequest : IsLocked();
+}
+
+bool KoVolume::ContinuesSession() const { return format_ == KO_FORMAT_SESSION_CD || format_ == KO_FORMAT_SESSION; }
+
+ResultCode KoVolume::VolFsFindObject(std::u16string_view path, VolDirEntry*& object) const {
+  std::u16string normalized;
+  KO_TRY(NormalizePath(path, normalized));
+  return FindInAny(fileSetMask(), object,
+                   [&](FileSetType type, DirEntry*& entry) { return fileSets_[type]->ResolvePath(normalized, entry); });
+}
+
+ResultCode KoVolume::VolFsFindDirectory(std::u16string_view path, VolDirEntry*& directory) const {
+  KO_TRY(VolFsFindObject(path, directory));
+  return directory->IsDirectory() ? ResultCode::Ok : ResultCode::ObjectNotFound;
+}
+
+ResultCode KoVolume::FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object) const {
+  KO_TRY(VolFsFindObject(path, object));
+  const bool fits = kind == ObjectKind::Any || object->IsDirectory() == (kind == ObjectKind::Directory);
+  return fits ? ResultCode::Ok : ResultCode::NotADirectory;
+}
+
+ResultCode KoVolume::VolFsResolveName(const VolDirEntry& directory, std::u16string_view name, VolDirEntry*& object) {
+  if (!directory.IsDirectory())
+    return ReportInternalError("Expected a directory object in KoVolume::VolFsResolveName()");
+  return FindInAny(directory.fileSets(), object, [&](FileSetType type, DirEntry*& entry) {
+    return directory.directory(type)->FindEntryByName(name, entry);
+  });
+}
+
+ResultCode KoVolume::VolFsFindOrCreateDirectory(std::u16string_view name, VolDirEntry*& directory) {
+  VolDirEntry* root = nullptr;
+  KO_TRY(VolFsFindDirectory({}, root));
+  VolFsName objectName;
+  KO_TRY(objectName.SetName(name));
+  return VolFsCreateNewDirObject(objectName, {}, nullptr, *root, AddAction::Fail, directory);
+}
+
+ResultCode KoVolume::VolFsCreateEntries(const VolFsName& name, const VolDirEntry& parent, FileSetMask mask,
+                                        EntryKind kind, VolDirEntry& object) {
+  const FileSetMask missing = mask & parent.fileSets() & ~object.fileSets();
+  ScopeExit undo([&] { object.DeleteEntries(missing); });
+  for (const FileSetType type : TypesIn(missing)) {
+    Directory& directory = *parent.directory(type);
+    std::unique_ptr<DirEntry> entry;
+    KO_TRY(directory.CreateEntry(kind, name.id(type), entry));
+    KO_TRY(object.AttachEntry(*entry));
+    KO_TRY(directory.AddEntry(*entry.release()));
+  }
+  undo.Dismiss();
+  return ResultCode::Ok;
+}
+
+ResultCode KoVolume::VolFsCreateNewFileObject(VolFsName& name, const HostPath& source,
+                                              std::unique_ptr<DataContainer> container, uint32_t attributes,
+                                              const VolDirEntry& parent, AddAction action, VolDirEntry*& created) {
+  created = nullptr;
+  const FileSetMask mask = fileSetMask();
+  KO_TRY(name.ReportNameError(name.MakeIds(parent, mask, EntryKind::File), source));
+  KO_TRY(CheckFileSize(container->size(), mask));
+
+  VolFsName::Holders holders;
+  KO_TRY(ClaimName(name, parent, mask, action, holders));
+  if (holders.namesake) return AnswerForTakenName(action);
+  KO_TRY(name.MakeUniqueIds(parent, holders.conflicts, EntryKind::File, Strictness::Lenient));
+
+  auto object = std::make_unique<VolDirEntry>();
+  KO_TRY(object->AttachContainer(std::move(container), *dataZone_));
+  KO_TRY(name.ReportNameError(VolFsCreateEntries(name, parent, mask, EntryKind::File, *object), source));
+  object->SetAttributes(attributes);
+  created = object.release();
+  return ResultCode::Ok;
+}
+
+ResultCode KoVolume::VolFsCreateNewDirObject(VolFsName& name, const HostPath& path, const FileInformation* source,
+                                             const VolDirEntry& parent, AddAction action, VolDirEntry*& directory) {
+  directory = nullptr;
+  const FileSetMask mask = fileSetMask();
+  KO_TRY(name.ReportNameError(name.MakeIds(parent, mask, EntryKind::Directory), path));
+
+  VolFsName::Holders holders;
+  KO_TRY(ClaimName(name, parent, mask, action, holders));
+  VolDirEntry* object = holders.namesake;
+  if (object && !object->IsDirectory()) return AnswerForTakenName(action);
+  if (object && HasAll(object->fileSets(), mask)) {
+    directory = object;
+    return ResultCode::Ok;
+  }
+
+  std::unique_ptr<VolDirEntry> fresh;
+  if (object) {
+    KO_TRY(MakeMissingIds(name, parent, object));
+  } else {
+    KO_TRY(name.MakeUniqueIds(parent, holders.conflicts, EntryKind::Directory, Strictness::Lenient));
+    fresh = std::make_unique<VolDirEntry>();
+    object = fresh.get();
+  }
+  KO_TRY(name.ReportNameError(VolFsCreateEntries(name, parent, mask, EntryKind::Directory, *object), path));
+  if (source) object->SetAttributes(Raw(source->attributes));
+  directory = fresh ? fresh.release() : object;
+  return ResultCode::Ok;
+}
+
+// For a directory that only some of the trees have. In an imported session the others may well have it too, under a
+// record of its own.
+ResultCode KoVolume::MakeMissingIds(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const {
+  const auto makeIds = [&] {
+    return name.MakeUniqueIds(parent, fileSetMask() & ~directory->fileSets(), EntryKind::Directory, Strictness::Strict);
+  };
+  const ResultCode result = makeIds();
+  if (result != ResultCode::ObjectExists || !ContinuesSession()) return result;
+  KO_TRY(JoinNamesakes(name, parent, directory));
+  return makeIds();
+}
+
+}  // namespace ko

@@ -1,0 +1,84 @@
+#include "volume/vol_fs_name.h"
+
+#include <utility>
+
+#include "filesys/directory.h"
+#include "runtime/names.h"
+#include "runtime/report.h"
+#include "volume/vol_dir_entry.h"
+
+namespace ko {
+
+ResultCode VolFsName::SetName(std::u16string_view name) {
+  if (name.size() > kMaxObjectNameLength) {
+    ReportFileMessage(MsgId::BadName, name);
+    return ResultCode::NameTooLong;
+  }
+  name_ = name;
+  alternateName_.clear();
+  return ResultCode::Ok;
+}
+
+ResultCode VolFsName::SetFromSource(const HostPath& path, const HostFindData& source) {
+  name_ = path.Decode(source.name);
+  alternateName_ = path.Decode(source.shortName);
+  if (!name_.empty()) return ResultCode::Ok;
+  ReportInternalError("Got object without name in KoVolume::VolFsGetNameFromFindData()");
+  return ResultCode::BadRequest;
+}
+
+std::u16string_view VolFsName::NameFor(const FileSet& fileSet) const {
+  const bool wantsAlternate = Has(fileSet.rules().flags, NameFlags::AlternateName);
+  return wantsAlternate && !alternateName_.empty() ? alternateName_ : name_;
+}
+
+ResultCode VolFsName::MakeIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind) {
+  Strictness strictness = Strictness::Strict;
+  for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
+    const FileSet& fileSet = parent.entry(type)->fileSet();
+    KO_TRY(fileSet.MakeObjectId(kind, NameFor(fileSet), std::exchange(strictness, Strictness::Lenient), ids_[type]));
+  }
+  return ResultCode::Ok;
+}
+
+ResultCode VolFsName::MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind, Strictness first) {
+  for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
+    const std::u16string_view name = NameFor(parent.entry(type)->fileSet());
+    KO_TRY(
+        parent.directory(type)->MakeUniqueObjectId(kind, name, std::exchange(first, Strictness::Lenient), ids_[type]));
+  }
+  return ResultCode::Ok;
+}
+
+ResultCode VolFsName::ReportNameError(ResultCode result, const HostPath& source) const {
+  const auto report = [&](MsgId id) { ReportFileMessage(id, source.empty() ? MsgArg(name_) : MsgArg(source)); };
+  if (result == ResultCode::BadIdentifier) report(MsgId::BadName);
+  if (result == ResultCode::PathTooLong) report(MsgId::PathTooLong);
+  if (result == ResultCode::TooDeep) report(MsgId::TooDeep);
+  return result;
+}
+
+ResultCode VolFsName::ResolveIds(const VolDirEntry& parent, FileSetMask mask, Holders& holders,
+                                 const VolDirEntry* ignored) const {
+  holders = {};
+  FileSetMask better = FileSetMask::None;
+  for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
+    DirEntry* entry = nullptr;
+    const ResultCode result = parent.directory(type)->FindEntry(ids_[type], entry);
+    if (result != ResultCode::ObjectNotFound) KO_TRY(result);
+
+    VolDirEntry* holder = nullptr;
+    if (entry) KO_TRY(VolDirEntry::Of(*entry, holder));
+    if (holder && holder != ignored) {
+      if (!Has(holder->fileSets(), better)) {
+        holders.namesake = holder;
+        break;
+      }
+      holders.conflicts |= MaskOf(type);
+    }
+    better |= MaskOf(type);
+  }
+  return ResultCode::Ok;
+}
+
+}  // namespace ko
