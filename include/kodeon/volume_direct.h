@@ -78,11 +78,12 @@ KO_API KoBool KoVolDirectRecRecoverFile(KoWindow window, KoResult* result, KoVol
 KO_API KoBool KoVolDirectRecDeleteFile(KoWindow window, KoResult* result, KoVolHandle* volume);
 
 /* Enters the first section into the volume's directories; KoVolWriteToDisc then completes the disc. The name stands in
- * either pName or pSource. `info` may be null. A dirty file gives KO_ERR_NOT_A_DIRECTORY: recover it first. */
+ * either pName or pSource. `info` gives the file its attributes, times and exact size; without one it fills the section
+ * and carries the volume's time. A dirty file gives KO_ERR_BAD_REQUEST: recover it first. */
 KO_API KoBool KoVolAddDirectRecFileSub(KoWindow window, KoResult* result, KoVolHandle* volume,
-                                       const koAddObject* object, koObjectInfo* info);
+                                       const koAddObject* object, const koObjectInfo* info);
 KO_API KoBool KoVolAddDirectRecFileSubW(KoWindow window, KoResult* result, KoVolHandle* volume,
-                                        const koAddObjectW* object, koObjectInfo* info);
+                                        const koAddObjectW* object, const koObjectInfo* info);
 
 typedef struct koDirectAccessInfo {
   uint32_t StructLength;

@@ -2,10 +2,11 @@
 // used gives BadPointer without a message; a StructLength that is not accepted is reported by the structure's name.
 #pragma once
 
+#include <kodeon/volume_objects.h>
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,12 @@ template <class Char>
 ResultCode ReadHostPath(const Char* text, HostPath& path, size_t size = kHostPathSize) {
   KO_TRY(CheckText(text, size));
   return ToHostPath(text, path, size);
+}
+
+template <class Char>
+ResultCode ReadVolumePath(const Char* text, std::u16string& path) {
+  KO_TRY(CheckText(text, KO_MAX_PATH));
+  return ToVolumeText(text, KO_MAX_PATH, path);
 }
 
 }  // namespace ko

@@ -9,34 +9,12 @@
 #include "filesys/iso/iso_volume.h"
 #include "filesys/udf/udf_volume.h"
 #include "runtime/report.h"
+#include "volume/volume_params.h"
 
 namespace ko {
 namespace {
 
 constexpr std::string_view kRecordFilePrefix = "ZUM";
-
-ResultCode ReportIllegalParameter(std::string_view what) {
-  return ReportFailure("Illegal parameter: " + std::string(what), ResultCode::BadParameter);
-}
-
-ResultCode CheckVolumeSet(uint32_t size, uint32_t sequenceNumber) {
-  ResultCode result = ResultCode::Ok;
-  if (size > UINT16_MAX) result = ReportIllegalParameter("volume set size out of range");
-  if (sequenceNumber > UINT16_MAX || sequenceNumber > size) {
-    result = ReportIllegalParameter("volume set sequence number out of range");
-  }
-  return result;
-}
-
-ResultCode CheckCatalogNumber(std::string_view number) {
-  if (number.size() > kCatalogNumberLength || number.find_first_not_of("0123456789") != std::string_view::npos) {
-    return ReportIllegalParameter("catalogue number too long");
-  }
-  if (!number.empty() && number.size() < kCatalogNumberLength) {
-    return ReportIllegalParameter("illegal catalogue number specified");
-  }
-  return ResultCode::Ok;
-}
 
 ResultCode ReportTmpPathTooLong(const HostPath& directory) {
   ReportFileNames(directory);
@@ -97,12 +75,9 @@ ResultCode KoVolume::IsLocked() const {
 ResultCode KoVolume::SetVolumeParams(const VolumeParams& params, size_t setIdLimit, size_t volumeIdLimit) {
   params_ = {};
   KO_TRY(CheckVolumeSet(params.setSize, params.sequenceNumber));
-  if (params.setId.size() > std::min(setIdLimit, VolumeParams::kMaxSetIdLength)) {
-    return ReportIllegalParameter("volume set identifier too long");
-  }
-  if (params.volumeId.size() > std::min(volumeIdLimit, VolumeParams::kMaxVolumeIdLength)) {
-    return ReportIllegalParameter("volume identifier too long");
-  }
+  if (params.setId.size() > std::min(setIdLimit, VolumeParams::kMaxSetIdLength)) return ReportVolumeSetIdTooLong();
+  if (params.volumeId.size() > std::min(volumeIdLimit, VolumeParams::kMaxVolumeIdLength))
+    return ReportVolumeIdTooLong();
   KO_TRY(CheckCatalogNumber(params.catalogNumber));
 
   params_ = params;
