@@ -16,7 +16,7 @@ namespace ko {
 
 struct TrackRequest;
 
-class VirtDev final : public DevObject {
+class VirtDev : public DevObject {
  public:
   explicit VirtDev(HostPath path);
   ~VirtDev() override;
