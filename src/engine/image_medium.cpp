@@ -5,6 +5,7 @@
 
 #include "base/sector.h"
 #include "device/recorder/medium_properties.h"
+#include "device/session_layout.h"
 #include "engine/zone.h"
 #include "runtime/object_memory.h"
 #include "runtime/report.h"
@@ -58,9 +59,8 @@ const Model* FindModel(MediumType requested) {
 }
 
 uint32_t CapacityOfDvdRw(uint32_t capacity, bool formatted) {
-  constexpr uint32_t kLostByFormatting = 608;
   for (const uint32_t blank : {kDvdCapacity, kSmallDvdCapacity}) {
-    if (IsOneOf(capacity, blank, blank - kLostByFormatting)) return formatted ? blank - kLostByFormatting : blank;
+    if (IsOneOf(capacity, blank, blank - kDvdRwOverwriteLoss)) return formatted ? blank - kDvdRwOverwriteLoss : blank;
   }
   return capacity;
 }

@@ -1,5 +1,7 @@
 #include "engine/medium.h"
 
+#include "device/session_layout.h"
+
 namespace ko {
 
 bool IsRewritableInPlace(MediumType type) {
@@ -20,10 +22,8 @@ MediumType FsVolumeMedia::GetMediaType() const {
 
 uint32_t FsVolumeMedia::blockingFactor() const {
   using enum MediumType;
-  constexpr uint32_t kDvdEccBlock = 16;
-  constexpr uint32_t kCluster = 32;
   if (mediaType_ >= DvdRom && mediaType_ <= DvdRamWriteOnce && mediaType_ != DvdRwDl) return kDvdEccBlock;
-  if (IsBluRay(mediaType_) || IsOneOf(mediaType_, Worm512, Mo512, HdDvdRom, HdDvdR, HdDvdRw)) return kCluster;
+  if (IsBluRay(mediaType_) || IsOneOf(mediaType_, Worm512, Mo512, HdDvdRom, HdDvdR, HdDvdRw)) return kBdEccBlock;
   return 1;
 }
 

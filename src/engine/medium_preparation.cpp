@@ -91,7 +91,8 @@ ResultCode MediumPreparation::SetBookType() {
     return ResultCode::Ok;
   }
   const std::optional<PresentBookType> present = BookTypeOf(types, medium_.mediaType());
-  const std::optional<BookTypeChange> change = present ? PlanBookType(requested, *present, medium_.mediaType()) : std::nullopt;
+  const std::optional<BookTypeChange> change =
+      present ? PlanBookType(requested, *present, medium_.mediaType()) : std::nullopt;
   if (!change) return ResultCode::Ok;
 
   Announce(medium_, "Recording -> setting requested book type for DVD ...");
@@ -165,21 +166,24 @@ std::optional<DevIncFormatRequest> MediumPreparation::MakeFormatRequest(const De
     if (!lastZone || (type == DvdRwOverwrite && end <= track.length)) return std::nullopt;
     const bool growsByItself = Has(medium_.info().features, RecorderFeatures::QuickGrow);
     if (!growsByItself && closeType_ == CloseType::Session) closeType_ = CloseType::None;
-    if (type == DvdRw) return {{FormatAction::FormatForOverwrite, track.mode, growsByItself ? 0 : end, track.blockingFactor}};
+    if (type == DvdRw)
+      return {{FormatAction::FormatForOverwrite, track.mode, growsByItself ? 0 : end, track.blockingFactor}};
     return {{FormatAction::GrowSession, track.mode, growsByItself ? track.length : end, track.blockingFactor}};
   }
   if (type == BdR) {
-    return {{medium_.wholeDiscTrack() ? FormatAction::FormatPseudoOverwrite : FormatAction::FormatSequential, track.mode}};
+    return {
+        {medium_.wholeDiscTrack() ? FormatAction::FormatPseudoOverwrite : FormatAction::FormatSequential, track.mode}};
   }
   if (!medium_.GetFormatDisc()) return {{FormatAction::QuickFormat, track.mode, end}};
-  return {{type == BdRe && !medium_.spareAreas() ? FormatAction::FormatWithoutSpareAreas : FormatAction::FullFormat, track.mode}};
+  return {{type == BdRe && !medium_.spareAreas() ? FormatAction::FormatWithoutSpareAreas : FormatAction::FullFormat,
+           track.mode}};
 }
 
 // CD-Text lies in the lead-in of the first session, which only a recording at once writes itself.
 ResultCode MediumPreparation::SendCdText() {
   const Bytes packs = volume_.GetCdText();
   const DevMediumInfo& info = medium_.info();
-  if (packs.empty() || !IsOneOf(medium_.mediaType(), CdR, CdRw) || !session_.atOnce() ||
+  if (packs.empty() || !IsRecordableCd(medium_.mediaType()) || !session_.atOnce() ||
       !Has(info.features, RecorderFeatures::CdText) || info.sessions > 1) {
     return ResultCode::Ok;
   }

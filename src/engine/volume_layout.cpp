@@ -18,7 +18,7 @@ bool IsRecordedTrack(const FsVolumeZone& zone) {
 // The bytes by which the medium's speed counts a sector.
 uint32_t BytesPerSector(MediumType type) {
   using enum MediumType;
-  if (IsOneOf(type, CdR, CdRw)) return kRawSectorSize;
+  if (IsRecordableCd(type)) return kRawSectorSize;
   if (IsOneOf(type, Worm4096, Mo4096, Worm8192, Mo8192)) return SectorModeSize(SectorMode::Block8192);
   return kDataSectorSize;
 }
@@ -69,7 +69,7 @@ ResultCode VolumeLayout::SettleLowerLayerLimit() {
   if (layers.layers != 2 || !ClosesDisc(session_.closeType) || session_.tracks.empty()) return ResultCode::Ok;
 
   const DevSessionTrack& first = session_.tracks.front();
-  const uint64_t sessionEnd = uint64_t{first.start} + session_.size - std::min(session_.size, first.preGap);
+  const uint64_t sessionEnd = uint64_t{first.start} + Remainder(session_.size, first.preGap);
   const uint64_t lowest = std::max<uint64_t>({layers.defaultEnd, first.start, (sessionEnd + 1) / 2});
   layers.lowerLimit = std::min(Saturate<uint32_t>(RoundUp(lowest, medium_.blockingFactor())), layers.upperLimit);
   if (layers.lowerLimit == layers.upperLimit) layers.chosenEnd = layers.upperLimit;
@@ -82,7 +82,7 @@ ResultCode VolumeLayout::FindWritableArea() {
   if (!medium_.wholeDiscTrack() || !medium_.info().hasTracks()) return ResultCode::Ok;
   DevIncParam track;
   KO_TRY(FsMapError(medium_.GetDevice()->FindWritableTrack(window_, track)));
-  const uint32_t end = Saturate<uint32_t>(uint64_t{track.start} + track.length);
+  const uint32_t end = SaturatingSum(track.start, track.length);
   writable_ = {std::min(track.nextWritable, end), end};
   return ResultCode::Ok;
 }
@@ -166,7 +166,7 @@ uint32_t VolumeLayout::CountSectorsToWrite() const {
 
 uint32_t VolumeLayout::CountFreeSectors() const {
   if (writable_) return writable_->end - writable_->start;
-  uint64_t sectors = session_.room - std::min(session_.room, session_.size);
+  uint64_t sectors = Remainder(session_.room, session_.size);
   for (const FsVolumeZone& zone : volume_.zones_) sectors += zone.GetFreeSectors(kDefaultPriority);
   return Saturate<uint32_t>(sectors);
 }

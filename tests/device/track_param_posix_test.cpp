@@ -112,12 +112,12 @@ TEST_F(TrackDetection, FindsEveryFileSystemInEverySectorForm) {
     for (const auto& [sectorSize, mode] : forms) {
       SCOPED_TRACE(testing::Message() << fileSystems << " in " << sectorSize << " bytes of mode " << int{mode});
       const ByteVector framed = Reframe(image, sectorSize, mode);
-      const uint32_t trackMode = mode == 1 ? KO_TRACK_MODE1 : KO_TRACK_MODE2;
+      const uint32_t trackMode = mode == 1 ? KO_TRACK_MODE_MODE1 : KO_TRACK_MODE_MODE2;
       ASSERT_OK(Detect(framed));
       ExpectImage(trackMode, sectorSize, 0, image.size() / kDataSectorSize, fileSystems);
       EXPECT_EQ(param_.TrackLength, image.size() / kDataSectorSize);
       EXPECT_OK(Detect(framed, trackMode));
-      EXPECT_EQ(Detect(framed, mode == 1 ? KO_TRACK_MODE2 : KO_TRACK_MODE1), ResultCode::BadFile);
+      EXPECT_EQ(Detect(framed, mode == 1 ? KO_TRACK_MODE_MODE2 : KO_TRACK_MODE_MODE1), ResultCode::BadFile);
       EXPECT_EQ(Detect(Bytes(framed).first(framed.size() - 100)), ResultCode::BadFile);
     }
   }
@@ -128,11 +128,11 @@ TEST_F(TrackDetection, TakesXaImagesAsMode2AndSkipsAPreGap) {
   const size_t sectors = image.size() / kDataSectorSize;
   for (const uint32_t sectorSize : {2048, 2056, 2336, 2352}) {
     ASSERT_OK(Detect(Reframe(image, sectorSize, 2)));
-    ExpectImage(KO_TRACK_MODE2, sectorSize, 0, sectors, KO_FS_ISO9660);
+    ExpectImage(KO_TRACK_MODE_MODE2, sectorSize, 0, sectors, KO_FS_ISO9660);
   }
   for (const uint32_t sectorSize : {2048, 2352}) {
     ASSERT_OK(Detect(Join({ByteVector(150 * sectorSize), Reframe(image, sectorSize, 2)})));
-    ExpectImage(KO_TRACK_MODE2, sectorSize, 150 * sectorSize, sectors, KO_FS_ISO9660);
+    ExpectImage(KO_TRACK_MODE_MODE2, sectorSize, 150 * sectorSize, sectors, KO_FS_ISO9660);
   }
 }
 
@@ -143,12 +143,12 @@ TEST_F(TrackDetection, KnowsHighSierraCdIAndHfs) {
     return image;
   };
   ASSERT_OK(Detect(imageWith({{32768, "\x10\0\0\0\0\0\0\x10\1CDROM"sv}, {34825, "CDROM"}})));
-  ExpectImage(KO_TRACK_MODE1, 2048, 0, 40, 0);
+  ExpectImage(KO_TRACK_MODE_MODE1, 2048, 0, 40, 0);
   ASSERT_OK(Detect(Reframe(imageWith({{32768, "\1CD-I "}, {34817, "CD-I "}}), 2336, 2)));
-  ExpectImage(KO_TRACK_MODE2, 2336, 0, 40, KO_FS_ISO9660);
+  ExpectImage(KO_TRACK_MODE_MODE2, 2336, 0, 40, KO_FS_ISO9660);
   for (const uint32_t sectorSize : {2048, 2352}) {
     ASSERT_OK(Detect(Reframe(imageWith({{0, "ER\2"}, {512, "PM"}, {560, "Apple_partition_map"}}), sectorSize, 1)));
-    ExpectImage(KO_TRACK_MODE1, sectorSize, 0, 40, 0);
+    ExpectImage(KO_TRACK_MODE_MODE1, sectorSize, 0, 40, 0);
   }
 }
 
@@ -157,19 +157,19 @@ TEST_F(TrackDetection, ReadsContainersAndNrgFooters) {
   const auto sectors = static_cast<uint32_t>(image.size() / kDataSectorSize);
   const ByteVector container = Container("imgd", 1, sectors - 4, image);
   ASSERT_OK(Detect(Join({container, ByteVector(5000)})));
-  ExpectImage(KO_TRACK_MODE1, 2048, 1024, sectors, KO_FS_ISO9660);
+  ExpectImage(KO_TRACK_MODE_MODE1, 2048, 1024, sectors, KO_FS_ISO9660);
   EXPECT_EQ(std::tuple(param_.TrackLength, param_.PostGapLength, param_.Source.Data.MissingSectors),
             std::tuple(sectors - 4, 10, 6));
   EXPECT_EQ(Detect(Bytes(container).first(container.size() - 1)), ResultCode::BadFile);
   ASSERT_OK(Detect(Container("imgh", 6, UINT32_MAX, ByteVector(size_t{7} * kMode2SectorSize))));
-  ExpectImage(KO_TRACK_MODE2, 2336, 1024, 7, 0);
+  ExpectImage(KO_TRACK_MODE_MODE2, 2336, 1024, 7, 0);
   EXPECT_EQ(Detect(Container("imgd", 16, 0, image)), ResultCode::BadFile);
 
   const auto withFooter = [&](size_t cueSize, uint64_t offset) {
     return Join({image, Chunk<Be32>("CUEX", ByteVector(cueSize)), TextBytes("NER5"), AsBytes(Be64(offset))});
   };
   ASSERT_OK(Detect(withFooter(32, image.size())));
-  ExpectImage(KO_TRACK_MODE1, 2048, 0, sectors, KO_FS_ISO9660);
+  ExpectImage(KO_TRACK_MODE_MODE1, 2048, 0, sectors, KO_FS_ISO9660);
   EXPECT_EQ(Detect(withFooter(48, image.size())), ResultCode::BadFile);
   EXPECT_EQ(Detect(withFooter(32, image.size() + 50)), ResultCode::BadFile);
 }
@@ -177,31 +177,32 @@ TEST_F(TrackDetection, ReadsContainersAndNrgFooters) {
 TEST_F(TrackDetection, FindsTheSamplesOfWaveAndAiffFiles) {
   for (const std::string name : {"a.wav", "a.aiff"}) {
     const ByteVector file = Audio(name);
-    ASSERT_OK(Detect(file, KO_TRACK_AUDIO));
+    ASSERT_OK(Detect(file, KO_TRACK_MODE_AUDIO));
     const koAudioSource& audio = param_.Source.Audio;
     EXPECT_EQ(std::tuple(param_.DataOffset, audio.FrameCount, param_.TrackLength, param_.PreGapLength),
               std::tuple(file.size() - 176400, 44100, 75, 150));
     EXPECT_EQ(audio.BigEndianSamples, name == "a.aiff");
     for (const size_t size : {size_t{12}, size_t{13}, size_t{30}, file.size() - 1}) {
-      EXPECT_EQ(Detect(Bytes(file).first(size), KO_TRACK_AUDIO), ResultCode::BadFile) << name << " cut to " << size;
+      EXPECT_EQ(Detect(Bytes(file).first(size), KO_TRACK_MODE_AUDIO), ResultCode::BadFile)
+          << name << " cut to " << size;
     }
-    EXPECT_EQ(Detect(Audio(name, "1"), KO_TRACK_AUDIO), ResultCode::AccessDenied);
+    EXPECT_EQ(Detect(Audio(name, "1"), KO_TRACK_MODE_AUDIO), ResultCode::AccessDenied);
   }
-  ASSERT_OK(Detect(Wave<Be16, Be32>("RIFX", {}), KO_TRACK_AUDIO));
+  ASSERT_OK(Detect(Wave<Be16, Be32>("RIFX", {}), KO_TRACK_MODE_AUDIO));
   EXPECT_TRUE(param_.Source.Audio.BigEndianSamples);
 }
 
 TEST_F(TrackDetection, TakesTheFactsOfTheDiscFromAWaveFile) {
   const ByteVector track = TrackChunk(16, UINT32_MAX);
-  ASSERT_OK(Detect(Wave<Le16, Le32>("RIFF", track), KO_TRACK_AUDIO));
+  ASSERT_OK(Detect(Wave<Le16, Le32>("RIFF", track), KO_TRACK_MODE_AUDIO));
   const koAudioSource& audio = param_.Source.Audio;
   EXPECT_STREQ(param_.Isrc, "DEORV2400001");
   EXPECT_EQ(std::tuple(param_.TrackLength, param_.PreGapLength, param_.PreGapInFile, param_.CopyProhibited),
             std::tuple(21, 225, 1, 1));
   EXPECT_EQ(std::tuple(audio.PreEmphasis, audio.IndexCount, audio.IndexTable[97]), std::tuple(1, 98, 777));
 
-  EXPECT_EQ(Detect(Wave<Le16, Le32>("RIFF", Join({track, track})), KO_TRACK_AUDIO), ResultCode::BadFile);
-  EXPECT_EQ(Detect(Wave<Le16, Le32>("RIFF", Chunk("cdti", ByteVector(60))), KO_TRACK_AUDIO), ResultCode::BadFile);
+  EXPECT_EQ(Detect(Wave<Le16, Le32>("RIFF", Join({track, track})), KO_TRACK_MODE_AUDIO), ResultCode::BadFile);
+  EXPECT_EQ(Detect(Wave<Le16, Le32>("RIFF", Chunk("cdti", ByteVector(60))), KO_TRACK_MODE_AUDIO), ResultCode::BadFile);
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ uint32_t MissingPostGap(const CdtiChunk& track, uint32_t sectors) {
 
 RequestedKind KindOfTrackMode(uint32_t trackMode) {
   switch (trackMode) {
-    case KO_TRACK_MODE1: return SectorKind::Mode1;
-    case KO_TRACK_MODE2: return SectorKind::Mode2;
+    case KO_TRACK_MODE_MODE1: return SectorKind::Mode1;
+    case KO_TRACK_MODE_MODE2: return SectorKind::Mode2;
     default: return std::nullopt;
   }
 }
@@ -70,7 +70,7 @@ ResultCode DescribeImage(TrackFile& file, koTrackParam& param) {
   const ImageGeometry& geometry = info->volume.geometry;
   param.DataOffset = static_cast<uint32_t>(geometry.dataOffset);
   param.SectorSize = geometry.sectorSize;
-  param.TrackMode = geometry.kind == SectorKind::Mode1 ? KO_TRACK_MODE1 : KO_TRACK_MODE2;
+  param.TrackMode = geometry.kind == SectorKind::Mode1 ? KO_TRACK_MODE_MODE1 : KO_TRACK_MODE_MODE2;
   koDataSource& data = param.Source.Data;
   data.FileSystems = info->volume.fileSystems;
   data.SectorCount = info->sectors;
@@ -87,11 +87,11 @@ ResultCode imgd_determine_track_param(const HostPath& path, koTrackParam& param)
   FillBytes(AsMutableBytes(param));
   param.StructLength = structLength;
   param.TrackMode = trackMode;
-  if (trackMode > KO_TRACK_BLOCK_8192) return ResultCode::BadParameter;
+  if (trackMode > KO_TRACK_MODE_BLOCK_8192) return ResultCode::BadParameter;
 
   TrackFile file(path);
   KO_TRY(file.Open());
-  return trackMode == KO_TRACK_AUDIO ? DescribeAudio(file, param) : DescribeImage(file, param);
+  return trackMode == KO_TRACK_MODE_AUDIO ? DescribeAudio(file, param) : DescribeImage(file, param);
 }
 
 }  // namespace ko

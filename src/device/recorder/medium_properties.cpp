@@ -50,8 +50,8 @@ RecorderFeatures FeaturesOf(const EmulatedMedium& medium) {
   const MediumType type = medium.info.type;
   const bool sequential = IsSequential(type) || type == DvdRwDl;
   Features features = Features::Rewrites;
-  if (sequential || IsRandomWriteOnce(type)) features |= Features::Packets;
-  if (IsErasable(type) || IsRandomWriteOnce(type)) features |= Features::Overwrites;
+  if (sequential || IsWriteOnceByAddress(type)) features |= Features::Packets;
+  if (IsErasable(type) || IsWriteOnceByAddress(type)) features |= Features::Overwrites;
   if (sequential && type != BdR) features |= Features::UnderrunFree;
   if (IsRecordableCd(type)) features |= Features::Audio | Features::Xa | Features::PreGapAtOnce;
   if (medium.HasCdExtension()) features |= Features::CdText;
@@ -170,7 +170,7 @@ bool LeavesRoomForSpareAreas(uint32_t capacity) {
   return false;
 }
 
-bool IsRandomWriteOnce(MediumType type) {
+bool IsWriteOnceByAddress(MediumType type) {
   return IsOneOf(type, DvdRamWriteOnce, Worm2048, Worm512, Worm4096, Worm8192, BdRRandom);
 }
 

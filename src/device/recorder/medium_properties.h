@@ -25,7 +25,7 @@ uint32_t CapacityWithoutSpareAreas(uint32_t capacity);
 bool LeavesRoomForSpareAreas(uint32_t capacity);
 
 // Not erasable, yet written by address.
-bool IsRandomWriteOnce(MediumType type);
+bool IsWriteOnceByAddress(MediumType type);
 
 // Recorded along a spiral, so that what has not been written is out of range rather than blank.
 bool HasUserArea(MediumType type);

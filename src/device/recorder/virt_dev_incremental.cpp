@@ -166,7 +166,7 @@ DevStatus VirtDev::IncSetCbParam(Window /*window*/, DevIncCallback callback) {
 // ---- Writing
 
 bool VirtDev::TakesIncrementalWrites() const {
-  return IsWritable() && (disc_.info.appendable || IsErasable() || IsRandomWriteOnce(disc_.info.type));
+  return IsWritable() && (disc_.info.appendable || IsErasable() || IsWriteOnceByAddress(disc_.info.type));
 }
 
 DevStatus VirtDev::CheckIncrementalWrite() const {
