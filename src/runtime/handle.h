@@ -39,6 +39,7 @@ class Handle {
  protected:
   // A device or a volume. It has a mutex of its own, with this label in messages, and counts as an open handle.
   Handle(HandleKind kind, std::string label);
+  Handle(HandleKind kind, const char* label) : Handle(kind, std::string(label)) {}
   // A find, direct access or direct recording, used under the mutex of its volume's handle. That handle must destroy
   // the ones that are left when it goes.
   Handle(HandleKind kind, const Handle& parent);

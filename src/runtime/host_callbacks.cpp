@@ -16,7 +16,7 @@ struct MessageCallbacks {
 };
 
 // Guards the message callbacks and the log. It is never held while a host's function runs.
-constinit std::mutex messageLock;
+std::mutex messageLock;
 constinit MessageCallbacks messageCallbacks;
 constinit std::atomic<KoStatCbFunc> statusCallback;
 

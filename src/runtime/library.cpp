@@ -14,7 +14,7 @@ namespace {
 
 constinit std::unique_ptr<CsMutex> openMutex;
 
-constinit std::mutex settingsMutex;
+std::mutex settingsMutex;
 constinit Settings settings;
 constinit bool settingsLoaded = false;
 

@@ -1,11 +1,26 @@
 // Variables of the test's own process.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 namespace ko::test {
 
 // An empty value removes the variable.
 void SetEnvironment(const std::string& name, const std::string& value);
+
+// Sets a variable for as long as it lives.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* before = std::getenv(name_.c_str())) before_ = before;
+    SetEnvironment(name_, value);
+  }
+  ~ScopedEnvironment() { SetEnvironment(name_, before_); }
+
+ private:
+  std::string name_;
+  std::string before_;
+};
 
 }  // namespace ko::test

@@ -1,0 +1,77 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <future>
+
+#include "platform/file.h"
+#include "platform/sync.h"
+#include "runtime/library.h"
+#include "support/environment.h"
+#include "support/message_log.h"
+#include "support/results.h"
+#include "support/temp_dir.h"
+
+namespace ko::test {
+namespace {
+
+TEST(File, PipesDevicesAndLinkLoopsAreRefusedWithoutBlocking) {
+  const TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir / "zero").c_str()), 0);
+
+  std::vector<HostFindData> entries;
+  ASSERT_OK(DosDirList(dir.Host(), entries));
+  ASSERT_EQ(entries.size(), 5U);
+  for (const HostFindData& entry : std::span(entries).subspan(2)) {
+    const FileError expected = entry.name == "loop" ? FileError::Other : FileError::NotAFile;
+    EXPECT_EQ(entry.error, expected);
+    EXPECT_EQ(File().Open(dir.Host(entry.name)), expected);
+  }
+}
+
+TEST(File, ATemporaryOneIsForThisUserAlone) {
+  const TempDir dir;
+  HostPath path;
+  ASSERT_OK(File().CreateTemporary(dir.Host(), "ABC", path));
+  struct stat status {};
+  ASSERT_EQ(stat(path.unmarked().data(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600U);
+}
+
+TEST(OpenMutex, ExcludesAnotherProcessUntilItIsKilled) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    if (!Failed(OpenMutex().Wait(nullptr)) && write(ready[1], "!", 1) == 1) pause();
+    _exit(1);
+  }
+  close(ready[1]);
+  char signal = 0;
+  ASSERT_EQ(read(ready[0], &signal, 1), 1);
+
+  auto taken = std::async(std::launch::async, [] {
+    const CsResult result = OpenMutex().Wait(nullptr);
+    OpenMutex().Release();
+    return result;
+  });
+  EXPECT_EQ(taken.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_OK(taken.get());
+}
+
+TEST(OpenMutex, FollowsNoLinkThatWasPlantedInItsPlace) {
+  const TempDir dir;
+  const MessageLog messages;
+  ASSERT_EQ(symlink("victim", (dir / "DLLKO.OPEN").c_str()), 0);
+  const ScopedEnvironment lockDirectory("KODEON_LOCK_DIR", dir.path());
+  EXPECT_EQ(OpenMutex().Wait(nullptr), CsResult::WaitFailed);
+  EXPECT_FALSE(FileExists(dir / "victim"));
+}
+
+}  // namespace
+}  // namespace ko::test
