@@ -6,11 +6,6 @@ namespace ko::test {
 
 std::string Marked(const std::string& path) { return std::string(kUtf8Bom) + path; }
 
-koImageOptions ImageOptions(uint32_t medium, uint32_t capacity) {
-  return {
-      .StructLength = sizeof(koImageOptions), .MediaType = medium, .BlockSize = KO_IMAGE_DEFAULT, .Capacity = capacity};
-}
-
 koVolOptions OptionsFor(uint32_t format) {
   auto options = Sized<koVolOptions>();
   options.Format = format;

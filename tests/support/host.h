@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/image_options.h"
 #include "support/results.h"
 
 namespace ko::test {
@@ -83,7 +84,6 @@ class HostHandle {
 // The form in which the 8-bit functions take a UTF-8 path on both systems.
 std::string Marked(const std::string& path);
 
-koImageOptions ImageOptions(uint32_t medium = KO_MEDIUM_DVD_PLUS_R, uint32_t capacity = KO_IMAGE_DEFAULT);
 koVolOptions OptionsFor(uint32_t format);
 koVolOptions DataOptions(uint32_t fileSystems = KO_FS_ISO9660 | KO_FS_JOLIET | KO_FS_UDF,
                          uint32_t format = KO_FORMAT_DATA);

@@ -28,10 +28,6 @@ DevSessionParam SessionFor(const FsVolume& volume) {
   return session;
 }
 
-koImageOptions ImageOptions(uint32_t mediumType, uint32_t capacity) {
-  return {sizeof(koImageOptions), 0, mediumType, KO_IMAGE_DEFAULT, capacity};
-}
-
 ResultCode LayOutImage(FsVolume& volume, const koImageOptions& options, SpaceRecord* space) {
   FsVolumeIsoImage image;
   KO_TRY(image.Mount(nullptr, options));

@@ -5,6 +5,7 @@
 
 #include "device/dev_session.h"
 #include "engine/fs_volume.h"
+#include "support/image_options.h"
 
 namespace ko::test {
 
@@ -27,8 +28,6 @@ class TestVolume : public FsVolume {
 // A track for each zone that is to be recorded.
 DevSessionParam SessionFor(const FsVolume& volume);
 
-// The medium type is a KO_MEDIUM_... number. Images of DVD-ROM are not padded.
-koImageOptions ImageOptions(uint32_t mediumType = KO_MEDIUM_DVD_ROM, uint32_t capacity = KO_IMAGE_DEFAULT);
 ResultCode LayOutImage(FsVolume& volume, const koImageOptions& options = ImageOptions(), SpaceRecord* space = nullptr);
 ResultCode WriteImage(FsVolume& volume, const std::string& path, const koImageOptions& options = ImageOptions());
 
