@@ -14,7 +14,7 @@ class VolHandle : public Handle {
  public:
   static constexpr HandleKind kKind = HandleKind::Volume;
 
-  explicit VolHandle(bool logging) : Handle(kKind, std::string("DLLKO.VOL")), api_(logging) {}
+  explicit VolHandle(bool logging) : Handle(kKind, "DLLKO.VOL"), api_(logging) {}
 
   KoVolAPI& api() { return api_; }
 

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+// The name is ours; the system's function is called as OpenMutexA.
+#undef OpenMutex
+
 #include <string>
 #include <string_view>
 
