@@ -1,19 +1,13 @@
 #include "filesys/block_data.h"
 
 #include <algorithm>
-#include <array>
 
 #include "base/numbers.h"
 #include "base/sector.h"
+#include "engine/subheader.h"
 #include "engine/zone.h"
 
 namespace ko {
-namespace {
-
-// File 0, channel 0, submode "data", no coding information; twice.
-constexpr std::array<uint8_t, kSubheaderSize> kDataSubheader{0, 0, 0x08, 0, 0, 0, 0x08, 0};
-
-}  // namespace
 
 void Requeue(FsVolumeZoneData& item, DataPriority priority) {
   if (item.priority() == priority && item.zone()) item.zone()->InsertDataSorted(item);
@@ -43,6 +37,7 @@ void BlockData::SetDataSize(uint64_t userBytes) {
 
 ResultCode BlockData::SendBlocks(Window window, Bytes bytes, uint32_t blocks) const {
   const size_t sectorSize = zone()->sectorSize();
+  static constexpr auto kDataSubheader = DataSubheader();
   const Bytes subheader = sectorSize == kMode2SectorSize ? Bytes(kDataSubheader) : Bytes();
   MutableBytes buffer;
   KO_TRY(zone()->GetRecBuffer(buffer));

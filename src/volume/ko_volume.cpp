@@ -142,7 +142,8 @@ ResultCode KoVolume::RefreshMedium(Window window) {
 }
 
 ResultCode KoVolume::ReadSectors(Window window, const SectorReadRequest& request, uint32_t* sectorsRead) {
-  KO_TRY(RefreshMedium(window));
+  // Not for every sector: a drive takes several commands over it, and a read notices a changed medium itself.
+  if (GetMediaType() == MediumType::Unknown) KO_TRY(RefreshMedium(window));
   return ReadFromMedium(window, medium(), request, sectorsRead);
 }
 
