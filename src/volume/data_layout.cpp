@@ -9,11 +9,6 @@
 namespace ko {
 namespace {
 
-CloseType CloseTypeOf(CloseMode mode) {
-  if (mode == CloseMode::LeaveOpen) return CloseType::None;
-  return mode == CloseMode::CloseDisc ? CloseType::Disc : CloseType::Session;
-}
-
 bool IsCdMode(SectorMode mode) {
   return (mode >= SectorMode::Mode1 && mode <= SectorMode::Mode2SubChannel) ||
          (mode >= SectorMode::Audio && mode <= SectorMode::QuadAudioEmphasis);

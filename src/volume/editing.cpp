@@ -2,6 +2,7 @@
 #include "base/scope_exit.h"
 #include "filesys/directory.h"
 #include "runtime/names.h"
+#include "runtime/report.h"
 #include "volume/ko_volume.h"
 
 namespace ko {
@@ -40,6 +41,17 @@ ResultCode MoveObject(const VolDirEntry& object, const VolDirEntry& from, const 
   return ResultCode::Ok;
 }
 
+// A video format owns its files and points to them, so they cannot go with their directory.
+ResultCode CheckNoFormatFilesBelow(const VolDirEntry& object) {
+  for (const FileSetType type : TypesIn(object.IsDirectory() ? object.fileSets() : FileSetMask::None)) {
+    KO_TRY(object.directory(type)->ForEachDescendant([](const DirEntry& entry) -> ResultCode {
+      return entry.object() ? ResultCode::Ok
+                            : ReportBadRequest("Directory holds files that belong to the volume's format");
+    }));
+  }
+  return ResultCode::Ok;
+}
+
 }  // namespace
 
 ResultCode KoVolume::DeleteFileDir(std::u16string_view path, ObjectKind kind) {
@@ -49,6 +61,7 @@ ResultCode KoVolume::DeleteFileDir(std::u16string_view path, ObjectKind kind) {
   if (result == ResultCode::ObjectNotFound) return ResultCode::Ok;
   KO_TRY(result);
   if (object->IsRootDirectory()) return ResultCode::BadRequest;
+  KO_TRY(CheckNoFormatFilesBelow(*object));
   VolFsDeleteObject(*object);
   return ResultCode::Ok;
 }

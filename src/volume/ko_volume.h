@@ -16,6 +16,7 @@
 #include "base/bytes.h"
 #include "base/function_ref.h"
 #include "base/result.h"
+#include "device/dev_session.h"
 #include "engine/fs_volume.h"
 #include "filesys/find_context.h"
 #include "runtime/api_names.h"
@@ -36,6 +37,11 @@ struct DevReadTracksParam;
 
 // How a recording ends; the values are those of koLiaLoaType.
 enum class CloseMode : uint32_t { LeaveOpen = 0, CloseDisc = KO_CLOSE_DISC, CloseSession = KO_CLOSE_SESSION };
+
+inline CloseType CloseTypeOf(CloseMode mode) {
+  if (mode == CloseMode::LeaveOpen) return CloseType::None;
+  return mode == CloseMode::CloseDisc ? CloseType::Disc : CloseType::Session;
+}
 
 // What becomes of a file whose name a new object wants. A directory is never replaced, and is reused by a directory.
 enum class AddAction : uint32_t { Fail = KO_ACTION_FAIL, Replace = KO_ACTION_REPLACE, Keep = KO_ACTION_KEEP };

@@ -1,0 +1,85 @@
+#include "formats/dvd/file_names.h"
+
+#include "platform/text.h"
+
+namespace ko::dvd {
+namespace {
+
+constexpr DataPriority kSimpleAudioManagerKey = 1000;
+constexpr DataPriority kAudioManagerKey = 1010;
+constexpr DataPriority kAudioStillSetKey = 1020;
+constexpr DataPriority kFirstAudioTitleSetKey = 1030;
+constexpr DataPriority kKeysPerAudioTitleSet = 3;
+constexpr DataPriority kVideoManagerKey = 2000;
+constexpr DataPriority kFirstTitleSetKey = 2010;
+constexpr DataPriority kKeysPerTitleSet = 4;
+
+constexpr uint32_t kObjectFiles = 9;
+constexpr uint32_t kHdObjectFiles = 99;
+
+// The files `stem`, a number of so many digits, `extension`.
+FileGroup Numbered(const std::string& stem, int digits, const char* extension, uint32_t first, uint32_t last,
+                   DataPriority orderKey) {
+  FileGroup group{.orderKey = orderKey};
+  for (uint32_t number = first; number <= last; ++number) {
+    group.names.push_back(FormatW("%s%0*u.%s", stem.c_str(), digits, number, extension));
+  }
+  return group;
+}
+
+FileGroup Single(const std::string& stem, const char* extension, DataPriority orderKey) {
+  return {{FormatW("%s.%s", stem.c_str(), extension)}, orderKey};
+}
+
+FileSetFiles AudioSet(const std::string& stem, DataPriority key) {
+  return {
+      .ifo = Single(stem, "IFO", key), .menus = Single(stem, "VOB", key + 1), .backup = Single(stem, "BUP", key + 2)};
+}
+
+DataPriority FirstKeyOf(uint32_t titleSet) {
+  return titleSet == 0 ? kVideoManagerKey : kFirstTitleSetKey + (titleSet - 1) * kKeysPerTitleSet;
+}
+
+}  // namespace
+
+FileSetFiles VideoFiles(uint32_t titleSet) {
+  const DataPriority key = FirstKeyOf(titleSet);
+  if (titleSet == 0) {
+    return {.ifo = Single("VIDEO_TS", "IFO", key),
+            .menus = Single("VIDEO_TS", "VOB", key + 2),
+            .backup = Single("VIDEO_TS", "BUP", key + 3)};
+  }
+  const std::string stem = Format("VTS_%2.2u_", titleSet);
+  return {.ifo = Single(stem + "0", "IFO", key),
+          .menus = Single(stem + "0", "VOB", key + 1),
+          .titles = Numbered(stem, 1, "VOB", 1, kObjectFiles, key + 2),
+          .backup = Single(stem + "0", "BUP", key + 3)};
+}
+
+FileSetFiles HdVideoFiles(uint32_t titleSet) {
+  const DataPriority key = FirstKeyOf(titleSet);
+  const std::string stem = Format("HV%3.3u", titleSet);
+  FileSetFiles files{.ifo = Single(stem + "I01", "IFO", key), .backup = Single(stem + "I01", "BUP", key + 3)};
+  if (titleSet == 0) {
+    files.firstMenu = Single(stem + "M01", "EVO", key + 1);
+    files.menus = Numbered(stem + "M", 2, "EVO", 2, kHdObjectFiles, key + 2);
+  } else {
+    files.menus = Numbered(stem + "M", 2, "EVO", 1, kHdObjectFiles, key + 1);
+    files.titles = Numbered(stem + "T", 2, "EVO", 1, kHdObjectFiles, key + 2);
+  }
+  return files;
+}
+
+FileSetFiles SimpleAudioManagerFiles() { return {.ifo = Single("AUDIO_PP", "IFO", kSimpleAudioManagerKey)}; }
+FileSetFiles AudioManagerFiles() { return AudioSet("AUDIO_TS", kAudioManagerKey); }
+FileSetFiles AudioStillSetFiles() { return AudioSet("AUDIO_SV", kAudioStillSetKey); }
+
+FileSetFiles AudioTitleSetFiles(uint32_t titleSet) {
+  const DataPriority key = kFirstAudioTitleSetKey + (titleSet - 1) * kKeysPerAudioTitleSet;
+  const std::string stem = Format("ATS_%2.2u_", titleSet);
+  return {.ifo = Single(stem + "0", "IFO", key),
+          .titles = Numbered(stem, 1, "AOB", 1, kObjectFiles, key + 1),
+          .backup = Single(stem + "0", "BUP", key + 2)};
+}
+
+}  // namespace ko::dvd

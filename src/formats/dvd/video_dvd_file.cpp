@@ -1,0 +1,67 @@
+#include "formats/dvd/video_dvd_file.h"
+
+#include "filesys/iso/iso_directory.h"
+#include "filesys/udf/udf_directory.h"
+#include "formats/dvd/base_av_dvd_volume.h"
+#include "runtime/report.h"
+
+namespace ko {
+namespace {
+
+const char* NameOf(FileSetType type) {
+  if (type == FileSetType::Udf) return "UDF";
+  return type == FileSetType::Joliet ? "Joliet" : "ISO9660";
+}
+
+}  // namespace
+
+VideoDvdFile::VideoDvdFile(BaseAvDvdVolume& volume) : volume_(volume) {}
+VideoDvdFile::~VideoDvdFile() = default;
+
+ResultCode VideoDvdFile::AddEntry(const VolDirEntry& directory, std::u16string_view name, DataPriority orderKey,
+                                  WhenEmpty whenEmpty) {
+  SetDataPriority(orderKey);
+  for (const FileSetType type : TypesIn(volume_.fileSetMask())) {
+    Directory* parent = directory.directory(type);
+    if (!parent)
+      return ReportInternalError(Format("%s directory entry missing in VideoDvdFile::AddEntry()", NameOf(type)));
+    // A file of the host's under this name would leave the disc with two.
+    DirEntry* namesake = nullptr;
+    if (const ResultCode found = parent->FindEntryByName(name, namesake); found != ResultCode::ObjectNotFound) {
+      return FirstFailure(found, ResultCode::ObjectExists);
+    }
+    KO_TRY(MakeEntry(type, whenEmpty));
+    KO_TRY(entries_[type]->SetObjectName(name));
+    KO_TRY(parent->AddEntry(*entries_[type]));
+  }
+  return ResultCode::Ok;
+}
+
+ResultCode VideoDvdFile::MakeEntry(FileSetType type, WhenEmpty whenEmpty) {
+  const bool optional = whenEmpty == WhenEmpty::LeftOut;
+  if (type != FileSetType::Udf) {
+    entries_[type] = std::make_unique<IsoDirEntry>(*volume_.isoFileSet(type));
+    IsoDirEntry::From(*entries_[type]).SetDataItem(this, optional ? IsoFileType::OptionalData : IsoFileType::Data);
+    return ResultCode::Ok;
+  }
+  UdfFileSet& fileSet = *volume_.udfFileSet();
+  icb_ = std::make_unique<UdfFEICB>(fileSet, optional ? UdfObjectType::FileIfNotEmpty : UdfObjectType::File, this);
+  entries_[type] = std::make_unique<UdfDirEntry>(fileSet);
+  return UdfDirEntry::From(*entries_[type]).SetIcb(*icb_);
+}
+
+void VideoDvdFile::SetOrderKey(DataPriority orderKey) { Requeue(*this, orderKey); }
+
+uint32_t VideoDvdFile::GetSectorCount() const {
+  return static_cast<uint32_t>(DivideRoundingUp(size(), kDataSectorSize));
+}
+
+ResultCode VideoDvdFile::Prepare() {
+  const FsVolumeZone& home = *zone();
+  if (home.sectorSize() == kDataSectorSize && home.userBytes() == kDataSectorSize && home.unit() == kDataSectorSize) {
+    return ResultCode::Ok;
+  }
+  return ReportFailure("Illegal block/sector size for a DVD Video volume", ResultCode::BadRequest);
+}
+
+}  // namespace ko

@@ -1,0 +1,47 @@
+// A file that a DVD volume makes itself: its contents in the data zone, its UDF File Entry, and its entry in each tree,
+// all in one object that takes them along when it goes. A derived class supplies Place and Write.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/zone_data.h"
+#include "volume/file_set_mask.h"
+
+namespace ko {
+
+class BaseAvDvdVolume;
+class DirEntry;
+class UdfFEICB;
+class VolDirEntry;
+
+// Whether the directories list a file that has no contents.
+enum class WhenEmpty { Listed, LeftOut };
+
+class VideoDvdFile : public FsVolumeZoneData {
+ public:
+  explicit VideoDvdFile(BaseAvDvdVolume& volume);
+  ~VideoDvdFile() override;
+
+  // Once: names the file in every tree of the volume, and puts its contents into the data zone.
+  ResultCode AddEntry(const VolDirEntry& directory, std::u16string_view name, DataPriority orderKey,
+                      WhenEmpty whenEmpty);
+  // Moves the contents behind the others of that key.
+  void SetOrderKey(DataPriority orderKey);
+
+  BaseAvDvdVolume& volume() const { return volume_; }
+  uint32_t GetSectorCount() const;
+
+ protected:
+  // Refuses a zone of anything but plain 2,048-byte sectors.
+  ResultCode Prepare() override;
+
+ private:
+  ResultCode MakeEntry(FileSetType type, WhenEmpty whenEmpty);
+
+  BaseAvDvdVolume& volume_;
+  std::unique_ptr<UdfFEICB> icb_;
+  PerFileSet<std::unique_ptr<DirEntry>> entries_;
+};
+
+}  // namespace ko
