@@ -17,7 +17,8 @@ if(KODEON_CCACHE)
 endif()
 
 # Designated initialisers leave the other fields zero on purpose.
-add_compile_options(-Wall -Wextra -Wno-missing-field-initializers $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers $<$<COMPILE_LANGUAGE:C>:-Wpedantic>
+                    $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>
                     $<$<BOOL:${KODEON_WERROR}>:-Werror>)
 
 if(KODEON_SANITIZERS)
