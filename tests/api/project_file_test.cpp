@@ -248,7 +248,7 @@ TEST_F(ProjectFile, TheMediumDecidesWhetherADataProjectContinuesASession) {
     const Volume replayed = Volume::Replay(project, disc.handle());
     EXPECT_TRUE(replayed.List().contains("first") && replayed.List().contains(name));
     Replayed(replayed, disc.handle());
-    ASSERT_OK(replayed.Write(KO_CLOSE_SESSION));
+    ASSERT_OK(replayed.Write(KO_CLOSE_SESSION)) << name << log.text();
   }
   EXPECT_EQ(RecorderFile(disc.path()).tracks.size(), 2U);
 }

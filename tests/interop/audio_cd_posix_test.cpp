@@ -93,7 +93,7 @@ TEST_F(AudioCd, CarriesItsSamplesCodesIndexesAndTexts) {
   ASSERT_EQ(file.tracks.size(), 5U);
   for (const RecorderFile::Track& track : file.tracks) {
     EXPECT_THAT(info, ContainsRegex(Format("%u: %s  %06u audio", track.number, shown(toc.TrackTimes[track.number]).c_str(), track.start)));
-    EXPECT_THAT(info, HasSubstr(Format("DEORV240000%u", track.number)));
+    EXPECT_EQ(track.isrc, Format("DEORV240000%u", track.number));
     EXPECT_THAT(track.indexPoints, testing::ElementsAre(75 + track.number));
     EXPECT_TRUE(ReadSong(track.start) == Song(track.number)) << track.number;
   }
