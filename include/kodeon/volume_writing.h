@@ -10,7 +10,8 @@
 extern "C" {
 #endif
 
-/* koRecOptions::VerifyMode */
+/* koRecOptions::VerifyMode. An image recorder can verify only overwritable media: on its others the recording succeeds
+ * and the call then gives KO_ERR_BAD_REQUEST. */
 #define KO_VERIFY_NONE 0
 #define KO_VERIFY_READ 1    /* read everything back */
 #define KO_VERIFY_COMPARE 2 /* read it back and compare it with the sources */

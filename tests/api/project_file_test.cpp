@@ -43,20 +43,27 @@ ByteVector Record(uint32_t type, Bytes data) {
 }
 
 ByteVector CallOf(uint32_t type, std::initializer_list<uint32_t> arguments, Bytes data = {}) {
-  const ByteVector call = Record(type, Join({Words({1}), Words(arguments), Words({static_cast<uint32_t>(data.size())})}));
+  const ByteVector call =
+      Record(type, Join({Words({1}), Words(arguments), Words({static_cast<uint32_t>(data.size())})}));
   return data.empty() ? call : Join({call, Record(0x400000, data)});
 }
 
 ByteVector Header() { return Record(0x100000, Join({Words({1}), Text("Orvel Rosvendal 4.0 Project File"sv, 60)})); }
 
 ByteVector DataVolumeStart(uint32_t format = 14) {
-  return Join({Header(), CallOf(0x200000, {format}, Join({Words({14, 0, 0}), ByteVector(258), Text(u"TEST"sv, 33), ByteVector(18)}))});
+  return Join({Header(), CallOf(0x200000, {format},
+                                Join({Words({14, 0, 0}), ByteVector(258), Text(u"TEST"sv, 33), ByteVector(18)}))});
 }
 
 class ProjectFile : public testing::Test {
  protected:
   ProjectFile() {
-    SourceTree().AddFile("tree/a.txt", 5000).AddFile("tree/sub/b.txt", 1).AddFile("part", 2048).AddFile("boot.img", 4096).WriteTo(temp.path());
+    SourceTree()
+        .AddFile("tree/a.txt", 5000)
+        .AddFile("tree/sub/b.txt", 1)
+        .AddFile("part", 2048)
+        .AddFile("boot.img", 4096)
+        .WriteTo(temp.path());
   }
 
   ByteVector Saved(const Volume& volume) {
@@ -88,8 +95,10 @@ class ProjectFile : public testing::Test {
     set(KO_ATTR_VOLUME_SET, koVolumeSetAttr{144, 3, 2, "SHELF"});
     set(KO_ATTR_VOLUME_TIMES, koVolumeTimes{36, kTime, {1, kTime.High}, {2, kTime.High + 9}, {3, kTime.High}});
     set(KO_ATTR_FILE_TIMES, koFileTimes{16, KO_FILE_TIMES_GIVEN, kTime});
-    set(KO_ATTR_ISO9660_RULES, koIso9660Rules{48, KO_ISO_LEVEL_CUSTOM, 1, 9, 200, KO_RULE_REPLACE, 20, 4, 25, 12, 2, 15});
-    set(KO_ATTR_ISO9660_OPT, koIso9660Opt{540, "SYSTEM", "PUBLISHER", "APPLICATION", "PREPARER", "A.TXT", "B.TXT", "C.TXT"});
+    set(KO_ATTR_ISO9660_RULES,
+        koIso9660Rules{48, KO_ISO_LEVEL_CUSTOM, 1, 9, 200, KO_RULE_REPLACE, 20, 4, 25, 12, 2, 15});
+    set(KO_ATTR_ISO9660_OPT,
+        koIso9660Opt{540, "SYSTEM", "PUBLISHER", "APPLICATION", "PREPARER", "A.TXT", "B.TXT", "C.TXT"});
     set(KO_ATTR_JOLIET_RULES, koJolietRules{12, 100, KO_RULE_REPLACE});
     set(KO_ATTR_UDF_RULES, koUdfRules{12, KO_RULE_REPLACE, KO_UDF_2_01});
     set(KO_ATTR_UDF_OPT, koUdfOpt{196, "USE", "A.TXT", "B.TXT"});
@@ -105,7 +114,8 @@ class ProjectFile : public testing::Test {
     EXPECT_OK(volume.Call(KoVolSetRecOptions, &recOptions));
     const koSetComment comment{sizeof(comment), KO_COMMENT_APPLICATION, "no\0te", 5};
     EXPECT_OK(volume.Call(KoVolSetFileComment, &comment));
-    const koBootImageParam boot{.StructLength = sizeof(boot), .Bootable = -1, .LoadSegment = 0x7C0, .SectorCount = 4, .IdString = "BOOT"};
+    const koBootImageParam boot{
+        .StructLength = sizeof(boot), .Bootable = -1, .LoadSegment = 0x7C0, .SectorCount = 4, .IdString = "BOOT"};
     EXPECT_OK(volume.Call(KoVolAddBootDefaultImage, Marked(temp / "boot.img").c_str(), &boot));
 
     EXPECT_OK(volume.CreateDir("Grüße"));
@@ -142,15 +152,19 @@ TEST_F(ProjectFile, HoldsItsCallsByteForByte) {
 
   // Over a longer file.
   WriteFileBytes(project, RandomBytes(5000));
-  EXPECT_EQ(Saved(volume), Join({
-      DataVolumeStart(),
-      CallOf(0x200001, {0, 300}, Words({8, 1, 0, 0, 0, 0})),
-      CallOf(0x20000B, {0xFFFFFFFF}, Join({Words({0}), Counted(u""sv), Counted(u"d"sv), Words({0, 0})})),
-      CallOf(0x200007, {0xFFFFFFFF}, Join({Counted<char>(Marked(temp / "part")), Counted(u"d"sv), Words({0, 2, 0})})),
-      CallOf(0x20000D, {}, Join({Words({2}), Counted(u"d"sv), Counted(u"e"sv)})),
-      CallOf(0x200003, {}, Join({Counted<char>(Marked(temp / "boot.img")), TextBytes("\1\0\1\1\2\3\4\5\6\7"sv), Text("ID"sv, 24), TextBytes("\10")})),
-      CallOf(0x20001A, {1000}),
-  }));
+  EXPECT_EQ(Saved(volume),
+            Join({
+                DataVolumeStart(),
+                CallOf(0x200001, {0, 300}, Words({8, 1, 0, 0, 0, 0})),
+                CallOf(0x20000B, {0xFFFFFFFF}, Join({Words({0}), Counted(u""sv), Counted(u"d"sv), Words({0, 0})})),
+                CallOf(0x200007, {0xFFFFFFFF},
+                       Join({Counted<char>(Marked(temp / "part")), Counted(u"d"sv), Words({0, 2, 0})})),
+                CallOf(0x20000D, {}, Join({Words({2}), Counted(u"d"sv), Counted(u"e"sv)})),
+                CallOf(0x200003, {},
+                       Join({Counted<char>(Marked(temp / "boot.img")), TextBytes("\1\0\1\1\2\3\4\5\6\7"sv),
+                             Text("ID"sv, 24), TextBytes("\10")})),
+                CallOf(0x20001A, {1000}),
+            }));
 }
 
 TEST_F(ProjectFile, KeepsTheOptionsOfEveryFamilyOfFormats) {
@@ -210,8 +224,13 @@ TEST_F(ProjectFile, ADataVolumeReplaysToTheSameImage) {
 TEST_F(ProjectFile, AnAudioVolumeReplaysToTheSameDisc) {
   const std::string samples = Marked(temp.Write("samples", RandomBytes(400 * 2352)));
   const Volume original(OptionsFor(KO_FORMAT_TRACKS_CD), Volume::kLogging);
-  koTrackParam track{.StructLength = sizeof(track), .TrackMode = KO_TRACK_MODE_AUDIO, .Isrc = "DEORV2400001", .PreGapLength = 150, .TrackLength = KO_LENGTH_FROM_FILE};
-  track.Source.Audio = {.StartFrame = 588, .FrameCount = 350 * 588, .MissingFrames = 20 * 588, .IndexCount = 2, .IndexTable = {100, 200}};
+  koTrackParam track{.StructLength = sizeof(track),
+                     .TrackMode = KO_TRACK_MODE_AUDIO,
+                     .Isrc = "DEORV2400001",
+                     .PreGapLength = 150,
+                     .TrackLength = KO_LENGTH_FROM_FILE};
+  track.Source.Audio = {
+      .StartFrame = 588, .FrameCount = 350 * 588, .MissingFrames = 20 * 588, .IndexCount = 2, .IndexTable = {100, 200}};
   ASSERT_OK(original.Call(KoVolAddTrack, 1, samples.c_str(), &track));
   // Neither of these may be read beyond its field.
   std::memset(track.Source.Audio.Text, 'x', sizeof(track.Source.Audio.Text));
@@ -248,7 +267,7 @@ TEST_F(ProjectFile, TheMediumDecidesWhetherADataProjectContinuesASession) {
     const Volume replayed = Volume::Replay(project, disc.handle());
     EXPECT_TRUE(replayed.List().contains("first") && replayed.List().contains(name));
     Replayed(replayed, disc.handle());
-    ASSERT_OK(replayed.Write(KO_CLOSE_SESSION)) << name << log.text();
+    ASSERT_OK(replayed.Write(KO_CLOSE_SESSION));
   }
   EXPECT_EQ(RecorderFile(disc.path()).tracks.size(), 2U);
 }
@@ -279,8 +298,10 @@ TEST_F(ProjectFile, NamesWhatIsWrongWithADamagedFile) {
       {CallOf(0x200001, {0, KO_ATTR_VOLUME_ID}, ByteVector(66, 'A')), BadFile, "illegal size"},
       {CallOf(0x200001, {0, KO_ATTR_PLV_TEXT}, TextBytes("text")), BadFile, "illegal size"},
       {CallOf(0x20000C, {}, Join({Words({1}), Counted<char16_t>(std::u16string(1025, 'a'))})), BadFile, "illegal size"},
-      {CallOf(0x200004, {0}, Join({trackHead, Counted<char>(std::string(64, 'a')), ByteVector(32)})), BadFile, "illegal size"},
-      {CallOf(0x200004, {0}, Join({trackHead, Counted(""sv), ByteVector(28), Words({99}), ByteVector(400)})), BadFile, "illegal size"},
+      {CallOf(0x200004, {0}, Join({trackHead, Counted<char>(std::string(64, 'a')), ByteVector(32)})), BadFile,
+       "illegal size"},
+      {CallOf(0x200004, {0}, Join({trackHead, Counted(""sv), ByteVector(28), Words({99}), ByteVector(400)})), BadFile,
+       "illegal size"},
       {CallOf(0x200014, {1, 0x7FFFFFFF}, noFile), BadFile, "illegal size"},
       {CallOf(0x200013, {1}, ByteVector(5)), BadFile, "illegal size"},
       // Values that a host could not pass.

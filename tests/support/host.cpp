@@ -125,11 +125,11 @@ koObjectInfo Volume::Info(const std::string& path) const {
   return info;
 }
 
-ResultCode Volume::Write(koLiaLoaType closing) const {
+ResultCode Volume::WriteAndVerify(koLiaLoaType closing) const {
   const koRecOptions options{
       .StructLength = sizeof(options), .VerifyMode = KO_VERIFY_COMPARE, .Option3 = 1, .Option4 = 1, .Option5 = 1};
   KO_TRY(Call(KoVolSetRecOptions, &options));
-  return Call(KoVolWriteToDisc, closing);
+  return Write(closing);
 }
 
 ResultCode Volume::WriteImage(const std::string& path, const koImageOptions& options) const {

@@ -133,8 +133,9 @@ class Volume : public HostHandle<KoVolHandle, KoVolDestroy> {
   koObjectInfo Info(const std::string& path) const;
 
   ResultCode Mount(const auto& device) const { return Call(KoVolMountDev, device.handle()); }
-  // On the mounted device, reading back and comparing.
-  ResultCode Write(koLiaLoaType closing = KO_CLOSE_DISC) const;
+  ResultCode Write(koLiaLoaType closing = KO_CLOSE_DISC) const { return Call(KoVolWriteToDisc, closing); }
+  // Of an image recorder's media, only the overwritable ones can be verified.
+  ResultCode WriteAndVerify(koLiaLoaType closing = KO_CLOSE_DISC) const;
   ResultCode WriteImage(const std::string& path, const koImageOptions& options = ImageOptions()) const;
   ResultCode Save(const std::string& project) const { return Call(KoVolSaveToFile, Marked(project).c_str()); }
 
