@@ -19,12 +19,16 @@ static int32_t DrawProgress(const koStatInfo* status) {
 }
 
 static KoBool FillAndWrite(KoResult* result, KoVolHandle* volume, const char* folder, const char* path) {
+  /* Without this, "Readme" and "README" in one folder would be the same name. */
+  const koUdfRules rules = {.StructLength = sizeof rules, .Flags = KO_RULE_REPLACE | KO_RULE_CASE_SENSITIVE};
+  const koAttribute names = {.StructLength = sizeof names, .Type = KO_ATTR_UDF_RULES, .Value = &rules};
   const koAddObject contents = {.StructLength = sizeof contents, .pSource = folder, .Action = KO_ACTION_FAIL};
   const koImageOptions image = {.StructLength = sizeof image,
                                 .MediaType = KO_MEDIUM_BD_R,
                                 .BlockSize = KO_IMAGE_DEFAULT,
                                 .Capacity = KO_IMAGE_DEFAULT};
-  return KoVolAddDirContentsSub(NULL, result, volume, &contents) &&
+  return KoVolSetVolAttribute(NULL, result, volume, &names) &&
+         KoVolAddDirContentsSub(NULL, result, volume, &contents) &&
          KoVolWriteToImage(NULL, result, volume, path, &image);
 }
 
@@ -47,6 +51,6 @@ int main(int argc, char** argv) {
     KoVolDestroy(NULL, NULL, volume);
   }
 
-  if (result != KO_OK) fprintf(stderr, "make_image: failed with result %u\n", (unsigned)result);
+  if (result != KO_OK) fprintf(stderr, "make_image: failed with result %u (see kodeon/core.h)\n", (unsigned)result);
   return result == KO_OK ? EXIT_SUCCESS : EXIT_FAILURE;
 }
