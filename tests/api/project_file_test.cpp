@@ -1,6 +1,7 @@
 #include "api/project/layouts.h"
 #include "support/cd_text_samples.h"
 #include "support/host.h"
+#include "support/join_bytes.h"
 #include "support/message_log.h"
 #include "support/recorder.h"
 #include "support/recorder_file.h"
@@ -13,12 +14,6 @@ namespace {
 using namespace std::string_view_literals;
 
 // A project file put together by hand, with the numbers that stored files hold.
-ByteVector Join(std::initializer_list<Bytes> pieces) {
-  ByteVector joined;
-  for (const Bytes piece : pieces) AppendBytes(joined, piece);
-  return joined;
-}
-
 ByteVector Words(std::initializer_list<uint32_t> words) {
   ByteVector bytes;
   for (const uint32_t word : words) Append(bytes, Le32(word));

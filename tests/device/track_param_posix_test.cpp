@@ -4,6 +4,7 @@
 
 #include "base/endian.h"
 #include "base/sector.h"
+#include "support/join_bytes.h"
 #include "support/message_log.h"
 #include "support/results.h"
 #include "support/run_tool.h"
@@ -13,12 +14,6 @@ namespace ko::test {
 namespace {
 
 using namespace std::string_view_literals;
-
-ByteVector Join(std::initializer_list<Bytes> pieces) {
-  ByteVector joined;
-  for (const Bytes piece : pieces) AppendBytes(joined, piece);
-  return joined;
-}
 
 template <class Size = Le32>
 ByteVector Chunk(std::string_view id, Bytes data) {
