@@ -1,5 +1,6 @@
 #include "formats/volume_factory.h"
 
+#include "formats/dvd/authored/video_dvd_volume.h"
 #include "runtime/report.h"
 #include "volume/data_session_volume.h"
 
@@ -20,6 +21,7 @@ std::unique_ptr<KoVolume> MakeVolume(uint32_t format) {
     case KO_FORMAT_TRACKS: return std::make_unique<DataImageVolume>();
     case KO_FORMAT_SESSION_CD:
     case KO_FORMAT_SESSION: return std::make_unique<DataSessionVolume>();
+    case KO_FORMAT_DVD_VIDEO: return std::make_unique<VideoDvdVolume>();
     default: return nullptr;
   }
 }

@@ -56,6 +56,10 @@ uint32_t VideoDvdFile::GetSectorCount() const {
   return static_cast<uint32_t>(DivideRoundingUp(size(), kDataSectorSize));
 }
 
+void VideoDvdFile::MoveToBlockBoundary() {
+  SetOffset(RoundUp(offset(), uint64_t{zone()->GetBlockingFactor()} * kDataSectorSize));
+}
+
 ResultCode VideoDvdFile::Prepare() {
   const FsVolumeZone& home = *zone();
   if (home.sectorSize() == kDataSectorSize && home.userBytes() == kDataSectorSize && home.unit() == kDataSectorSize) {

@@ -35,6 +35,8 @@ class VideoDvdFile : public FsVolumeZoneData {
  protected:
   // Refuses a zone of anything but plain 2,048-byte sectors.
   ResultCode Prepare() override;
+  // For Place: up to the next ECC block of the medium.
+  void MoveToBlockBoundary();
 
  private:
   ResultCode MakeEntry(FileSetType type, WhenEmpty whenEmpty);

@@ -64,10 +64,10 @@ std::optional<PacketPayload> Mpeg2PayloadOf(Bytes packet) {
   const bool hasPts = packet[kMpeg2PesHeaderSize - 2] >> 7;
   const size_t fieldsSize = packet[kMpeg2PesHeaderSize - 1];
   const auto fields = packet.subspan(kMpeg2PesHeaderSize);
-  if (fieldsSize > fields.size() || (hasPts && fieldsSize < kTimeStampSize)) return std::nullopt;
+  if (fieldsSize > fields.size()) return std::nullopt;
 
   PacketPayload payload{fields.subspan(fieldsSize), std::nullopt};
-  if (hasPts) payload.pts = ReadTimeStamp(fields);
+  if (hasPts && fieldsSize >= kTimeStampSize) payload.pts = ReadTimeStamp(fields);
   return payload;
 }
 

@@ -55,6 +55,16 @@ ResultCode VideoScanner::Scan(Bytes piece) {
   return Collect(piece.subspan(scanned));
 }
 
+ResultCode VideoScanner::Interrupt() {
+  KO_TRY(ReadUnit(unit_));
+  EndFrame(kNoCode, 0);
+  lastBytes_ = UINT32_MAX;
+  code_ = previousHeader_ = kNoCode;
+  unitSize_ = 0;
+  unit_.clear();
+  return ResultCode::Ok;
+}
+
 ResultCode VideoScanner::Collect(Bytes bytes) {
   unitSize_ += bytes.size();
   if (unitSize_ > kMaxUnitSize) {

@@ -26,6 +26,8 @@ class VideoScanner {
  public:
   // Fails with what OnSequenceHeader gives, or as an internal error when a unit exceeds 256 KiB.
   ResultCode Scan(Bytes piece);
+  // Where the stream ends or is cut: the unit and the frame under way end too, and scanning starts afresh.
+  ResultCode Interrupt();
 
   // The stream's first.
   const std::optional<SequenceHeader>& sequenceHeader() const { return sequenceHeader_; }
