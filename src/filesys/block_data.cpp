@@ -35,10 +35,9 @@ void BlockData::SetDataSize(uint64_t userBytes) {
   SetSize(userBytes);
 }
 
-ResultCode BlockData::SendBlocks(Window window, Bytes bytes, uint32_t blocks) const {
+ResultCode BlockData::SendBlocks(Window window, Bytes bytes, uint32_t blocks, uint8_t lastSubmode) const {
   const size_t sectorSize = zone()->sectorSize();
-  static constexpr auto kDataSubheader = DataSubheader();
-  const Bytes subheader = sectorSize == kMode2SectorSize ? Bytes(kDataSubheader) : Bytes();
+  const size_t subheaderSize = sectorSize == kMode2SectorSize ? kSubheaderSize : 0;
   MutableBytes buffer;
   KO_TRY(zone()->GetRecBuffer(buffer));
   while (blocks > 0) {
@@ -47,17 +46,16 @@ ResultCode BlockData::SendBlocks(Window window, Bytes bytes, uint32_t blocks) co
     FillBytes(sectors);
     for (size_t offset = 0; offset < sectors.size(); offset += sectorSize) {
       const MutableBytes sector = sectors.subspan(offset, sectorSize);
-      const MutableBytes block = Slice(sector, CopyBytes(sector, subheader), blockSize());
-      bytes = bytes.subspan(CopyBytes(block, bytes));
+      CopyBytes(sector.first(subheaderSize), DataSubheader(0, --blocks == 0 ? lastSubmode : kSubmodeData));
+      bytes = bytes.subspan(CopyBytes(Slice(sector, subheaderSize, blockSize()), bytes));
     }
     KO_TRY(zone()->SendRecData(window, sectors));
-    blocks -= count;
   }
   return ResultCode::Ok;
 }
 
-ResultCode BlockData::SendContents(Window window, Bytes bytes) const {
-  return SendBlocks(window, bytes, GetSectorCount());
+ResultCode BlockData::SendContents(Window window, Bytes bytes, uint8_t lastSubmode) const {
+  return SendBlocks(window, bytes, GetSectorCount(), lastSubmode);
 }
 
 }  // namespace ko

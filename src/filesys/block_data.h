@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/bytes.h"
+#include "engine/subheader.h"
 #include "engine/zone_data.h"
 
 namespace ko {
@@ -25,9 +26,9 @@ class BlockData : public FsVolumeZoneData {
   void SetDataSize(uint64_t userBytes);
 
   // Sends `bytes` as `blocks` blocks, filled up with zeros; Mode 2 sectors get their subheader.
-  ResultCode SendBlocks(Window window, Bytes bytes, uint32_t blocks) const;
+  ResultCode SendBlocks(Window window, Bytes bytes, uint32_t blocks, uint8_t lastSubmode = kSubmodeData) const;
   // The same for the whole of the item.
-  ResultCode SendContents(Window window, Bytes bytes) const;
+  ResultCode SendContents(Window window, Bytes bytes, uint8_t lastSubmode = kSubmodeData) const;
 };
 
 }  // namespace ko
