@@ -91,7 +91,12 @@ KO_API KoDevHandle* KoDevOpenImageW(KoWindow window, KoResult* result, const KoC
 
 /* Makes an image recorder with a blank disc in a new or empty file and returns its handle, or null. A file that is not
  * empty gives 600 and stays as it is; a medium type that no device records gives 10, one that the image recorder does
- * not emulate or an unfit block size or capacity KO_ERR_BAD_PARAMETER. */
+ * not emulate or an unfit block size or capacity KO_ERR_BAD_PARAMETER.
+ *
+ * The image recorder records, erases and reads sectors as a drive does, but it reads no whole tracks: copying and
+ * playing them, and verifying a recording on a medium that is not written in place, give KO_ERR_BAD_REQUEST. A medium
+ * that is written in place has its one track from the start and never counts as blank. The file is sparse, and may be
+ * as long as the disc. */
 KO_API KoDevHandle* KoDevCreateImage(KoWindow window, KoResult* result, const char* path,
                                      const koImageOptions* options);
 KO_API KoDevHandle* KoDevCreateImageW(KoWindow window, KoResult* result, const KoChar16* path,

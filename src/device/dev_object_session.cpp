@@ -8,11 +8,6 @@ namespace {
 
 using enum MediumType;
 
-// One track over the whole medium.
-bool HasNoSessions(MediumType type) {
-  return IsOneOf(type, DvdPlusRw, DvdRwOverwrite, DvdRam, DvdRamWriteOnce, Mo512, BdRRandom, BdRe, HdDvdRw);
-}
-
 // What direct recording leaves behind: a session of a reserved track for the file systems, and the invisible track
 // with the recorded file behind it.
 bool OffersReservedTrack(const DevMedium& medium) {
@@ -81,7 +76,7 @@ DevStatus RecordTestSession(DevObject& device, Window window, const TestSession&
   if (test.xa) session.closeType = CloseType::Session;
   if (test.dataTrack) {
     const SectorMode cdMode = test.xa ? SectorMode::Xa : SectorMode::Mode1;
-    session.tracks.push_back(TestTrack(IsOneOf(device.info().type, CdR, CdRw) ? cdMode : SectorMode::Block2048));
+    session.tracks.push_back(TestTrack(IsRecordableCd(device.info().type) ? cdMode : SectorMode::Block2048));
   }
   if (test.audioTracks) session.tracks.insert(session.tracks.end(), kAudioTracks, TestTrack(SectorMode::Audio));
   if (session.tracks.empty()) return DevStatus::Ok;
@@ -104,7 +99,7 @@ void DevObject::ResetOwnSession() {
 
 DevObject::Layout DevObject::ChooseLayout(size_t tracks) const {
   const MediumType type = info().type;
-  if (HasNoSessions(type)) return Layout::WholeMedium;
+  if (HasOneTrackOnly(type) || type == Mo512) return Layout::WholeMedium;
   if (!IsSequential(type)) return Layout::ByDevice;
   if (wholeDiscTrack_ && tracks == 1) return Layout::WholeDisc;
   if (OffersReservedTrack(medium())) return Layout::ReservedTrack;
