@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/source_file.h"
+#include "engine/sized_source.h"
 #include "engine/zone.h"
 #include "runtime/report.h"
 
@@ -18,7 +18,7 @@ class DataCompContainer::Stream {
     koObjectInfo info{};
     HostPath path;
     KO_TRY(part.Load(info, &path));
-    SourceFile file(path, size, ErrorsOf(info), *zone_.volume());
+    SizedSource file(path, size, ErrorsOf(info), *zone_.volume());
     KO_TRY(file.Open());
     while (file.remaining() != 0) {
       size_t length = 0;

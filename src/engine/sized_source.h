@@ -13,11 +13,11 @@ namespace ko {
 class FsVolume;
 
 // A file of a known size. Where errors are tolerated, it turns into zeros at the first one.
-class SourceFile {
+class SizedSource {
  public:
-  SourceFile(const HostPath& path, uint64_t size, SourceErrors errors, FsVolume& volume)
+  SizedSource(const HostPath& path, uint64_t size, SourceErrors errors, FsVolume& volume)
       : path_(path), remaining_(size), errors_(errors), volume_(volume) {}
-  ~SourceFile() { Close(); }
+  ~SizedSource() { Close(); }
 
   uint64_t remaining() const { return remaining_; }
 

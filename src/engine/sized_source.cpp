@@ -1,4 +1,4 @@
-#include "engine/source_file.h"
+#include "engine/sized_source.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +11,7 @@ namespace ko {
 namespace {
 
 // The file is read straight to where it goes out from.
-ResultCode SendPlainPiece(Window window, FsVolumeZone& zone, SourceFile& source) {
+ResultCode SendPlainPiece(Window window, FsVolumeZone& zone, SizedSource& source) {
   MutableBytes space;
   KO_TRY(zone.GetSendSpace(space));
   size_t length = 0;
@@ -21,7 +21,7 @@ ResultCode SendPlainPiece(Window window, FsVolumeZone& zone, SourceFile& source)
   return zone.SendRecData(window, units);
 }
 
-ResultCode SendFramedPiece(Window window, FsVolumeZone& zone, SourceFile& source, uint8_t fileNumber) {
+ResultCode SendFramedPiece(Window window, FsVolumeZone& zone, SizedSource& source, uint8_t fileNumber) {
   MutableBytes buffer;
   KO_TRY(zone.GetReadBuffer(buffer));
   size_t length = 0;
@@ -31,10 +31,10 @@ ResultCode SendFramedPiece(Window window, FsVolumeZone& zone, SourceFile& source
 
 }  // namespace
 
-ResultCode SourceFile::Open() { return Tolerate(CheckFile(file_.Open(path_), MsgId::FileOpen, path_)); }
+ResultCode SizedSource::Open() { return Tolerate(CheckFile(file_.Open(path_), MsgId::FileOpen, path_)); }
 
 // Asking for more than is left shows, without a further call to the system, whether the file has grown.
-ResultCode SourceFile::Read(MutableBytes buffer, size_t& length) {
+ResultCode SizedSource::Read(MutableBytes buffer, size_t& length) {
   length = std::min<uint64_t>(remaining_, buffer.size());
   remaining_ -= length;
   if (file_.IsOpen()) {
@@ -49,14 +49,14 @@ ResultCode SourceFile::Read(MutableBytes buffer, size_t& length) {
   return ResultCode::Ok;
 }
 
-ResultCode SourceFile::Tolerate(ResultCode result) {
+ResultCode SizedSource::Tolerate(ResultCode result) {
   if (!Failed(result) || errors_ == SourceErrors::Fail) return result;
   volume_.MarkSourceError();
   Close();
   return ResultCode::Ok;
 }
 
-void SourceFile::Close() { Ignore(CheckFile(file_.Close(), MsgId::FileClose, path_)); }
+void SizedSource::Close() { Ignore(CheckFile(file_.Close(), MsgId::FileClose, path_)); }
 
 ResultCode SendUserData(Window window, FsVolumeZone& zone, Bytes data, uint8_t fileNumber) {
   const auto subheader = DataSubheader(fileNumber);
@@ -81,7 +81,7 @@ ResultCode FsVolumeZoneData::SendRecDataFromFile(Window window, const HostPath& 
   }
   if (size_ == 0) return ResultCode::Ok;
 
-  SourceFile source(path, GetDataSize(), errors, *zone_->volume());
+  SizedSource source(path, GetDataSize(), errors, *zone_->volume());
   KO_TRY(source.Open());
   const bool framed = zone_->unit() > zone_->userBytes();
   while (source.remaining() != 0) {
