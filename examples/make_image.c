@@ -2,21 +2,8 @@
 #include <kodeon/kodeon.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-static int32_t PrintMessage(KoWindow window, const koMsgInfo* message) {
-  (void)window;
-  for (int32_t i = 0; i < message->nPieces; ++i) fputs(message->pPieces[i].pText, stderr);
-  fputc('\n', stderr);
-  return 0;
-}
-
-static int32_t DrawProgress(const koStatInfo* status) {
-  static const char bar[] = "##################################################";
-  const int percent = status->Range != 0 ? (int)(100.0 * status->Position / status->Range) : 0;
-  fprintf(stderr, "\r[%-50.*s] %3d%%%s", percent / 2, bar, percent, status->State == KO_STAT_END ? "\n" : "");
-  return 0; /* anything else would cancel */
-}
+#include "console.h"
 
 static KoBool FillAndWrite(KoResult* result, KoVolHandle* volume, const char* folder, const char* path) {
   /* Without this, "Readme" and "README" in one folder would be the same name. */
@@ -37,8 +24,7 @@ int main(int argc, char** argv) {
     fputs("usage: make_image FOLDER IMAGE\n", stderr);
     return EXIT_FAILURE;
   }
-  KoRegisterMsgCbFunc(NULL, NULL, PrintMessage);
-  if (isatty(STDERR_FILENO)) KoRegisterStatCbFunc(NULL, NULL, DrawProgress);
+  ReportToConsole();
 
   const koVolOptions options = {
       .StructLength = sizeof options,
@@ -50,7 +36,5 @@ int main(int argc, char** argv) {
     FillAndWrite(&result, volume, argv[1], argv[2]);
     KoVolDestroy(NULL, NULL, volume);
   }
-
-  if (result != KO_OK) fprintf(stderr, "make_image: failed with result %u (see kodeon/core.h)\n", (unsigned)result);
-  return result == KO_OK ? EXIT_SUCCESS : EXIT_FAILURE;
+  return ExitStatus(result);
 }
