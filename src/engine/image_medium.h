@@ -9,7 +9,7 @@
 
 namespace ko {
 
-class FsVolumeIsoImage final : public FsVolumeMedia {
+class FsVolumeIsoImage : public FsVolumeMedia {
  public:
   FsVolumeIsoImage() = default;
   ~FsVolumeIsoImage() override;
