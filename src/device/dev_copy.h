@@ -33,6 +33,23 @@ struct DevCopyDiscInfo {
   std::string catalogNumber;
 };
 
+// Without the catalogue number.
+inline DevCopyDiscInfo CopyDiscInfoOf(const DevMediumInfo& info) {
+  return {.type = info.type,
+          .state = info.state <= DiscState::Xa ? info.state : DiscState::SingleSession,
+          .firstTrack = info.firstTrack,
+          .lastTrack = info.lastTrack,
+          .sessions = info.sessions,
+          .appendable = info.appendable,
+          .isProtected = Has(info.capabilities, MediumCapabilities::Protected),
+          .fileSystems = info.fileSystems};
+}
+
+// The file into which a track is read, and from which it is recorded.
+inline HostPath TrackFilePath(const HostPath& basePath, uint32_t track, bool audio) {
+  return basePath.WithSuffix(Format("%2.2u.%s", track, audio ? "WAV" : "IMG"));
+}
+
 // In which sectors a track is delivered: 2,352, 2,048 or 2,336 bytes on a CD, else its blocks.
 enum class CopyTrackMode : uint8_t {
   Audio,
@@ -127,6 +144,16 @@ enum class DevReadAnswer : uint8_t {
   InternalError,
   Cancel,
 };
+
+inline ResultCode ResultOfAnswer(DevReadAnswer answer) {
+  switch (answer) {
+    case DevReadAnswer::Continue:
+    case DevReadAnswer::Stop: return ResultCode::Ok;
+    case DevReadAnswer::Mismatch: return ResultCode::Verify;
+    case DevReadAnswer::Cancel: return ResultCode::Cancelled;
+    default: return ResultCode::Internal;
+  }
+}
 
 using DevReadCallback = std::function<DevReadAnswer(const DevReadReport&)>;
 

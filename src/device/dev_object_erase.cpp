@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "base/bytes.h"
-#include "base/endian.h"
 #include "device/dev_object.h"
 #include "device/format_capacities.h"
+#include "device/physical_format.h"
 #include "device/session_layout.h"
 #include "platform/progress_bar.h"
 
@@ -16,20 +16,6 @@ using enum MediumType;
 // A quick erase clears every place at which a file system can be recognised; the last is the anchor at sector 512.
 constexpr uint32_t kQuickEraseLength = 513;
 constexpr uint32_t kLeastEraseStep = 512;
-
-// The beginning of DiscItem::PhysicalFormat (ECMA-337).
-struct PhysicalFormat {
-  static constexpr uint8_t kFurtherLayers = 0x60;
-
-  uint8_t category[2];
-  uint8_t structure;
-  uint8_t reserved1[2];
-  Be24 firstSector;
-  uint8_t reserved2;
-  Be24 lastSector;
-  uint8_t reserved3[5];
-};
-static_assert(sizeof(PhysicalFormat) == 17);
 
 std::optional<uint32_t> FindFormatCapacity(DevObject& device, Window window, FormatType type) {
   struct {
@@ -74,7 +60,7 @@ uint32_t DevObject::ComputeUsableCapacity(Window window) {
 std::optional<uint32_t> DevObject::GetFormattedLength(Window window) {
   PhysicalFormat format{};
   if (Failed(GetDmdi(window, DiscItem::PhysicalFormat, AsMutableBytes(format), 0, 0))) return std::nullopt;
-  if ((format.structure & PhysicalFormat::kFurtherLayers) != 0 || format.lastSector == 0) return std::nullopt;
+  if (format.layers() > 1 || format.lastSector == 0) return std::nullopt;
   return RoundDown(Remainder(format.lastSector + kDvdEccBlock, format.firstSector), kDvdEccBlock);
 }
 

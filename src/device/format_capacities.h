@@ -18,6 +18,10 @@ enum class CapacityKind : uint8_t { Unformatted = 1, Formatted = 2 };
 
 // In those that follow, which tell what it can become.
 enum class FormatType : uint8_t {
+  Full = 0x00,
+  RewritableFull = 0x10,  // CD-RW and DVD-RW
+  GrowSession = 0x11,
+  DvdPlusRw = 0x26,
   BdReWithSpareAreas = 0x30,
   BdReWithoutSpareAreas = 0x31,
   BdRWithSpareAreas = 0x32,

@@ -223,6 +223,16 @@ uint32_t SessionGap(MediumType type, uint32_t end, bool first) {
   return IsDvdPlusR(type) ? 2 * kDvdPlusIntro : 0;
 }
 
+uint32_t DistanceToNextTrack(MediumType type) {
+  if (IsOneOf(type, DvdPlusR, DvdPlusRDl)) return kDvdEccBlock;
+  return LinkSizesOf(type).runOut + (IsCd(type) ? kPreGapSectors : 0);
+}
+
+bool HasRoomForFurtherSession(const DevMediumInfo& info) {
+  if (info.sessions >= kMaxTracks || info.lastTrack >= kMaxTracks) return false;
+  return IsCd(info.type) ? info.freeSectors >= kCdSmallestFurtherSession : info.type != DvdPlusRw;
+}
+
 TrackControl CdControlNibble(const DevSessionTrack& track) {
   using Mode = SectorMode;
   TrackControl control = IsAudio(track.mode) ? TrackControl::None : TrackControl::Data;

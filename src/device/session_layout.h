@@ -32,6 +32,12 @@ uint32_t BlockingFactorOf(const DevMediumInfo& info);
 // `first`: the closed session is the first.
 uint32_t SessionGap(MediumType type, uint32_t end, bool first);
 
+// What lies between the end of a track and the start of the next in its session.
+uint32_t DistanceToNextTrack(MediumType type);
+
+// Whether closing the open session can leave the medium appendable.
+bool HasRoomForFurtherSession(const DevMediumInfo& info);
+
 // The control bits with which a track of the layout appears in the table of contents.
 TrackControl CdControlNibble(const DevSessionTrack& track);
 

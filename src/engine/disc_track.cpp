@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "device/dev_object.h"
+#include "device/subheader.h"
 #include "engine/copied_track.h"
 #include "engine/fs_volume.h"
-#include "engine/subheader.h"
 #include "runtime/report.h"
 
 namespace ko {
@@ -148,7 +148,8 @@ ResultCode FsVolumeZoneDisc::Write(Window window) {
   if (read.withPreGap) KO_TRY(FindStartOfPreGap(window, *device, read.selection, PreGapToSend(), readStart));
 
   TrackRelay relay(*zone(), window, PreGapToSend(), size() / zone()->sectorSize(), readStart, read.ignoreReadErrors);
-  return relay.Finish(device->VerifyTracks(window, read, [&](const DevReadReport& buffer) { return relay.CopyCB(buffer); }));
+  return relay.Finish(
+      device->VerifyTracks(window, read, [&](const DevReadReport& buffer) { return relay.CopyCB(buffer); }));
 }
 
 }  // namespace ko

@@ -77,16 +77,6 @@ ResultCode CheckImageFile(FileError error, MsgId id, const HostPath& path) {
   return FirstFailure(FsMapError(SenseStatus(SenseKey::LayerError, static_cast<uint8_t>(error))), ResultCode::Write);
 }
 
-ResultCode ResultOfAnswer(DevReadAnswer answer) {
-  switch (answer) {
-    case DevReadAnswer::Continue:
-    case DevReadAnswer::Stop: return ResultCode::Ok;
-    case DevReadAnswer::Mismatch: return ResultCode::Verify;
-    case DevReadAnswer::Cancel: return ResultCode::Cancelled;
-    default: return ResultCode::Internal;
-  }
-}
-
 }  // namespace
 
 FsVolumeIsoImage::~FsVolumeIsoImage() { Ignore(Close(nullptr)); }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "device/subheader.h"
 #include "engine/copied_track.h"
-#include "engine/subheader.h"
 #include "runtime/report.h"
 
 namespace ko {

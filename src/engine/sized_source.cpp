@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "device/subheader.h"
 #include "engine/fs_volume.h"
-#include "engine/subheader.h"
 #include "runtime/report.h"
 
 namespace ko {

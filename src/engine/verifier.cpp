@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "device/subheader.h"
 #include "engine/recording_progress.h"
-#include "engine/subheader.h"
 #include "runtime/report.h"
 
 namespace ko {
@@ -58,7 +58,8 @@ ResultCode FsVolumeVerify::ComparedPart(const DevReadReport& buffer, uint32_t se
   const size_t size = buffer.data.size() / buffer.sectors;
   part = buffer.data.subspan((sector - buffer.firstSector) * size, size);
   // The device made the subheader of such a zone, and a track is read with it.
-  if (zone_.mode() == SectorMode::XaForm1 && size == kMode2SectorSize) part = part.subspan(kSubheaderSize, kDataSectorSize);
+  if (zone_.mode() == SectorMode::XaForm1 && size == kMode2SectorSize)
+    part = part.subspan(kSubheaderSize, kDataSectorSize);
   if (part.size() != zone_.sectorSize()) {
     return ReportInternalError("Illegal number of bytes in FsVolumeVerify::VerifyData()");
   }

@@ -4,7 +4,7 @@
 
 #include "base/numbers.h"
 #include "base/sector.h"
-#include "engine/subheader.h"
+#include "device/subheader.h"
 #include "engine/zone.h"
 
 namespace ko {

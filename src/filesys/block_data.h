@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "base/bytes.h"
-#include "engine/subheader.h"
+#include "device/subheader.h"
 #include "engine/zone_data.h"
 
 namespace ko {

@@ -75,7 +75,7 @@ ResultCode GetTrackParam(Window window, DevObject& device, uint8_t number, koTra
 }  // namespace
 
 HostPath TrackFiles::PathOf(uint32_t number, uint32_t mode) const {
-  return basePath_.WithSuffix(Format("%2.2u.%s", number, mode == KO_TRACK_MODE_AUDIO ? "WAV" : "IMG"));
+  return TrackFilePath(basePath_, number, mode == KO_TRACK_MODE_AUDIO);
 }
 
 ResultCode TrackFiles::Check(const CopyDescriptorRecord& disc) const {

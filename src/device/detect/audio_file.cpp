@@ -4,27 +4,14 @@
 #include <array>
 
 #include "base/numbers.h"
+#include "device/detect/wave_format.h"
 #include "runtime/report.h"
 
 namespace ko {
 namespace {
 
-constexpr uint16_t kChannels = 2;
-constexpr uint16_t kSampleBits = 16;
-constexpr uint32_t kSampleRate = 44100;
 constexpr std::array<uint8_t, 10> kExtendedSampleRate = {0x40, 0x0E, 0xAC, 0x44};  // as an 80-bit float
-constexpr uint16_t kPcmFormat = 1;
 constexpr uint32_t kSizeOfStreamedChunk = UINT32_MAX;  // left by a writer that could not seek back
-
-template <class U16, class U32>
-struct WaveFormat {
-  U16 formatTag;
-  U16 channels;
-  U32 sampleRate;
-  U32 byteRate;
-  U16 blockAlign;
-  U16 sampleBits;
-};
 
 struct AiffCommon {
   Be16 channels;

@@ -68,7 +68,8 @@ class Drive {
 
   std::atomic<bool> simulate = false;
   std::atomic<uint32_t> writeSpeed = 0;  // as last set for this disc; 0: the drive's own choice
-  std::atomic<uint32_t> cacheSize = 0;   // 0: as much as one command takes
+  std::atomic<bool> lockedByHost = false;
+  std::atomic<uint32_t> cacheSize = 0;  // 0: as much as one command takes
 
  private:
   DevStatus Attach(Role role);

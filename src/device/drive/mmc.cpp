@@ -261,6 +261,15 @@ DevStatus Mmc::TestUnitReady() {
   return drive_->Execute({.cdb = AsBytes(cdb), .timeoutSeconds = kCommandSeconds}, transferred);
 }
 
+DevStatus Mmc::ClearNotices() {
+  constexpr int kMostNotices = 8;
+  DevStatus status = TestUnitReady();
+  for (int count = 0; count < kMostNotices && SenseKeyOf(status) == SenseKey::UnitAttention; ++count) {
+    status = TestUnitReady();
+  }
+  return status;
+}
+
 DevStatus Mmc::WaitUntilReady(Window window) { return Poll(window, kCommandSeconds); }
 
 DevStatus Mmc::Inquiry(InquiryData& data) {

@@ -33,7 +33,9 @@ class Mmc {
   // ---- The drive
 
   DevStatus TestUnitReady();
-  // Passes over the notices of a change, and waits for a disc that is spinning up.
+  // The same, passing over the notices of a change.
+  DevStatus ClearNotices();
+  // That too, and waits for a disc that is spinning up.
   DevStatus WaitUntilReady(Window window);
   DevStatus Inquiry(InquiryData& data);
   DevStatus GetConfiguration(MmcFeatures& features);

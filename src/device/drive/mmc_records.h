@@ -191,20 +191,6 @@ enum class DiscStructure : uint8_t {
   WriteProtection = 0xC0,
 };
 
-// ECMA-267 26.5.1
-struct PhysicalFormat {
-  uint8_t category;
-  uint8_t sizeAndRate;
-  uint8_t structure;
-  uint8_t density;
-  Be32 firstSector;
-  Be32 lastSector;
-  Be32 lastSectorOfLayer0;
-
-  uint32_t layers() const { return (structure >> 5 & 0x03) + 1; }
-  bool HasOppositeTrackPath() const { return (structure & 0x10) != 0; }
-};
-
 struct LayerBoundary {
   static constexpr uint8_t kFixed = 0x80;
 

@@ -9,12 +9,6 @@
 namespace ko {
 namespace {
 
-// What lies between the end of a track and the start of the next in its session.
-uint32_t DistanceToNextTrack(MediumType type) {
-  if (IsOneOf(type, MediumType::DvdPlusR, MediumType::DvdPlusRDl)) return kDvdEccBlock;
-  return LinkSizesOf(type).runOut + (IsCd(type) ? kPreGapSectors : 0);
-}
-
 // The user's sectors in a track of fixed packets, each of which is followed by a link.
 uint32_t SectorsInPackets(const ImageTrackInfo& record, LinkSizes link) {
   const uint64_t extent = uint64_t{record.size} + link.link();

@@ -172,16 +172,8 @@ ResultCode VirtDev::CopyChangeOptions(Window /*window*/, const DevCopyOptions& o
 
 ResultCode VirtDev::CopyGetDiscInfo(Window /*window*/, DevCopyDiscInfo& disc) {
   return InCopySession([&] {
-    const DevMediumInfo& info = disc_.info;
-    disc = {.type = info.type,
-            .state = info.state <= DiscState::Xa ? info.state : DiscState::SingleSession,
-            .firstTrack = info.firstTrack,
-            .lastTrack = info.lastTrack,
-            .sessions = info.sessions,
-            .appendable = info.appendable,
-            .isProtected = Has(info.capabilities, MediumCapabilities::Protected),
-            .fileSystems = info.fileSystems,
-            .catalogNumber = disc_.catalogNumber};
+    disc = CopyDiscInfoOf(disc_.info);
+    disc.catalogNumber = disc_.catalogNumber;
     return DevStatus::Ok;
   });
 }

@@ -12,11 +12,6 @@
 namespace ko {
 namespace {
 
-bool HasRoomForFurtherSession(const DevMediumInfo& info) {
-  if (info.sessions >= kMaxTracks || info.lastTrack >= kMaxTracks) return false;
-  return IsCd(info.type) ? info.freeSectors >= kCdSmallestFurtherSession : info.type != MediumType::DvdPlusRw;
-}
-
 DevStatus CheckOpenSessionIsComplete(const EmulatedMedium& disc) {
   for (uint32_t number = disc.info.lastTrack; disc.tracks[number].session == disc.info.sessions; --number) {
     const TrackState state = disc.tracks[number].state;
