@@ -57,7 +57,7 @@ class DirEntry : public ListLink<DirEntry>, public PooledObject {
   std::u16string GetPathName() const;
 
   // What the entry knows, completed by its object. `sourcePath` may be null.
-  ResultCode GetObjectInfo(koObjectInfo& info, HostPath* sourcePath = nullptr) const;
+  virtual ResultCode GetObjectInfo(koObjectInfo& info, HostPath* sourcePath = nullptr) const;
 
  protected:
   DirEntry(FileSet& fileSet, EntryKind kind) : fileSet_(fileSet), kind_(kind) {}

@@ -1,7 +1,9 @@
 #include <functional>
 
 #include "base/sector.h"
+#include "engine/device_medium.h"
 #include "support/message_log.h"
+#include "support/recorder.h"
 #include "udf_test_volume.h"
 
 namespace ko::test {
@@ -51,6 +53,48 @@ TEST(UdfImport, HandsOverTextsAndSettings) {
         << Raw(id);
   }
   EXPECT_EQ(second.First<UdfFileSetDescriptor>().copyrightFileId.GetText(), u"COPYING");
+}
+
+ResultCode RecordSession(UdfTestVolume& volume, const Recorder& disc) {
+  FsVolumeDevice medium;
+  KO_TRY(medium.Mount(nullptr, disc.device()));
+  DevSessionParam session = SessionFor(volume);
+  session.closeType = CloseType::Session;
+  KO_TRY(volume.Update(nullptr, &medium, session, LayoutFor::Writing, nullptr));
+  KO_TRY(static_cast<FsVolume&>(volume).Write(nullptr, &medium));
+  return medium.EndWrite(nullptr);
+}
+
+TEST(UdfImport, AFurtherSessionKeepsThePartitionOfTheOldFiles) {
+  const ByteVector contents = RandomBytes(kDataSectorSize);
+  for (const UdfRevision revision : {V102, V250}) {
+    const Recorder disc(KO_MEDIUM_DVD_PLUS_R);
+    UdfTestVolume first(revision, {}, ZoneMode::Block2048);
+    TestFile& old = first.AddFile(first.root(), u"old", contents);
+    ASSERT_OK(RecordSession(first, disc));
+    disc.Medium();
+    UdfVolumeImport firstSession(SessionSource(nullptr, disc.device(), 0));
+    ASSERT_OK(firstSession.Create(nullptr));
+
+    UdfTestVolume second(V102, {}, ZoneMode::Block2048);
+    ASSERT_OK(second.fileSet().AdoptDescriptor(firstSession));
+    UdfFEICB carriedOver(second.fileSet(), UdfObjectType::File, &old.data);
+    second.AddName(second.root(), u"old", carriedOver);
+    ASSERT_OK(RecordSession(second, disc));
+
+    disc.Medium();
+    UdfVolumeImport secondSession(SessionSource(nullptr, disc.device(), second.zone().start()));
+    ASSERT_OK(secondSession.Create(nullptr));
+    koObjectInfo info;
+    UdfAdList extents;
+    std::unique_ptr<UdfDirImport> root;
+    ObjectId id;
+    ASSERT_OK(secondSession.GetRootInfo(info, extents));
+    ASSERT_OK(secondSession.OpenDirectory(info, extents, root));
+    ASSERT_OK(root->ReadEntry(nullptr, id, info, extents));
+    EXPECT_LT(info.StartSector, second.zone().start());
+    EXPECT_EQ(disc.ReadSectors(info.StartSector), contents);
+  }
 }
 
 // A recorded volume to tamper with: "dir/" of two blocks, and "file" of two.

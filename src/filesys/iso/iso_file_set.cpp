@@ -25,11 +25,6 @@ auto TextFields(Record& record) {
 // A time of 0 is none.
 FileTime TimeOr(KoFileTime given, FileTime otherwise) { return ToFileTime(given) != 0 ? ToFileTime(given) : otherwise; }
 
-ResultCode MoveToEndOf(DataPriority priority, FsVolumeZoneData& item) {
-  item.SetDataPriority(priority);
-  return item.zone()->AddData(item);
-}
-
 }  // namespace
 
 IsoFileSet::IsoFileSet(IsoVolume& volume, FileSetType type)
@@ -168,16 +163,18 @@ ResultCode IsoFileSet::AdoptDescriptor(const IsoVolumeImport& imported) {
 // ---- Layout and recording ----
 
 ResultCode IsoFileSet::PlaceDirectories(DataPriority priority, bool withFiles) {
-  KO_TRY(MoveToEndOf(priority != 0 ? priority : priorities().root, root_.extent_));
+  Requeue(root_.extent_, priority != 0 ? priority : priorities().root);
   KO_TRY(root_.ForEachDescendant([&](DirEntry& entry) {
     if (!entry.IsDirectory() || !entry.dataItem()->zone()) return ResultCode::Ok;
-    return MoveToEndOf(priority != 0 ? priority : priorities().directories, *entry.dataItem());
+    Requeue(*entry.dataItem(), priority != 0 ? priority : priorities().directories);
+    return ResultCode::Ok;
   }));
   if (!withFiles) return ResultCode::Ok;
   return root_.ForEachDescendant([](DirEntry& entry) {
     FsVolumeZoneData* contents = entry.IsDirectory() ? nullptr : entry.dataItem();
     if (!contents || !contents->zone() || contents->Has(ZoneDataFlags::Recorded)) return ResultCode::Ok;
-    return MoveToEndOf(contents->priority(), *contents);
+    Requeue(*contents, contents->priority());
+    return ResultCode::Ok;
   });
 }
 

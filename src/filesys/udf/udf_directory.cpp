@@ -62,6 +62,11 @@ UdfDirEntry::~UdfDirEntry() { ClearIcb(); }
 
 UdfFileSet& UdfDirEntry::udfFileSet() const { return static_cast<UdfFileSet&>(fileSet()); }
 
+ResultCode UdfDirEntry::GetObjectInfo(koObjectInfo& info, HostPath* sourcePath) const {
+  if (!icb_) return ReportInternalError("Object has no ICB assigned to it in UdfDirEntry::GetObjectInfo()");
+  return DirEntry::GetObjectInfo(info, sourcePath);
+}
+
 ResultCode UdfDirEntry::SetIcb(UdfFEICB& icb) {
   ClearIcb();
   if (icb.GetLinkCount() == UdfFEICB::kMaxLinks) {

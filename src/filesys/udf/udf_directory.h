@@ -29,6 +29,7 @@ class UdfDirEntry : public DirEntry {
   FsVolumeZoneData* dataItem() const override { return icb_ ? icb_->dataItem() : nullptr; }
   // Whether its directory lists it on the medium.
   bool IsListed() const { return icb_ && icb_->Exists(); }
+  ResultCode GetObjectInfo(koObjectInfo& info, HostPath* sourcePath = nullptr) const override;
 
   // Fails, leaving the entry without File Entry, when `icb` has UdfFEICB::kMaxLinks already.
   ResultCode SetIcb(UdfFEICB& icb);
