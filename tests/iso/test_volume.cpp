@@ -2,11 +2,8 @@
 
 #include <stdexcept>
 
-#include "base/numbers.h"
 #include "device/dev_requests.h"
-#include "device/dev_session.h"
-#include "engine/image_medium.h"
-#include "support/image_options.h"
+#include "support/test_volume.h"
 
 namespace ko::test {
 namespace {
@@ -93,14 +90,7 @@ void IsoTestVolume::AddTree(const SourceTree& tree) {
 }
 
 ResultCode IsoTestVolume::Record() {
-  const HostPath path = ToHostPath(imagePath());
-  FsVolumeIsoImage medium;
-  KO_TRY(medium.Mount(&path, ImageOptions()));
-  DevSessionParam session;
-  session.tracks.push_back({.mode = zone.mode()});
-  KO_TRY(Update(nullptr, &medium, session, LayoutFor::Writing, nullptr));
-  KO_TRY(Write(nullptr, &medium));
-  KO_TRY(medium.Close(nullptr));
+  KO_TRY(WriteImage(*this, imagePath()));
   image = ReadFileBytes(imagePath());
   return ResultCode::Ok;
 }
