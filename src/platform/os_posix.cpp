@@ -58,6 +58,8 @@ void* AllocateMemoryBlock() {
   char* block = static_cast<char*>(mapping) + lead;
   munmap(mapping, lead);
   if (lead < kMemoryBlockSize) munmap(block + kMemoryBlockSize, kMemoryBlockSize - lead);
+  // One request is cheaper than a fault for each page.
+  madvise(block, kMemoryBlockSize, MADV_POPULATE_WRITE);
   return block;
 }
 
