@@ -67,7 +67,7 @@ ResultCode FsVolumeVerify::ComparedPart(const DevReadReport& buffer, uint32_t se
   // The error correction behind the user bytes is the drive's own.
   if (zone_.mode() == SectorMode::Mode1WithEcc) part = part.first(kDataSectorSize);
   if (IsOneOf(zone_.mode(), SectorMode::XaForm2, SectorMode::XaWithEcc, SectorMode::Xa)) {
-    const bool form2 = (part[kSubmodeOffset] & kSubmodeForm2) != 0;
+    const bool form2 = Has(LoadAt<Subheader>(part)->submode, Submode::Form2);
     part = part.first(!form2 ? kSubheaderSize + kDataSectorSize : compareForm2_ ? kSubheaderSize + kForm2DataSize : 0);
   }
   return ResultCode::Ok;

@@ -35,7 +35,7 @@ void BlockData::SetDataSize(uint64_t userBytes) {
   SetSize(userBytes);
 }
 
-ResultCode BlockData::SendBlocks(Window window, Bytes bytes, uint32_t blocks, uint8_t lastSubmode) const {
+ResultCode BlockData::SendBlocks(Window window, Bytes bytes, uint32_t blocks, Submode lastSubmode) const {
   const size_t sectorSize = zone()->sectorSize();
   const size_t subheaderSize = sectorSize == kMode2SectorSize ? kSubheaderSize : 0;
   MutableBytes buffer;
@@ -46,7 +46,7 @@ ResultCode BlockData::SendBlocks(Window window, Bytes bytes, uint32_t blocks, ui
     FillBytes(sectors);
     for (size_t offset = 0; offset < sectors.size(); offset += sectorSize) {
       const MutableBytes sector = sectors.subspan(offset, sectorSize);
-      CopyBytes(sector.first(subheaderSize), DataSubheader(0, --blocks == 0 ? lastSubmode : kSubmodeData));
+      CopyBytes(sector.first(subheaderSize), DataSubheader(0, --blocks == 0 ? lastSubmode : Submode::Data));
       bytes = bytes.subspan(CopyBytes(Slice(sector, subheaderSize, blockSize()), bytes));
     }
     KO_TRY(zone()->SendRecData(window, sectors));
@@ -54,7 +54,7 @@ ResultCode BlockData::SendBlocks(Window window, Bytes bytes, uint32_t blocks, ui
   return ResultCode::Ok;
 }
 
-ResultCode BlockData::SendContents(Window window, Bytes bytes, uint8_t lastSubmode) const {
+ResultCode BlockData::SendContents(Window window, Bytes bytes, Submode lastSubmode) const {
   return SendBlocks(window, bytes, GetSectorCount(), lastSubmode);
 }
 

@@ -26,9 +26,9 @@ class BlockData : public FsVolumeZoneData {
   void SetDataSize(uint64_t userBytes);
 
   // Sends `bytes` as `blocks` blocks, filled up with zeros; Mode 2 sectors get their subheader.
-  ResultCode SendBlocks(Window window, Bytes bytes, uint32_t blocks, uint8_t lastSubmode = kSubmodeData) const;
+  ResultCode SendBlocks(Window window, Bytes bytes, uint32_t blocks, Submode lastSubmode = Submode::Data) const;
   // The same for the whole of the item.
-  ResultCode SendContents(Window window, Bytes bytes, uint8_t lastSubmode = kSubmodeData) const;
+  ResultCode SendContents(Window window, Bytes bytes, Submode lastSubmode = Submode::Data) const;
 };
 
 }  // namespace ko

@@ -1,6 +1,8 @@
 #include "formats/volume_factory.h"
 
 #include "formats/dvd/authored/video_dvd_volume.h"
+#include "formats/vcd/raw_volume.h"
+#include "formats/vcd/video_cd_volume.h"
 #include "runtime/report.h"
 #include "volume/data_session_volume.h"
 
@@ -21,6 +23,13 @@ std::unique_ptr<KoVolume> MakeVolume(uint32_t format) {
     case KO_FORMAT_TRACKS: return std::make_unique<DataImageVolume>();
     case KO_FORMAT_SESSION_CD:
     case KO_FORMAT_SESSION: return std::make_unique<DataSessionVolume>();
+    case KO_FORMAT_VCD_11:
+    case KO_FORMAT_VCD_20:
+    case KO_FORMAT_VCD_20_RELAXED:
+    case KO_FORMAT_SVCD:
+    case KO_FORMAT_SVCD_RELAXED: return std::make_unique<VideoCdVolume>();
+    case KO_FORMAT_VCD_RAW:
+    case KO_FORMAT_SVCD_RAW: return std::make_unique<VideoCdRawVolume>();
     case KO_FORMAT_DVD_VIDEO: return std::make_unique<VideoDvdVolume>();
     default: return nullptr;
   }

@@ -60,7 +60,7 @@ ResultCode KoVolume::DeleteFileDir(std::u16string_view path, ObjectKind kind) {
   const ResultCode result = FindObjectOfKind(path, kind, object);
   if (result == ResultCode::ObjectNotFound) return ResultCode::Ok;
   KO_TRY(result);
-  if (object->IsRootDirectory()) return ResultCode::BadRequest;
+  if (object->IsPinned()) return ResultCode::BadRequest;
   KO_TRY(CheckNoFormatFilesBelow(*object));
   VolFsDeleteObject(*object);
   return ResultCode::Ok;
@@ -70,7 +70,7 @@ ResultCode KoVolume::RenameFileDir(std::u16string_view oldPath, std::u16string_v
   KO_TRY(CheckTreeIsEditable());
   VolDirEntry* object = nullptr;
   KO_TRY(FindObjectOfKind(oldPath, kind, object));
-  if (object->IsRootDirectory()) return ResultCode::BadRequest;
+  if (object->IsPinned()) return ResultCode::BadRequest;
   VolDirEntry* oldParent = nullptr;
   KO_TRY(object->GetParent(oldParent));
 

@@ -1,12 +1,11 @@
-// A host file under examination, and the chunks of the RIFF and IFF formats.
+// A host file under examination.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "base/bytes.h"
-#include "base/endian.h"
+#include "base/riff.h"
 #include "platform/file.h"
 
 namespace ko {
@@ -35,25 +34,6 @@ class TrackFile {
   File file_;
   uint64_t size_ = 0;
   ResultCode readResult_ = ResultCode::Ok;
-};
-
-struct FourCc {
-  bool operator==(std::string_view text) const { return std::string_view(characters, sizeof characters) == text; }
-
-  char characters[4];
-};
-
-template <class Size>
-struct ChunkHeader {
-  FourCc id;
-  Size size;  // without the header and the pad byte
-};
-
-// The outermost chunk of a file.
-template <class Size>
-struct FormHeader {
-  ChunkHeader<Size> chunk;
-  FourCc form;
 };
 
 }  // namespace ko

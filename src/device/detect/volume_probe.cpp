@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/sector.h"
+#include "device/subheader.h"
 
 namespace ko {
 namespace {
@@ -19,7 +20,6 @@ constexpr size_t kSampleSize = size_t{31} * kDataSectorSize;
 constexpr size_t kScanStep = 2;
 constexpr uint32_t kSubheadedSectorSize = kSubheaderSize + kDataSectorSize;
 constexpr uint32_t kMode2HeaderSize = kSyncAndHeaderSize + kSubheaderSize;
-constexpr auto kSyncPattern = "\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00"sv;
 
 // Where the image may begin in the file.
 struct Origin {
@@ -42,14 +42,11 @@ class Spot {
 
   bool FollowsSync(size_t distance) const { return StartsWith(Before(distance), kSyncPattern); }
   bool FollowsDataSubheader() const {
-    const auto copies = LoadAt<std::array<std::array<uint8_t, 4>, 2>>(Before(kSubheaderSize));
-    return copies && (*copies)[0] == (*copies)[1] && ((*copies)[0][kSubmodeIndex] & kDataSubmode);
+    const auto pair = LoadAt<SubheaderPair>(Before(kSubheaderSize));
+    return pair && pair->first == pair->copy && Has(pair->first.submode, Submode::Data);
   }
 
  private:
-  static constexpr size_t kSubmodeIndex = 2;
-  static constexpr uint8_t kDataSubmode = 0x08;
-
   Bytes sample_;
   size_t position_;
 };

@@ -33,17 +33,14 @@ void PackWriter::PutPackHeader(uint64_t systemClock, uint32_t muxRate) {
   if (version_ == Version::Mpeg1) {
     PutBits(4, 0b0010);
     PutClock(systemClock / kSystemClockPerTick);
-    PutBits(1, 1);
-    PutBits(22, muxRate);
-    PutBits(1, 1);
+    PutRate(muxRate);
   } else {
     PutBits(2, 0b01);
     PutClock(systemClock / kSystemClockPerTick);
     PutBits(9, systemClock % kSystemClockPerTick);
-    PutBits(1, 1);
-    PutBits(22, muxRate);
-    PutBits(7, 0b1111111);  // markers, reserved
-    PutBits(3, 0);          // pack_stuffing_length
+    PutRate(muxRate);
+    PutBits(6, 0b111111);  // marker, reserved
+    PutBits(3, 0);         // pack_stuffing_length
   }
 }
 
@@ -126,6 +123,12 @@ void PackWriter::PutBufferSize(unsigned prefix, uint16_t kib) {
   PutBits(2, prefix);
   PutBits(1, 1);  // the scale
   PutBits(13, kib);
+}
+
+void PackWriter::PutRate(uint32_t rate) {
+  PutBits(1, 1);
+  PutBits(22, rate);
+  PutBits(1, 1);
 }
 
 void PackWriter::PutBits(unsigned width, uint64_t value) {

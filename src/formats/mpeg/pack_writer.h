@@ -43,6 +43,8 @@ class PackWriter {
   void PutTimeStamp(unsigned prefix, Ticks time);
   // A buffer size in units of 1024 bytes behind the two bits `prefix`: 01 in a packet, 11 in a system header.
   void PutBufferSize(unsigned prefix, uint16_t kib);
+  // Between its two marker bits.
+  void PutRate(uint32_t rate);
   void PutBits(unsigned width, uint64_t value);
   // These two need the pack to be at a byte boundary.
   void PutBytes(Bytes bytes);

@@ -21,6 +21,8 @@ inline constexpr size_t kMpeg2PackHeaderSize = 14;  // without stuffing
 inline constexpr size_t kPacketHeaderSize = 6;      // start code and length
 inline constexpr size_t kMpeg2PesHeaderSize = 9;    // up to and including the header data length
 inline constexpr size_t kTimeStampSize = 5;
+inline constexpr size_t kSystemHeaderFieldsSize = 6;  // between its length and its first stream bound
+inline constexpr size_t kStreamBoundSize = 3;
 
 inline constexpr uint8_t kStuffingByte = 0xFF;
 inline constexpr uint8_t kNoTimeStamps = 0x0F;  // ends the header of an MPEG-1 packet that has none
