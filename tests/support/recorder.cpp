@@ -41,10 +41,10 @@ KoResult Recorder::Reopen() {
   return result;
 }
 
-DevObject& Recorder::device() const {
+DevObject& DeviceOf(KoDevHandle* handle) {
   HandleLock lock;
   Handle* found = nullptr;
-  Require(lock.Acquire(nullptr, handle_, HandleKind::Device, found), "finding the image recorder");
+  Require(lock.Acquire(nullptr, handle, HandleKind::Device, found), "finding the device");
   return static_cast<DevHandle*>(found)->device();
 }
 

@@ -10,6 +10,9 @@
 
 namespace ko::test {
 
+// What stands behind a handle, for tests below the exported functions.
+DevObject& DeviceOf(KoDevHandle* handle);
+
 class Recorder {
  public:
   // The type is a KO_MEDIUM_..., the capacity in sectors. Throws when the image cannot be made.
@@ -26,8 +29,7 @@ class Recorder {
   // Closes the handle and opens the file again, answering as KoDevOpenImageW does.
   KoResult Reopen();
 
-  // What stands behind the handle, for tests below the exported functions.
-  DevObject& device() const;
+  DevObject& device() const { return DeviceOf(handle_); }
   // Both see what a volume has recorded since. The sectors come as 2,048 bytes each; a failure throws.
   const DevMedium& Medium() const;
   ByteVector ReadSectors(uint32_t first, uint32_t count = 1) const;

@@ -8,8 +8,8 @@
 #include "base/function_ref.h"
 #include "device/dev_object.h"
 #include "device/drive/drive_list.h"
+#include "device/drive/packet_writer.h"
 #include "device/drive/session_writer.h"
-#include "device/drive/track_writer.h"
 
 namespace ko {
 
@@ -130,7 +130,7 @@ class PhysDev : public DevObject {
   std::optional<DevSessionParam> layout_;  // from SetSession
   ByteVector cdText_;
   std::optional<SessionWriter> session_;
-  std::optional<TrackWriter> track_;
+  std::optional<PacketWriter> track_;
 };
 
 }  // namespace ko

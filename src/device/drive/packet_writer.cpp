@@ -1,4 +1,4 @@
-#include "device/drive/track_writer.h"
+#include "device/drive/packet_writer.h"
 
 #include "device/drive/medium_reader.h"
 #include "device/session_layout.h"
@@ -54,20 +54,20 @@ DevStatus ReadIncParam(Mmc& mmc, const DevMedium& medium, uint32_t number, DevIn
   return DevStatus::Ok;
 }
 
-uint64_t TrackWriter::position() const {
+uint64_t PacketWriter::position() const {
   if (run_) return uint64_t{runStart_ - param_.start} * param_.sectorSize + run_->bytesTaken();
   const uint32_t sectors = param_.nextWritable == kNoAddress ? param_.length : param_.nextWritable - param_.start;
   return uint64_t{sectors} * param_.sectorSize;
 }
 
-DevStatus TrackWriter::Reload() {
+DevStatus PacketWriter::Reload() {
   DevIncParam param;
   KO_TRY(ReadIncParam(disc_.mmc(), disc_.medium(), param_.track, param));
   const DevIncParam before = std::exchange(param_, param);
   return Change(before.mode, before.writeCode);
 }
 
-DevStatus TrackWriter::Change(SectorMode mode, WriteCode code) {
+DevStatus PacketWriter::Change(SectorMode mode, WriteCode code) {
   const bool isNew = !disc_.info().HasTrack(param_.track);
   if (!CanBeWrittenInPackets(mode) || !Allows(disc_.info().trackAtOnceModes, mode) ||
       (!isNew && SectorModeKind(mode) != SectorModeKind(param_.mode))) {
@@ -79,12 +79,12 @@ DevStatus TrackWriter::Change(SectorMode mode, WriteCode code) {
   return DevStatus::Ok;
 }
 
-void TrackWriter::StandAt(uint32_t address) {
+void PacketWriter::StandAt(uint32_t address) {
   param_.nextWritable = address;
   param_.freeSectors = Remainder(param_.start + param_.length, address);
 }
 
-DevStatus TrackWriter::MoveTo(uint32_t& address) {
+DevStatus PacketWriter::MoveTo(uint32_t& address) {
   if (param_.nextWritable == kNoAddress) return DevStatus::NoSpace;
   if (address != kNoAddress && address != param_.nextWritable) {
     const uint32_t offset = address - param_.start;
@@ -96,7 +96,7 @@ DevStatus TrackWriter::MoveTo(uint32_t& address) {
   return DevStatus::Ok;
 }
 
-DevStatus TrackWriter::Begin() {
+DevStatus PacketWriter::Begin() {
   KO_TRY(disc_.SetUp(WriteType::Packets, {.closeType = CloseType::None}, {.mode = param_.mode}));
   runStart_ = param_.nextWritable;
   run_ = disc_.StreamAt(runStart_, WireFormat::Of(param_.mode, WriteType::Packets), callback_);
@@ -104,7 +104,7 @@ DevStatus TrackWriter::Begin() {
   return DevStatus::Ok;
 }
 
-DevStatus TrackWriter::Write(const uint8_t* data, uint64_t size, uint64_t& written) {
+DevStatus PacketWriter::Write(const uint8_t* data, uint64_t size, uint64_t& written) {
   written = 0;
   size = std::min(size, uint64_t{param_.length} * param_.sectorSize - position());
   if (size == 0) return DevStatus::Ok;
@@ -115,7 +115,7 @@ DevStatus TrackWriter::Write(const uint8_t* data, uint64_t size, uint64_t& writt
   return DevStatus::Ok;
 }
 
-DevStatus TrackWriter::EndRun() {
+DevStatus PacketWriter::EndRun() {
   if (!run_) return DevStatus::Ok;
   SectorStream run = *std::exchange(run_, std::nullopt);
   KO_TRY(run.PadTo(IsAppendOnly() ? param_.blockingFactor : param_.packetSize));
@@ -124,7 +124,7 @@ DevStatus TrackWriter::EndRun() {
   return DevStatus::Ok;
 }
 
-DevStatus TrackWriter::Flush(FlushKind kind) {
+DevStatus PacketWriter::Flush(FlushKind kind) {
   if (kind == FlushKind::Sector) {
     if (!run_) return DevStatus::Ok;
     KO_TRY(run_->PadTo(1));

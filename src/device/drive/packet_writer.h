@@ -11,9 +11,9 @@ namespace ko {
 // `number` may also be that of the track which would be made next.
 DevStatus ReadIncParam(Mmc& mmc, const DevMedium& medium, uint32_t number, DevIncParam& param);
 
-class TrackWriter {
+class PacketWriter {
  public:
-  TrackWriter(DiscWriter disc, const DevIncParam& param) : disc_(disc), param_(param) {}
+  PacketWriter(DiscWriter disc, const DevIncParam& param) : disc_(disc), param_(param) {}
 
   DiscWriter& disc() { return disc_; }
   const DevIncParam& param() const { return param_; }
