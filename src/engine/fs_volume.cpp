@@ -87,9 +87,8 @@ ResultCode FsVolume::GetCompatibleZone(const DevTrackEntry& track, std::unique_p
   zone.reset();
   auto made = std::make_unique<FsVolumeZone>();
   KO_TRY(made->AdoptZoneMode(track.mode));
-  made->SetTrackNumber(track.number);
-  made->SetExtent(track.start, track.length);
-  made->SetFlags(ZoneFlags::Owned | ZoneFlags::LaidOut | ZoneFlags::Protected | ZoneFlags::HoldsRecorded);
+  made->LayOverTrack(track);
+  made->SetFlags(ZoneFlags::Owned | ZoneFlags::Protected | ZoneFlags::HoldsRecorded);
   zone = std::move(made);
   return ResultCode::Ok;
 }

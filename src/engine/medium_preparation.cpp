@@ -42,7 +42,61 @@ std::optional<BookTypeChange> PlanBookType(BookType requested, PresentBookType p
   return std::nullopt;
 }
 
+// Nothing when the medium is formatted far enough.
+std::optional<DevIncFormatRequest> MakeFormatRequest(const FsVolumeMedia& medium, const DevIncParam& track,
+                                                     uint32_t end, CloseType& closeType) {
+  const MediumType type = medium.mediaType();
+
+  if (type == DvdRw || type == DvdRwOverwrite) {
+    if (type == DvdRwOverwrite && end <= track.length) return std::nullopt;
+    const bool growsByItself = Has(medium.info().features, RecorderFeatures::QuickGrow);
+    if (!growsByItself && closeType == CloseType::Session) closeType = CloseType::None;
+    if (type == DvdRw)
+      return {{FormatAction::FormatForOverwrite, track.mode, growsByItself ? 0 : end, track.blockingFactor}};
+    return {{FormatAction::GrowSession, track.mode, growsByItself ? track.length : end, track.blockingFactor}};
+  }
+  if (type == BdR) {
+    return {
+        {medium.wholeDiscTrack() ? FormatAction::FormatPseudoOverwrite : FormatAction::FormatSequential, track.mode}};
+  }
+  if (!medium.GetFormatDisc()) return {{FormatAction::QuickFormat, track.mode, end}};
+  return {{type == BdRe && !medium.spareAreas() ? FormatAction::FormatWithoutSpareAreas : FormatAction::FullFormat,
+           track.mode}};
+}
+
 }  // namespace
+
+std::optional<uint32_t> TrackToFormat(const FsVolumeMedia& medium) {
+  const DevMediumInfo& info = medium.info();
+  const bool blank = info.state == DiscState::Blank;
+  const bool asked = medium.GetFormatDisc();
+  const auto when = [](bool needed, uint32_t track) { return needed ? std::optional(track) : std::nullopt; };
+  switch (medium.mediaType()) {
+    case DvdRw: return when(asked, kNextTrack);
+    case DvdRwOverwrite: return 1;
+    case BdR:
+      return when(asked && blank && medium.spareAreas() && !Has(info.capabilities, MediumCapabilities::SpareAreas),
+                  kNextTrack);
+    case BdRe: return when(asked || blank, info.firstTrack);
+    default: return when(IsRewritableInPlace(medium.mediaType()), info.firstTrack);
+  }
+}
+
+ResultCode FormatTrack(Window window, FsVolumeMedia& medium, uint32_t track, uint32_t end, CloseType& closeType) {
+  DevObject& device = *medium.GetDevice();
+  KO_TRY(FsMapError(device.IncOpenTrack(window, track)));
+  const auto formatOpenTrack = [&] {
+    DevIncParam param;
+    KO_TRY(device.IncGetParam(window, param));
+    const std::optional<DevIncFormatRequest> request = MakeFormatRequest(medium, param, end, closeType);
+    if (!request) return DevStatus::Ok;
+    KO_TRY(device.IncFormat(window, *request));
+    return device.IncGetParam(window, param);
+  };
+  const ResultCode formatted = FsMapError(formatOpenTrack());
+  KO_TRY(FirstFailure(formatted, FsMapError(device.IncCloseTrack(window))));
+  return medium.Refresh(window);
+}
 
 void Announce(const FsVolumeMedia& medium, const char* text) {
   if (medium.kind() == MediumKind::Drive) ReportMessage(text, MsgSeverity::Info);
@@ -116,67 +170,14 @@ ResultCode MediumPreparation::SetLayerBoundary() {
 
 ResultCode MediumPreparation::FormatMedium() {
   if (medium_.CanPassOverGaps()) skipLimit_ = kNoSkipLimit;
-  const std::optional<uint32_t> track = TrackToFormat();
+  const std::optional<uint32_t> track = TrackToFormat(medium_);
   if (!track) return ResultCode::Ok;
 
   Announce(medium_, "Recording -> formatting disc to prepare recording ...");
-  KO_TRY(FsMapError(device().IncOpenTrack(window_, *track)));
-  const ResultCode formatted = FormatOpenTrack();
-  const DevStatus closed = device().IncCloseTrack(window_);
-  KO_TRY(formatted);
-  KO_TRY(FsMapError(closed));
-
-  KO_TRY(medium_.Refresh(window_));
+  const FsVolumeZone* const lastZone = volume_.GetLastZone();
+  KO_TRY(FormatTrack(window_, medium_, *track, lastZone ? lastZone->end() : 0, closeType_));
   KO_TRY(medium_.WrSetSession(window_, session_));
   return session_.size > session_.room ? ResultCode::NoSpace : ResultCode::Ok;
-}
-
-std::optional<uint32_t> MediumPreparation::TrackToFormat() const {
-  const DevMediumInfo& info = medium_.info();
-  const bool blank = info.state == DiscState::Blank;
-  const bool asked = medium_.GetFormatDisc();
-  const auto when = [](bool needed, uint32_t track) { return needed ? std::optional(track) : std::nullopt; };
-  switch (medium_.mediaType()) {
-    case DvdRw: return when(asked, kNextTrack);
-    case DvdRwOverwrite: return 1;
-    case BdR:
-      return when(asked && blank && medium_.spareAreas() && !Has(info.capabilities, MediumCapabilities::SpareAreas),
-                  kNextTrack);
-    case BdRe: return when(asked || blank, info.firstTrack);
-    default: return when(IsRewritableInPlace(medium_.mediaType()), info.firstTrack);
-  }
-}
-
-ResultCode MediumPreparation::FormatOpenTrack() {
-  DevIncParam track;
-  KO_TRY(FsMapError(device().IncGetParam(window_, track)));
-  const std::optional<DevIncFormatRequest> request = MakeFormatRequest(track);
-  if (!request) return ResultCode::Ok;
-  KO_TRY(FsMapError(device().IncFormat(window_, *request)));
-  return FsMapError(device().IncGetParam(window_, track));
-}
-
-// Nothing when the medium is formatted far enough.
-std::optional<DevIncFormatRequest> MediumPreparation::MakeFormatRequest(const DevIncParam& track) {
-  const MediumType type = medium_.mediaType();
-  const FsVolumeZone* const lastZone = volume_.GetLastZone();
-  const uint32_t end = lastZone ? lastZone->end() : 0;
-
-  if (type == DvdRw || type == DvdRwOverwrite) {
-    if (!lastZone || (type == DvdRwOverwrite && end <= track.length)) return std::nullopt;
-    const bool growsByItself = Has(medium_.info().features, RecorderFeatures::QuickGrow);
-    if (!growsByItself && closeType_ == CloseType::Session) closeType_ = CloseType::None;
-    if (type == DvdRw)
-      return {{FormatAction::FormatForOverwrite, track.mode, growsByItself ? 0 : end, track.blockingFactor}};
-    return {{FormatAction::GrowSession, track.mode, growsByItself ? track.length : end, track.blockingFactor}};
-  }
-  if (type == BdR) {
-    return {
-        {medium_.wholeDiscTrack() ? FormatAction::FormatPseudoOverwrite : FormatAction::FormatSequential, track.mode}};
-  }
-  if (!medium_.GetFormatDisc()) return {{FormatAction::QuickFormat, track.mode, end}};
-  return {{type == BdRe && !medium_.spareAreas() ? FormatAction::FormatWithoutSpareAreas : FormatAction::FullFormat,
-           track.mode}};
 }
 
 // CD-Text lies in the lead-in of the first session, which only a recording at once writes itself.

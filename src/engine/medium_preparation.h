@@ -13,6 +13,12 @@ namespace ko {
 // Tells the host what a recording on a drive is doing; other media are recorded in silence.
 void Announce(const FsVolumeMedia& medium, const char* text);
 
+// The track to open for formatting; nothing for a medium that is recorded as it is.
+std::optional<uint32_t> TrackToFormat(const FsVolumeMedia& medium);
+// Formats as far as a recording up to the sector `end` needs it, and refreshes the medium. `closeType` is changed where
+// the format allows no other.
+ResultCode FormatTrack(Window window, FsVolumeMedia& medium, uint32_t track, uint32_t end, CloseType& closeType);
+
 class MediumPreparation {
  public:
   // The close type is the one with which the caller will finalise the session; some media change it.
@@ -31,9 +37,6 @@ class MediumPreparation {
   ResultCode SetBookType();
   ResultCode SetLayerBoundary();
   ResultCode FormatMedium();
-  std::optional<uint32_t> TrackToFormat() const;
-  ResultCode FormatOpenTrack();
-  std::optional<DevIncFormatRequest> MakeFormatRequest(const DevIncParam& track);
   ResultCode SendCdText();
   DevObject& device() const { return *medium_.GetDevice(); }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "device/dev_medium.h"
 #include "device/dev_requests.h"
 #include "engine/fs_volume.h"
 #include "engine/zone_layout.h"
@@ -57,6 +58,12 @@ void FsVolumeZone::SetVolume(FsVolume* volume) {
 void FsVolumeZone::SetTrackNumber(uint32_t number) {
   trackNumber_ = number;
   if (metaZone_) metaZone_->trackNumber_ = number;
+}
+
+void FsVolumeZone::LayOverTrack(const DevTrackEntry& track) {
+  SetTrackNumber(track.number);
+  SetExtent(track.start, track.length);
+  SetFlags(ZoneFlags::LaidOut);
 }
 
 ResultCode FsVolumeZone::AdoptZoneMode(ZoneMode mode) {

@@ -19,6 +19,7 @@ class FsVolume;
 class FsVolumeMedia;
 class FsVolumeMetaZone;
 class ZoneWriter;
+struct DevTrackEntry;
 
 using ZoneMode = SectorMode;
 
@@ -77,6 +78,8 @@ class FsVolumeZone : private ListLink<FsVolumeZone> {
     start_ = start;
     length_ = length;
   }
+  // Binds the zone to a track that is on the medium: ZoneFlags::LaidOut.
+  void LayOverTrack(const DevTrackEntry& track);
 
   // The gaps around a copied track, in sectors.
   uint32_t preGap() const { return preGap_; }

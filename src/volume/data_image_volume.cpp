@@ -47,18 +47,19 @@ ResultCode DataImageVolume::CheckMultiSession(Window window) {
 
   const bool willBeFormatted = type == MediumType::DvdRw && medium()->GetFormatDisc() && !ContinuesSession();
   if (willBeFormatted || HasOneTrackOnly(type)) return CheckOverwritableDisc(window);
-  return IsSequential(type) ? CheckSequentialDisc() : ResultCode::WrongMedium;
+  return IsSequential(type) ? CheckSequentialDisc(window) : ResultCode::WrongMedium;
 }
 
-ResultCode DataImageVolume::CheckSequentialDisc() const {
+ResultCode DataImageVolume::CheckSequentialDisc(Window window) {
   const DevMedium& disc = medium()->facts();
   if (!disc.info.appendable) return ResultCode::MediumState;
+  KO_TRY(LookForRecordedFile(window));
   if (IsTrackVolume()) return ResultCode::Ok;
 
   if (ContinuesSession() && disc.info.sessions < 2) {
     return RefuseDisc("Multi-session recording not applicable, no complete session present");
   }
-  if (disc.info.hasTracks() && disc.info.sessions <= disc.lastTrack().session) {
+  if (disc.HasTrackInOpenSession() && !recordedFile()) {
     return RefuseDisc("Last session of disc has not been finalised yet");
   }
   return ResultCode::Ok;
@@ -79,7 +80,15 @@ ResultCode DataImageVolume::CheckOverwritableDisc(Window window) {
   if (info.firstTrack > 1 || info.firstTrack != info.lastTrack) {
     return RefuseDisc("Multiple tracks are not supported on this type of media");
   }
-  return ResultCode::Ok;
+  return medium()->GetFormatDisc() ? ResultCode::Ok : LookForRecordedFile(window);
+}
+
+ResultCode DataImageVolume::LookForRecordedFile(Window window) {
+  const ResultCode result = VdrImportFile(window);
+  if (result == ResultCode::ObjectNotFound) return ResultCode::Ok;
+  KO_TRY(result);
+  const bool applicable = ContinuesSession() || IsOneOf<int64_t>(format(), KO_FORMAT_DATA_CD, KO_FORMAT_DATA);
+  return applicable ? ResultCode::Ok : RefuseDisc("Disc contains recorded file, format is not applicable");
 }
 
 ResultCode DataImageVolume::ImportRecordedTracks(Window window) {
@@ -89,6 +98,8 @@ ResultCode DataImageVolume::ImportRecordedTracks(Window window) {
   DeleteRecordedZones();
   const DevMedium& disc = medium()->facts();
   for (uint32_t number = disc.info.lastTrack; disc.info.HasTrack(number); --number) {
+    // The tracks of a recorded file's session are still to be completed.
+    if (recordedFile() && disc.tracks[number].session >= disc.info.sessions) continue;
     std::unique_ptr<FsVolumeZone> zone;
     KO_TRY(GetCompatibleZone(disc.tracks[number], zone));
     KO_TRY(InsertZoneBefore(*zone.release(), GetFirstZone()));

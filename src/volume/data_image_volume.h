@@ -41,8 +41,9 @@ class DataImageVolume : public DataVolumeBase {
 
   // Mounting
   ResultCode CheckMultiSession(Window window);
-  ResultCode CheckSequentialDisc() const;
+  ResultCode CheckSequentialDisc(Window window);
   ResultCode CheckOverwritableDisc(Window window);
+  ResultCode LookForRecordedFile(Window window);
   void DeleteRecordedZones();
 
   // Layout

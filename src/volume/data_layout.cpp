@@ -40,10 +40,10 @@ ResultCode DataImageVolume::Update(Window window, LayoutFor purpose, SpaceRecord
   KO_TRY(DescribeSession(session));
   medium()->SetWholeDiscTrack(false);
   KO_TRY(PlaceDirectories());
-  KO_TRY(KoVolume::Update(window, session, purpose, space));
+  KO_TRY(VdrUpdate(window, session, purpose, space));
 
   const bool deniedAtOnce = IsRecordableCd(GetMediaType()) && medium()->options().sessionAtOnce && !session.atOnce();
-  if (deniedAtOnce && RestoreStandardPreGaps(session)) return KoVolume::Update(window, session, purpose, space);
+  if (deniedAtOnce && RestoreStandardPreGaps(session)) return VdrUpdate(window, session, purpose, space);
   return ResultCode::Ok;
 }
 
@@ -108,9 +108,9 @@ bool DataImageVolume::RestoreStandardPreGaps(DevSessionParam& session) const {
 }
 
 ResultCode DataImageVolume::PlaceDirectories() {
-  // On a disc that is extended in place, growing directories must find their room among the recorded files.
+  // Where sectors are taken already, growing directories must find their room among the files.
   constexpr DataPriority kUsualPlace = 0;
-  const bool amongFiles = format() == KO_FORMAT_SESSION && IsOverwritableDisc(GetMediaType());
+  const bool amongFiles = recordedFile() || (format() == KO_FORMAT_SESSION && IsOverwritableDisc(GetMediaType()));
   const DataPriority priority = amongFiles ? kDefaultPriority : kUsualPlace;
 
   // The files follow the order of the leading tree.

@@ -1,6 +1,8 @@
 #include "volume/data_session_volume.h"
 
+#include "base/scope_exit.h"
 #include "engine/medium.h"
+#include "filesys/directory.h"
 #include "runtime/report.h"
 
 namespace ko {
@@ -29,27 +31,70 @@ ResultCode DataSessionVolume::AdoptMedium(Window window) {
   const DevTrackEntry* track = FindReferenceTrack();
   if (!track) return ReportBadRequest("Addressed session does not exist");
   if (!IsDataTrackMode(track->mode)) return ReportBadRequest("First track in reference session is not a data track");
-  return CheckDataMode(track->mode);
+  return CheckDataMode(recordedFile() && IsCd(GetMediaType()) ? SectorMode::Mode1 : track->mode);
 }
 
 // The new session then overwrites the old one in place.
 ResultCode DataSessionVolume::LayOverOnlyTrack() {
   const DevMedium& disc = medium()->facts();
   if (disc.info.firstTrack != 1 || disc.info.lastTrack != 1) return ResultCode::UnsupportedMedium;
-  FsVolumeZone& zone = *GetDataZone();
-  zone.SetTrackNumber(1);
-  zone.SetExtent(disc.lastTrack().start, disc.lastTrack().length);
-  zone.SetFlags(ZoneFlags::LaidOut);
+  GetDataZone()->LayOverTrack(disc.lastTrack());
   return ResultCode::Ok;
 }
 
 const DevTrackEntry* DataSessionVolume::FindReferenceTrack() const {
   const DevMedium& disc = medium()->facts();
-  const uint32_t session = options_.ReferenceSession != 0 ? options_.ReferenceSession : disc.lastTrack().session;
+  const bool lastIsOpen = recordedFile() && IsSequential(GetMediaType());
+  const uint32_t last = disc.lastTrack().session - (lastIsOpen ? 1U : 0U);
+  const uint32_t session = options_.ReferenceSession != 0 ? options_.ReferenceSession : last;
+  if (session > last) return nullptr;
   for (uint32_t number = disc.info.firstTrack; disc.info.HasTrack(number); ++number) {
     if (disc.tracks[number].session == session) return &disc.tracks[number];
   }
   return nullptr;
+}
+
+ResultCode DataSessionVolume::AddSessionSub(Window window) {
+  KO_TRY(CheckMediumIsReady(window));
+  if (fileSetMask() != FileSetMask::None) return ReportBadRequest("Session has already been added");
+  const FileSetMask mask = static_cast<FileSetMask>(medium()->info().fileSystems) & FileSetMask::All;
+  if (mask == FileSetMask::None) {
+    return ReportFailure("Session doesn't contain any supported (combination of) file sets",
+                         ResultCode::UnsupportedMedium);
+  }
+
+  KO_TRY(CreateFileSystems(mask));
+  ScopeExit undo([&] { DestroyFileSystems(); });
+  KO_TRY(IsOverwritableDisc(GetMediaType()) ? ImportInPlace(window) : ImportReferenceSession(window));
+  // An empty ISO 9660 tree beside a Joliet tree with contents is there for form's sake, and stays empty.
+  if (HasAll(mask, FileSetMask::IsoSide) && fileSet(FileSetType::Iso9660)->root().IsEmpty() &&
+      !fileSet(FileSetType::Joliet)->root().IsEmpty()) {
+    WithdrawFileSet(FileSetType::Iso9660);
+  }
+  VolFsGetVolumeIds();
+  undo.Dismiss();
+  return ResultCode::Ok;
+}
+
+ResultCode DataSessionVolume::ImportReferenceSession(Window window) {
+  const DevMedium& disc = medium()->facts();
+  if (!disc.info.hasTracks() || (disc.HasTrackInOpenSession() && !recordedFile())) return ResultCode::UnsupportedMedium;
+  const DevTrackEntry* const track = FindReferenceTrack();
+  return track ? VolFsImportSession(window, *track) : ReportBadRequest("Addressed session does not exist");
+}
+
+// A video disc has its files in a fixed order, which a data volume would not keep.
+ResultCode DataSessionVolume::ImportInPlace(Window window) {
+  KO_TRY(VolFsImportFromZone(window));
+  if (options_.ExtendAvSession != 0) return ResultCode::Ok;
+  for (const std::u16string_view name : {u"VIDEO_TS", u"AUDIO_TS"}) {
+    VolDirEntry* directory = nullptr;
+    const ResultCode result = VolFsFindDirectory(name, directory);
+    if (result == ResultCode::ObjectNotFound) continue;
+    KO_TRY(result);
+    return ReportFailure("DVD Audio/Video volumes cannot be extended", ResultCode::UnsupportedMedium);
+  }
+  return ResultCode::Ok;
 }
 
 ResultCode DataSessionVolume::Update(Window window, LayoutFor purpose, SpaceRecord* space) {

@@ -12,12 +12,16 @@ class DataSessionVolume final : public DataVolume {
 
   ResultCode Create(Window window, const koVolOptionsW& options) override;
   ResultCode UnmountDev(Window window) override;
+  // A failure leaves the volume without file systems.
+  ResultCode AddSessionSub(Window window) override;
 
  private:
   ResultCode AdoptMedium(Window window) override;
   ResultCode Update(Window window, LayoutFor purpose, SpaceRecord* space) override;
 
   ResultCode LayOverOnlyTrack();
+  ResultCode ImportReferenceSession(Window window);
+  ResultCode ImportInPlace(Window window);
   // Null when the disc has no such session.
   const DevTrackEntry* FindReferenceTrack() const;
 

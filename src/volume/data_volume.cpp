@@ -52,13 +52,6 @@ ResultCode DataVolume::TakeDataMode(uint32_t dataMode) {
   return ResultCode::Ok;
 }
 
-ResultCode DataVolume::UnmountDev(Window window) {
-  KO_TRY(IsLocked());
-  // The next medium may want the zone elsewhere.
-  GetDataZone()->ClearFlags(ZoneFlags::LaidOut);
-  return DataImageVolume::UnmountDev(window);
-}
-
 ResultCode DataVolume::AdoptMedium(Window window) {
   KO_TRY(ImportRecordedTracks(window));
   if (IsRecordableCd(GetMediaType())) return CheckDataMode(ChooseCdMode());
@@ -70,6 +63,7 @@ ResultCode DataVolume::AdoptMedium(Window window) {
 
 // The sessions of a disc should all have the mode of the first that begins with data.
 SectorMode DataVolume::ChooseCdMode() const {
+  if (recordedFile()) return SectorMode::Mode1;
   if (dataMode_) return *dataMode_;
   const DevMedium& disc = medium()->facts();
   uint8_t session = 0;

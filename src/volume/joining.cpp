@@ -12,19 +12,32 @@ ResultCode Merge(VolDirEntry& from, VolDirEntry& to) {
   return ResultCode::Ok;
 }
 
-// Gives `child` of `parent` the directory of the same name in the tree `type`, unless that has a partner already.
-ResultCode TakeDirectoryByName(const VolDirEntry& parent, FileSetType leading, FileSetType type, VolDirEntry& child) {
+// A file with contents is known by its place instead.
+bool IsKnownByName(const DirEntry& entry) {
+  return entry.IsDirectory() || !entry.dataItem() || entry.dataItem()->size() == 0;
+}
+
+// The entry of that name or, failing that, the one to which the directory's rules would shorten the name.
+ResultCode FindNamesake(Directory& directory, const DirEntry& entry, DirEntry*& found) {
   EntryName name;
-  KO_TRY(child.entry(leading)->GetName(name));
+  KO_TRY(entry.GetName(name));
+  ResultCode result = directory.FindEntryByName(name.view(), found);
+  if (ObjectId id; result == ResultCode::ObjectNotFound && !Failed(directory.entry().fileSet().MakeObjectId(
+                                                               entry.kind(), name.view(), Strictness::Lenient, id))) {
+    result = directory.FindEntry(id, found);
+  }
+  return result == ResultCode::ObjectNotFound ? ResultCode::Ok : result;
+}
+
+// Gives `child` its namesake in `directory`, unless that has a partner already.
+ResultCode TakeNamesake(Directory& directory, VolDirEntry& child) {
   DirEntry* entry = nullptr;
-  const ResultCode result = parent.directory(type)->FindEntryByName(name.view(), entry);
-  if (result == ResultCode::ObjectNotFound) return ResultCode::Ok;
-  KO_TRY(result);
-  if (!entry->IsDirectory()) return ResultCode::Ok;
+  KO_TRY(FindNamesake(directory, child.leadingEntry(), entry));
+  if (!entry || entry->kind() != child.leadingEntry().kind() || !IsKnownByName(*entry)) return ResultCode::Ok;
 
   VolDirEntry* namesake = nullptr;
   KO_TRY(VolDirEntry::Of(*entry, namesake));
-  if (Has(namesake->fileSets(), child.fileSets())) return ResultCode::Ok;
+  if (Has(namesake->fileSets(), child.fileSets()) || entry->parent() != &directory) return ResultCode::Ok;
   return Merge(*namesake, child);
 }
 
@@ -48,16 +61,16 @@ ResultCode KoVolume::VolFsJoinObjects(VolDirEntry*& object, VolDirEntry& other) 
   return ResultCode::Ok;
 }
 
-ResultCode KoVolume::VolFsJoinDirectories(VolDirEntry& directory, FileSetType leading) {
+ResultCode KoVolume::VolFsJoinByName(VolDirEntry& directory, FileSetType leading) {
   if (!directory.directory(leading)) return ResultCode::BadRequest;
   for (DirEntry& entry : directory.directory(leading)->children()) {
-    if (!entry.IsDirectory()) continue;
+    if (!IsKnownByName(entry)) continue;
     VolDirEntry* child = nullptr;
     KO_TRY(VolDirEntry::Of(entry, child));
     for (const FileSetType type : TypesIn(directory.fileSets() & FileSetMask::IsoSide)) {
-      if (!child->entry(type)) KO_TRY(TakeDirectoryByName(directory, leading, type, *child));
+      if (!child->entry(type)) KO_TRY(TakeNamesake(*directory.directory(type), *child));
     }
-    KO_TRY(VolFsJoinDirectories(*child, leading));
+    if (entry.IsDirectory()) KO_TRY(VolFsJoinByName(*child, leading));
   }
   return ResultCode::Ok;
 }

@@ -66,12 +66,6 @@ ResultCode KoVolume::SetTmpPath(const HostPath& directory) {
 
 ResultCode KoVolume::Create(Window /*window*/, const koVolOptionsW& /*options*/) { return SetTmpPath(tmpPath_); }
 
-ResultCode KoVolume::IsLocked() const {
-  if (!locked_) return ResultCode::Ok;
-  ReportBadRequest("Volume is currently locked by another operation");
-  return ResultCode::Busy;
-}
-
 ResultCode KoVolume::SetVolumeParams(const VolumeParams& params, size_t setIdLimit, size_t volumeIdLimit) {
   params_ = {};
   KO_TRY(CheckVolumeSet(params.setSize, params.sequenceNumber));

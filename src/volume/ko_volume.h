@@ -75,7 +75,7 @@ class KoVolume : public FsVolume {
   // Once, after SetTmpPath. A format checks and takes its options, and builds its zones and file systems.
   virtual ResultCode Create(Window window, const koVolOptionsW& options);
   // Busy, with a message, while a direct recording or direct access runs.
-  virtual ResultCode IsLocked() const;
+  virtual ResultCode IsLocked() const { return ResultCode::Ok; }
 
   // KO_FORMAT_...
   uint32_t format() const { return format_; }
@@ -222,8 +222,6 @@ class KoVolume : public FsVolume {
   // Unmounts however `work` ends. A failure of the work comes before one of the unmounting.
   ResultCode RunAndUnmount(Window window, FunctionRef<ResultCode()> work);
 
-  void SetLocked(bool locked) { locked_ = locked; }
-
   // ---- Objects
 
   // Whether the format is one that adds to an imported session.
@@ -244,13 +242,21 @@ class KoVolume : public FsVolume {
   ResultCode VolFsCreateNewDirObject(VolFsName& name, const HostPath& path, const FileInformation* source,
                                      const VolDirEntry& parent, AddAction action, VolDirEntry*& directory);
 
+  // Read recorded file systems into the volume's empty ones: those of the session that begins with `track`, or those of
+  // the track over which the data zone has been laid. The files keep their places.
+  ResultCode VolFsImportSession(Window window, const DevTrackEntry& track);
+  ResultCode VolFsImportFromZone(Window window);
+
   // An imported session arrives one tree after the other, so that one object may have several records at first.
   // Joins two of them, and those of their ancestors: `object` is deleted and becomes `other`.
   static ResultCode VolFsJoinObjects(VolDirEntry*& object, VolDirEntry& other);
-  // Joins the directories below `directory` in the tree `leading` with those of the same name in the lesser trees.
-  static ResultCode VolFsJoinDirectories(VolDirEntry& directory, FileSetType leading);
+  // Joins the directories and the empty files below `directory` in the tree `leading` with those of the same name in
+  // the lesser trees.
+  static ResultCode VolFsJoinByName(VolDirEntry& directory, FileSetType leading);
 
  private:
+  class SessionImport;
+
   static constexpr uint32_t kNoFormat = UINT32_MAX;
 
   ResultCode CheckNothingMounted() const;
@@ -277,7 +283,6 @@ class KoVolume : public FsVolume {
 
   uint32_t format_ = kNoFormat;
   VolumeParams params_;
-  bool locked_ = false;
   std::unique_ptr<FsVolumeMedia> medium_;
   HostPath tmpPath_;
   TempFile records_;

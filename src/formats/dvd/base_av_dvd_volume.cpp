@@ -154,7 +154,7 @@ ResultCode BaseAvDvdVolume::Update(Window window, LayoutFor purpose, CloseMode c
   KO_TRY(IsHdDvd() ? OrderHdDvdFiles(*root, GetNoOfTitleSets(), options_.alignToBlocks)
                    : OrderDvdFiles(*root, GetNoOfTitleSets(), GetNoOfAudioTitleSets()));
   DevSessionParam session = DescribeSession(closeMode);
-  return KoVolume::Update(window, session, purpose, space);
+  return VdrUpdate(window, session, purpose, space);
 }
 
 DevSessionParam BaseAvDvdVolume::DescribeSession(CloseMode closeMode) const {

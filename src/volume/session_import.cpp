@@ -1,0 +1,185 @@
+// Reading the file systems of a recorded session into the volume's trees. The trees come one after the other; entries
+// that describe the same sectors become one object, and so do the directories above them.
+#include <memory>
+
+#include "engine/medium.h"
+#include "filesys/directory.h"
+#include "filesys/iso/iso_file_set.h"
+#include "filesys/iso/iso_import.h"
+#include "filesys/udf/udf_file_set.h"
+#include "filesys/udf/udf_import.h"
+#include "runtime/report.h"
+#include "volume/data_container.h"
+#include "volume/ko_volume.h"
+
+namespace ko {
+namespace {
+
+ResultCode ReportMultipleLinks() {
+  ReportInternalError("Multiply linked object found in KoVolume::VolFsImportCreateNewObject()");
+  return ResultCode::ObjectExists;
+}
+
+}  // namespace
+
+class KoVolume::SessionImport {
+ public:
+  SessionImport(KoVolume& volume, Window window, const SessionSource& source)
+      : volume_(volume), window_(window), source_(source) {}
+
+  ResultCode Run() {
+    const FileSetMask mask = volume_.fileSetMask();
+    for (const FileSetType type : TypesIn(mask)) {
+      type_ = type;
+      KO_TRY(type == FileSetType::Udf ? ImportUdf(*volume_.udfFileSet()) : ImportIso(*volume_.isoFileSet(type)));
+    }
+    VolDirEntry* root = nullptr;
+    KO_TRY(volume_.VolFsFindDirectory({}, root));
+    return VolFsJoinByName(*root, LeadingFileSet(mask));
+  }
+
+ private:
+  struct Place {
+    FsVolumeZone* zone;
+    uint64_t offset;
+  };
+
+  ResultCode ImportUdf(UdfFileSet& fileSet) {
+    UdfVolumeImport importer(source_);
+    KO_TRY(importer.Create(window_));
+    KO_TRY(fileSet.AdoptDescriptor(importer));
+    UdfAdList extents;
+    KO_TRY(importer.GetRootInfo(info_, extents));
+    return ImportUdfDir(importer, std::move(extents), fileSet.root());
+  }
+
+  ResultCode ImportUdfDir(UdfVolumeImport& importer, UdfAdList extents, Directory& directory) {
+    std::unique_ptr<UdfDirImport> listing;
+    KO_TRY(importer.OpenDirectory(info_, std::move(extents), listing));
+    UdfAdList childExtents;
+    return ImportEntries(
+        directory, [&] { return listing->ReadEntry(window_, name_.id(type_), info_, childExtents); },
+        [&](Directory& child) { return ImportUdfDir(importer, childExtents, child); });
+  }
+
+  ResultCode ImportIso(IsoFileSet& fileSet) {
+    IsoVolumeImport importer(source_);
+    KO_TRY(importer.Create(window_, type_));
+    KO_TRY(fileSet.AdoptDescriptor(importer));
+    KO_TRY(importer.GetRootInfo(info_));
+    return ImportIsoDir(importer, fileSet.root());
+  }
+
+  ResultCode ImportIsoDir(IsoVolumeImport& importer, Directory& directory) {
+    std::unique_ptr<IsoDirImport> listing;
+    KO_TRY(importer.OpenDirectory(info_, listing));
+    return ImportEntries(
+        directory, [&] { return listing->ReadEntry(window_, name_.id(type_), info_); },
+        [&](Directory& child) { return ImportIsoDir(importer, child); });
+  }
+
+  // The walk holds on to entries, not to their records: joining deletes those.
+  ResultCode ImportEntries(Directory& directory, FunctionRef<ResultCode()> readEntry,
+                           FunctionRef<ResultCode(Directory&)> descend) {
+    for (;;) {
+      const ResultCode read = readEntry();
+      if (Failed(read)) return read == ResultCode::ObjectNotFound ? ResultCode::Ok : read;
+      VolDirEntry* parent = nullptr;
+      KO_TRY(VolDirEntry::Of(directory.entry(), parent));
+      if ((info_.Attributes & KO_OBJECT_DIRECTORY) == 0) {
+        KO_TRY(ImportFile(parent));
+        continue;
+      }
+      auto object = std::make_unique<VolDirEntry>();
+      KO_TRY(CreateEntry(*parent, EntryKind::Directory, *object));
+      KO_TRY(descend(*object.release()->directory(type_)));
+    }
+  }
+
+  ResultCode ImportFile(VolDirEntry* parent) {
+    // An empty file has no place, whatever its entry says, and is paired by name at the end.
+    if (info_.Size == 0) return CreateFile(*parent, {volume_.GetDataZone(), 0});
+
+    Place place{};
+    KO_TRY(FindPlace(place));
+    VolDirEntry* object = nullptr;
+    KO_TRY(FindObjectAt(place, object));
+    if (!object) return CreateFile(*parent, place);
+
+    if (object->entry(type_)) return ReportMultipleLinks();
+    VolDirEntry* knownParent = nullptr;
+    KO_TRY(object->GetParent(knownParent));
+    const ResultCode joined = VolFsJoinObjects(parent, *knownParent);
+    if (joined == ResultCode::BadRequest) return ReportMultipleLinks();
+    KO_TRY(joined);
+    return CreateEntry(*parent, EntryKind::File, *object);
+  }
+
+  ResultCode FindPlace(Place& place) const {
+    FsVolumeZone* const zone = source_.zone() ? source_.zone() : volume_.FindZoneBySector(info_.StartSector);
+    if (!zone || (!source_.zone() && !zone->Has(ZoneFlags::Protected)) || info_.StartSector < zone->start()) {
+      return ReportFailure("Bad object address detected in KoVolume::VolFsImportCreateNewObject()",
+                           ResultCode::BadStructure);
+    }
+    const uint64_t first = info_.StartSector - zone->start();
+    if (first + DivideRoundingUp(info_.Size, zone->userBytes()) > zone->length()) {
+      return ReportFailure("Illegal object size in KoVolume::VolFsImportCreateNewObject()", ResultCode::BadStructure);
+    }
+    place = {zone, first * zone->sectorSize()};
+    return ResultCode::Ok;
+  }
+
+  // Leaves `object` alone when no tree has the file yet.
+  ResultCode FindObjectAt(const Place& place, VolDirEntry*& object) const {
+    for (const FileSetType type : TypesIn(volume_.fileSetMask())) {
+      DirEntry* entry = nullptr;
+      const ResultCode result =
+          volume_.fileSet(type)->root().FindEntryByOffset(info_, *place.zone, place.offset, entry);
+      if (result == ResultCode::ObjectNotFound) continue;
+      KO_TRY(result);
+      return VolDirEntry::Of(*entry, object);
+    }
+    return ResultCode::Ok;
+  }
+
+  ResultCode CreateFile(const VolDirEntry& parent, const Place& place) {
+    auto container = std::make_unique<DataContainer>(volume_.records());
+    KO_TRY(container->SetInfo({}, info_));
+    container->SetOffset(place.offset);
+    container->SetFlags(ZoneDataFlags::Fixed | ZoneDataFlags::Recorded, info_.Size != 0);
+    auto object = std::make_unique<VolDirEntry>();
+    KO_TRY(object->AttachContainer(std::move(container), *place.zone));
+    KO_TRY(CreateEntry(parent, EntryKind::File, *object));
+    Ignore(object.release());
+    return ResultCode::Ok;
+  }
+
+  ResultCode CreateEntry(const VolDirEntry& parent, EntryKind kind, VolDirEntry& object) const {
+    // A better file set may know of an attribute that this one cannot express.
+    const uint32_t known = object.fileSets() != FileSetMask::None ? Raw(object.leadingEntry().attributes()) : 0;
+    KO_TRY(VolFsCreateEntries(name_, parent, MaskOf(type_), kind, object));
+    object.SetAttributes(known | info_.Attributes);
+    return ResultCode::Ok;
+  }
+
+  KoVolume& volume_;
+  Window window_;
+  SessionSource source_;
+  // The file set that is being read, and its entry that was read last.
+  FileSetType type_ = FileSetType::Udf;
+  VolFsName name_;
+  koObjectInfo info_{};
+};
+
+ResultCode KoVolume::VolFsImportSession(Window window, const DevTrackEntry& track) {
+  if (!Has(track.control, TrackControl::Data)) {
+    return ReportBadRequest("First track in addressed session is not a data track");
+  }
+  return SessionImport(*this, window, SessionSource(window, *medium_->GetDevice(), track.start)).Run();
+}
+
+ResultCode KoVolume::VolFsImportFromZone(Window window) {
+  return SessionImport(*this, window, SessionSource(*dataZone_)).Run();
+}
+
+}  // namespace ko
