@@ -1,0 +1,110 @@
+// Sources that cannot be added or read: the host learns which, and the volume goes on.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/report.h"
+#include "support/host.h"
+#include "support/message_log.h"
+#include "support/temp_dir.h"
+
+namespace ko::test {
+namespace {
+
+class BadSources : public testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_OK(volume_.AddFile(temp_.Write("good", "good")));
+    EXPECT_OK(volume_.WriteImage(image_));
+    volume_.Close();
+    EXPECT_THAT(workDir_.List(), testing::IsEmpty());
+  }
+
+  void ExpectRefusal(ResultCode result, ResultCode expected, const std::string& culprit) {
+    EXPECT_EQ(result, expected) << culprit;
+    EXPECT_TRUE(log_.Contains(culprit));
+    log_.Clear();
+  }
+
+  // Permissions do not bind the superuser.
+  template <class Work>
+  ResultCode AsOrdinaryUser(Work work) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() != 0) return work();
+    EXPECT_EQ(chown(temp_.path().c_str(), kNobody, 0), 0);
+    EXPECT_EQ(seteuid(kNobody), 0);
+    const ResultCode result = work();
+    EXPECT_EQ(seteuid(0), 0);
+    return result;
+  }
+
+  TempDir temp_;
+  TempDir workDir_;
+  const std::string image_ = temp_ / "image.iso";
+  MessageLog log_;
+  Volume volume_{DataOptions(), Volume::kLogging, workDir_.path()};
+};
+
+TEST_F(BadSources, AMissingSourceOrOneOfTheWrongKindIsNotFound) {
+  const std::string folder = temp_.MakeDirectory("folder");
+  ExpectRefusal(volume_.AddFile(temp_ / "missing"), ResultCode::FileNotFound, temp_ / "missing");
+  ExpectRefusal(volume_.AddFile(folder), ResultCode::FileNotFound, folder);
+  ExpectRefusal(volume_.AddDir(temp_.Write("file", "")), ResultCode::FileNotFound, temp_ / "file");
+  ASSERT_EQ(symlink("nowhere", (folder + "/dangling").c_str()), 0);
+  ExpectRefusal(volume_.AddDir(folder), ResultCode::FileNotFound, folder + "/dangling");
+}
+
+TEST_F(BadSources, APipeIsRefusedWithoutWaitingAndWhatCameBeforeStays) {
+  temp_.Write("folder/before", "");
+  const std::string pipe = temp_ / "folder/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const ResultCode refused = MapFileError(FileError::NotAFile);
+  ExpectRefusal(volume_.AddFile(pipe), refused, pipe);
+  ExpectRefusal(volume_.AddContents(temp_ / "folder"), refused, pipe);
+  EXPECT_THAT(volume_.List(), testing::ElementsAre(testing::Key("before")));
+}
+
+TEST_F(BadSources, ALoopOfLinksEnds) {
+  const std::string folder = temp_.MakeDirectory("folder");
+  for (const char* name : {"/again", "/twice"}) ASSERT_EQ(symlink(".", (folder + name).c_str()), 0);
+  ExpectRefusal(volume_.AddDir(folder), ResultCode::TooDeep, folder + "/again/again");
+  const ResultCode loop = MapFileError(FileError::Other);
+  ExpectRefusal(Volume(DataOptions(KO_FS_UDF)).AddDir(folder), loop, folder + "/again/again");
+  ASSERT_EQ(symlink("itself", (temp_ / "itself").c_str()), 0);
+  ExpectRefusal(volume_.AddFile(temp_ / "itself"), loop, temp_ / "itself");
+}
+
+TEST_F(BadSources, WhatMayNotBeReadIsDenied) {
+  const std::string folder = temp_.MakeDirectory("folder");
+  const std::string file = temp_.Write("secret", "secret");
+  for (const std::string& path : {folder, file}) ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  ExpectRefusal(AsOrdinaryUser([&] { return volume_.AddDir(folder); }), ResultCode::AccessDenied, folder);
+  ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+
+  ASSERT_OK(volume_.AddFile(file));
+  ExpectRefusal(AsOrdinaryUser([&] { return volume_.WriteImage(image_); }), ResultCode::AccessDenied, file);
+  ASSERT_OK(volume_.Call(KoVolDeleteFile, "secret"));
+}
+
+TEST_F(BadSources, ASourceThatChangedSinceItWasAddedFailsTheWrite) {
+  const std::string first = temp_.Write("first", RandomBytes(3000));
+  const std::string part = temp_.Write("part", RandomBytes(3000));
+  const koAddObject compound{.StructLength = sizeof(compound), .pSource = first.c_str(), .pName = "whole"};
+  ASSERT_OK(volume_.Call(KoVolAddCompoundFile, &compound));
+  ASSERT_OK(volume_.Call(KoVolAppendCompoundFile, "whole", part.c_str()));
+  const std::string plain = temp_.Write("plain", RandomBytes(3000));
+  ASSERT_OK(volume_.AddFile(plain));
+
+  for (const std::string& source : {part, plain}) {
+    for (const uint64_t size : {2999, 3001}) {
+      ResizeFile(source, size);
+      ExpectRefusal(volume_.WriteImage(image_), ResultCode::FileRead, source);
+    }
+    ASSERT_EQ(unlink(source.c_str()), 0);
+    ExpectRefusal(volume_.WriteImage(image_), ResultCode::FileNotFound, source);
+    ResizeFile(source, 3000);
+  }
+}
+
+}  // namespace
+}  // namespace ko::test

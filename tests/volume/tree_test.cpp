@@ -1,0 +1,140 @@
+// Adding, renaming and deleting objects, as far as a host can see it without writing the volume.
+#include <gmock/gmock.h>
+
+#include "support/host.h"
+#include "support/message_log.h"
+#include "support/source_tree.h"
+#include "support/temp_dir.h"
+
+namespace ko::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::Key;
+
+class Tree : public testing::Test {
+ protected:
+  TempDir temp_;
+  const std::string small_ = temp_.Write("small", "1");
+  const std::string large_ = temp_.Write("large", "12345");
+  MessageLog log_;
+  Volume volume_{DataOptions()};
+};
+
+TEST_F(Tree, AFolderMergesWithWhatIsThereAsTheActionSays) {
+  SourceTree().AddFile("docs/a", 7).AddFile("docs/b/inside", 7).WriteTo(temp_.MakeDirectory("source"));
+  ASSERT_OK(volume_.CreateDir("docs"));
+  ASSERT_OK(volume_.AddFile(small_, "docs", "b"));
+  const std::string source = Marked(temp_ / "source");
+  const auto add = [&](int32_t action) {
+    const koAddObject object{.StructLength = sizeof(object), .pSource = source.c_str(), .Action = action};
+    return volume_.Call(KoVolAddDirContentsSub, &object);
+  };
+
+  EXPECT_EQ(add(KO_ACTION_FAIL), ResultCode::ObjectExists);
+  EXPECT_OK(add(KO_ACTION_KEEP));
+  EXPECT_THAT(volume_.ListTree(), ElementsAre(Key("docs/"), Key("docs/a"), Key("docs/b")));
+  EXPECT_OK(add(KO_ACTION_REPLACE));
+  EXPECT_THAT(volume_.ListTree(), ElementsAre(Key("docs/"), Key("docs/a"), Key("docs/b/"), Key("docs/b/inside")));
+}
+
+TEST_F(Tree, OnIso9660AloneEqualShortNamesAreOneObject) {
+  const Volume volume(DataOptions(KO_FS_ISO9660));
+  ASSERT_OK(volume.AddFile(small_, "", "longname1.txt"));
+  EXPECT_EQ(volume.AddFile(large_, "", "longname2.txt"), ResultCode::ObjectExists);
+  EXPECT_OK(volume.AddFile(large_, "", "longname2.txt", KO_ACTION_REPLACE));
+  EXPECT_THAT(volume.List(), ElementsAre(Key("longname.txt")));
+  EXPECT_EQ(volume.Info("longname.txt").Size, 5U);
+}
+
+TEST_F(Tree, ARenameKeepsShortNamesApart) {
+  ASSERT_OK(volume_.AddFile(small_, "", "longname1.txt"));
+  ASSERT_OK(volume_.Call(KoVolRenameFile, "longname1.txt", "longname2.txt"));
+  ASSERT_OK(volume_.AddFile(large_, "", "longname3.txt"));
+  ASSERT_OK(volume_.Call(KoVolRenameFile, "longname3.txt", "LONGNAME3.TXT"));
+
+  // A path that no better tree knows is looked up among the short names.
+  EXPECT_EQ(volume_.Info("longname.txt").Size, 1U);
+  ASSERT_OK(volume_.Call(KoVolDeleteFile, "longname2.txt"));
+  EXPECT_EQ(volume_.Call(KoVolGetObjectInfo, "longname.txt", nullptr), ResultCode::ObjectNotFound);
+}
+
+TEST_F(Tree, ARefusedEditChangesNothing) {
+  std::string deepest;
+  for (const char* name : {"1", "2", "3", "4", "5", "6", "7"}) {
+    ASSERT_OK(volume_.CreateDir(name, deepest));
+    deepest += std::string("\\") + name;
+  }
+  ASSERT_OK(volume_.CreateDir("dir"));
+  ASSERT_OK(volume_.AddFile(small_, "", "file"));
+  const size_t objects = volume_.ListTree().size();
+
+  using enum ResultCode;
+  EXPECT_EQ(volume_.CreateDir("eighth", deepest), TooDeep);
+  EXPECT_TRUE(log_.Contains("eighth"));
+  EXPECT_EQ(volume_.CreateDir(std::string(256, 'n')), NameTooLong);
+  EXPECT_EQ(volume_.AddFile(small_, "missing"), ObjectNotFound);
+  EXPECT_EQ(volume_.AddFile(small_, "file"), NotADirectory);
+  EXPECT_EQ(volume_.AddFile(small_, "", "dir", KO_ACTION_REPLACE), ObjectExists);
+  EXPECT_EQ(volume_.Call(KoVolAppendCompoundFile, "file", Marked(small_).c_str()), BadRequest);
+  EXPECT_EQ(volume_.Call(KoVolRenameDir, "1", "dir\\1"), TooDeep);
+  EXPECT_EQ(volume_.Call(KoVolRenameDir, "1", "1\\2\\1"), BadRequest);
+  EXPECT_EQ(volume_.Call(KoVolRenameDir, "\\", "root"), BadRequest);
+  EXPECT_EQ(volume_.Call(KoVolRenameDir, "file", "other"), NotADirectory);
+  EXPECT_EQ(volume_.Call(KoVolRenameFile, "file", "dir\\"), ObjectNotFound);
+  EXPECT_EQ(volume_.Call(KoVolRenameFile, "file", "dir"), ObjectExists);
+  EXPECT_EQ(volume_.Call(KoVolDeleteDir, "dir\\.."), BadRequest);
+  EXPECT_EQ(volume_.Call(KoVolDeleteFile, "dir"), NotADirectory);
+  EXPECT_EQ(volume_.Call(KoVolDeleteFile, "missing\\file"), Ok);
+
+  EXPECT_EQ(volume_.ListTree().size(), objects);
+  EXPECT_THAT(volume_.List(), ElementsAre(Key("1"), Key("dir"), Key("file")));
+}
+
+TEST_F(Tree, AFindStepsOverWhatIsDeletedUnderIt) {
+  for (const char* name : {"a", "b", "c"}) ASSERT_OK(volume_.CreateDir(name));
+  koFindData data;
+  const HostHandle<KoFindHandle, KoVolFindClose> find(
+      volume_.Get(KoVolFindFirst, "\\*", KO_DIR_ALL_NAMES, &data, nullptr));
+  ASSERT_OK(volume_.Call(KoVolDeleteDir, "b"));
+  ASSERT_OK(find.Call(KoVolFindNext, &data, nullptr));
+  EXPECT_STREQ(data.cFileName, "c");
+  EXPECT_EQ(find.Call(KoVolFindNext, &data, nullptr), ResultCode::ObjectNotFound);
+}
+
+TEST_F(Tree, AFileTooLargeForIso9660NeedsAVolumeOfUdfAlone) {
+  constexpr uint64_t kLargestIsoFile = 0xFFFFF800;
+  const std::string huge = temp_ / "huge";
+  const std::string markedHuge = Marked(huge);
+  const koAddObject compound{.StructLength = sizeof(compound), .pSource = markedHuge.c_str()};
+  ResizeFile(huge, kLargestIsoFile);
+  ASSERT_OK(volume_.Call(KoVolAddCompoundFile, &compound));
+  EXPECT_EQ(volume_.Call(KoVolAppendCompoundFile, "huge", Marked(small_).c_str()), ResultCode::BadParameter);
+  EXPECT_EQ(volume_.Info("huge").Size, kLargestIsoFile);
+
+  ResizeFile(huge, kLargestIsoFile + 1);
+  log_.Clear();
+  EXPECT_EQ(volume_.AddFile(huge, "", "larger"), ResultCode::BadParameter);
+  EXPECT_TRUE(log_.Contains("too big for ISO 9660"));
+
+  const Volume udf(DataOptions(KO_FS_UDF));
+  ASSERT_OK(udf.AddFile(huge));
+  const koImageOptions image = ImageOptions();
+  EXPECT_GT(udf.Get(KoVolGetUsedImageSpace, &image), kLargestIsoFile / 2048);
+}
+
+TEST_F(Tree, AnIdentifierThatOneFileSetRefusesChangesNone) {
+  const koJolietRules strict{.StructLength = sizeof(strict)};
+  ASSERT_OK(volume_.SetAttribute(KO_ATTR_JOLIET_RULES, &strict));
+  auto id = Sized<koVolumeAttrW>();
+  CopyText(id.VolumeId, "TOO_LONG_FOR_JOLIET");
+  const koAttribute attribute{sizeof(attribute), KO_ATTR_VOLUME_ID, &id};
+  EXPECT_EQ(volume_.Call(KoVolSetVolAttributeW, &attribute), ResultCode::BadIdentifier);
+
+  ASSERT_OK(volume_.WriteImage(temp_ / "image"));
+  constexpr uint64_t kPrimaryVolumeId = 16 * 2048 + 40;
+  EXPECT_EQ(AsText(ReadFileBytes(temp_ / "image", kPrimaryVolumeId, 5)), "TEST ");
+}
+
+}  // namespace
+}  // namespace ko::test
