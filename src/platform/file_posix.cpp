@@ -75,10 +75,11 @@ FileError Examine(int directory, const char* name, int flags, FileInformation& i
   return FileError::Ok;
 }
 
-FileError CheckOpened(int file, FileAccess access) {
-  struct stat status {};
-  KO_TRY(Check(fstat(file, &status)));
-  if (!S_ISREG(status.st_mode)) return FileError::NotAFile;
+FileError CheckOpened(int file, FileAccess access, bool isNew) {
+  if (struct stat status{}; !isNew) {
+    KO_TRY(Check(fstat(file, &status)));
+    if (!S_ISREG(status.st_mode)) return FileError::NotAFile;
+  }
   // A file system without locks is no reason to refuse.
   const bool taken = access == FileAccess::SoleWriter && flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   return taken ? FileError::AccessDenied : FileError::Ok;
@@ -96,7 +97,7 @@ FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disp
 
   const int file = Uninterrupted([&] { return open(NativePath(path), flags, mode); });
   KO_TRY(Check(file));
-  if (const FileError error = CheckOpened(file, access); Failed(error)) {
+  if (const FileError error = CheckOpened(file, access, (flags & O_EXCL) != 0); Failed(error)) {
     close(file);
     return error;
   }
