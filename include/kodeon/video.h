@@ -86,19 +86,23 @@ KO_API KoFileHandle* KoVolTitleAddFileW(KoWindow window, KoResult* result, KoVol
                                         const koFileW* file);
 
 /* The same for a still or moving menu of a title, or with `titleNo` 0 of the disc. A Video CD plays under the control
- * of its menus only when it has a disc menu. */
+ * of its menus only when it has a disc menu; without any menu a title's wait time and repetition have no effect, and
+ * with several for a title its entries return to the last. A Video CD's still given as an elementary stream must end
+ * with a sequence end code. */
 KO_API KoFileHandle* KoVolMenuAddFile(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,
                                       const koFile* file);
 KO_API KoFileHandle* KoVolMenuAddFileW(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,
                                        const koFileW* file);
 
-/* Sets the entry points (chapters) of a title: sector offsets into its file on a Video CD, times in 1/90000 s on a
- * DVD. */
+/* Sets the entry points (chapters) of a title, as times in 1/90000 s from its start. A Video CD takes the last sequence
+ * header at or before each time, and holds 99 entries a title and 500 a disc, the start of each title included. */
 KO_API KoBool KoVolTitleDefineEntries(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,
                                       const uint32_t* entries, uint32_t count);
 
 /* Adds `count` prepared files to the file set `titleNo`. Only the StructLength of the first is looked at, and that even
- * when `count` is 0. With logging, the paths of one call may take 64 KiB together (KO_ERR_NO_MEMORY). */
+ * when `count` is 0. With logging, the paths of one call may take 64 KiB together (KO_ERR_NO_MEMORY).
+ * The tracks of a Video CD go where its ENTRIES file says; tracks that lie only a pre-gap apart leave no room for a
+ * run-out, and must be recorded session at once. */
 KO_API KoBool KoVolTitleAddFileSet(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,
                                    uint32_t count, const koFile* files);
 KO_API KoBool KoVolTitleAddFileSetW(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,

@@ -10,6 +10,7 @@
 #include "dvd/dvd_tools.h"
 #include "support/host.h"
 #include "support/message_log.h"
+#include "support/mpeg_streams.h"
 #include "support/recorder.h"
 #include "support/run_tool.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 using testing::ContainsRegex;
 using testing::HasSubstr;
-using Arguments = std::vector<std::string>;
 
 constexpr uint32_t kSecond = 90000;
 constexpr size_t kPack = 2048;
@@ -31,23 +31,7 @@ bool IsNavigation(Bytes pack) { return pack.size() == kPack && *LoadAt<Be32>(pac
 class AuthoredDvd : public testing::Test {
  protected:
   std::string Encode(const std::string& name, int frames, const Arguments& options) {
-    Arguments command = {"ffmpeg",
-                         "-v",
-                         "error",
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         "testsrc=size=352x288:rate=25",
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         Format("sine=sample_rate=48000:duration=%g", frames / 25.0),
-                         "-frames:v",
-                         std::to_string(frames)};
-    command.insert(command.end(), options.begin(), options.end());
-    command.push_back(dir / name);
-    RunTool(command);
-    return command.back();
+    return EncodeTestPattern(dir / name, frames, options);
   }
 
   // In units of 15 pictures.
@@ -71,11 +55,6 @@ class AuthoredDvd : public testing::Test {
   SourceTree WriteAndExtract() {
     EXPECT_OK(volume.WriteImage(image));
     return ExtractDvd(image);
-  }
-
-  std::string FramesOf(const std::string& path) {
-    return RunTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-fps_mode", "passthrough", "-f", "md5", "-"})
-        .out;
   }
 
   const MessageLog messages;
