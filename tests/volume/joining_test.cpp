@@ -45,7 +45,7 @@ TEST_F(Joining, DirectoriesOfOneNameJoinButNeitherFilesNorThoseWithAPartner) {
   VolDirEntry* partnered = Make(root, Udf, u"taken by another");
   ASSERT_OK(VolFsJoinObjects(partnered, *Make(root, Iso9660, u"taken")));
 
-  ASSERT_OK(VolFsJoinDirectories(root, FileSetType::Udf));
+  ASSERT_OK(VolFsJoinByName(root, FileSetType::Udf));
   EXPECT_EQ(Find(u"outer\\inner")->fileSets(), All);
   EXPECT_EQ(Find(u"mixed")->fileSets(), Udf);
   EXPECT_EQ(Find(u"taken")->fileSets(), Udf);
