@@ -219,13 +219,10 @@ enum { KO_STAT_NONE = 0, KO_STAT_BEGIN = 1, KO_STAT_RUNNING = 2, KO_STAT_END = 3
 enum {
   KO_STAT_KIND_RECORDING = 1,
   KO_STAT_KIND_DVD_STREAM = 2, /* analysing an MPEG stream for a DVD */
-  KO_STAT_KIND_READING = 3,
-  KO_STAT_KIND_COPYING = 4,
+  KO_STAT_KIND_READING = 3,    /* tracks into files */
   KO_STAT_KIND_ERASING = 5,
   KO_STAT_KIND_VERIFYING = 6,
-  KO_STAT_KIND_VIDEO_CD_STREAM = 7, /* analysing an MPEG stream for a Video CD */
-  KO_STAT_KIND_FORMATTING = 8,
-  KO_STAT_KIND_FINALISING = 9
+  KO_STAT_KIND_VIDEO_CD_STREAM = 7 /* analysing an MPEG stream for a Video CD */
 };
 
 typedef struct koStatInfo {

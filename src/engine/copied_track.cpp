@@ -25,7 +25,8 @@ std::optional<ZoneMode> ZoneModeOfTrack(const koTrackParam& param) {
 bool IsSourceSectorSize(ZoneMode mode, uint32_t size) {
   const bool cdData = IsOneOf(size, kDataSectorSize, kMode2SectorSize, kRawSectorSize);
   if (mode == ZoneMode::Mode1) return cdData;
-  if (mode == ZoneMode::Xa) return cdData || IsOneOf(size, kSubheaderSize + kDataSectorSize, kSubheaderSize + kForm2DataSize);
+  if (mode == ZoneMode::Xa)
+    return cdData || IsOneOf(size, kSubheaderSize + kDataSectorSize, kSubheaderSize + kForm2DataSize);
   return size == SectorModeSize(mode);
 }
 
@@ -56,8 +57,9 @@ ResultCode FsVolumeZoneCopy::SettleTrackLength() {
   const koAudioSource& audio = param_.Source.Audio;
   const koDataSource& data = param_.Source.Data;
   const uint64_t sourceLength =
-      IsAudioTrack() ? DivideRoundingUp((uint64_t{audio.FrameCount} + audio.MissingFrames) * kAudioFrameSize, kRawSectorSize)
-                     : uint64_t{data.SectorCount} + data.MissingSectors;
+      IsAudioTrack()
+          ? DivideRoundingUp((uint64_t{audio.FrameCount} + audio.MissingFrames) * kAudioFrameSize, kRawSectorSize)
+          : uint64_t{data.SectorCount} + data.MissingSectors;
 
   uint64_t length = param_.TrackLength;
   if (length == KO_LENGTH_FROM_FILE) length = sourceLength - std::min<uint64_t>(sourceLength, param_.PostGapLength);

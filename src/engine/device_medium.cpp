@@ -92,7 +92,8 @@ uint32_t FsVolumeDevice::WritableCapacityOfFormattedDvdRw(Window window) {
   if (info().hasTracks()) capacity = facts().lastTrack().end();
   if (!Failed(device_->IncOpenTrack(window, 1))) {
     DevIncParam track;
-    if (!Failed(device_->IncGetParam(window, track))) capacity = track.start + std::min(track.writtenLength, track.length);
+    if (!Failed(device_->IncGetParam(window, track)))
+      capacity = track.start + std::min(track.writtenLength, track.length);
     Ignore(device_->IncCloseTrack(window));
   }
   return capacity ? std::max(*capacity, kSmallestFormattedDvdRw) : 0;
@@ -110,9 +111,13 @@ void FsVolumeDevice::SetFormatDisc(bool on) {
   if (device_) device_->SetFormatDisc(on);
 }
 
-ResultCode FsVolumeDevice::BeginWrite(Window window) { return device_ ? FsMapError(device_->BeginWriteMode(window)) : NoDevice(); }
+ResultCode FsVolumeDevice::BeginWrite(Window window) {
+  return device_ ? FsMapError(device_->BeginWriteMode(window)) : NoDevice();
+}
 
-ResultCode FsVolumeDevice::EndWrite(Window window) { return device_ ? FsMapError(device_->EndWriteMode(window)) : NoDevice(); }
+ResultCode FsVolumeDevice::EndWrite(Window window) {
+  return device_ ? FsMapError(device_->EndWriteMode(window)) : NoDevice();
+}
 
 ResultCode FsVolumeDevice::WrSetSession(Window window, DevSessionParam& session) {
   return device_ ? FsMapError(device_->WrSetSession(window, session)) : NoDevice();
@@ -129,16 +134,25 @@ ResultCode FsVolumeDevice::WrData(Window window, const uint8_t* data, uint32_t s
   return CheckWritten(status, written, size);
 }
 
-ResultCode FsVolumeDevice::CloseTrack(Window window) { return device_ ? FsMapError(device_->CloseTrack(window)) : NoDevice(); }
+ResultCode FsVolumeDevice::CloseTrack(Window window) {
+  return device_ ? FsMapError(device_->CloseTrack(window)) : NoDevice();
+}
 
-ResultCode FsVolumeDevice::AbortWrite(Window window) { return device_ ? FsMapError(device_->AbortWrite(window)) : NoDevice(); }
+ResultCode FsVolumeDevice::AbortWrite(Window window) {
+  return device_ ? FsMapError(device_->AbortWrite(window)) : NoDevice();
+}
 
-ResultCode FsVolumeDevice::CpyOpenDev(Window window) { return device_ ? device_->CopyOpenDev(window, nullptr) : NoDevice(); }
+ResultCode FsVolumeDevice::CpyOpenDev(Window window) {
+  return device_ ? device_->CopyOpenDev(window, nullptr) : NoDevice();
+}
 
-ResultCode FsVolumeDevice::CpyVerifyTracks(Window window, const DevReadTracksParam& param, const DevReadCallback& callback) {
+ResultCode FsVolumeDevice::CpyVerifyTracks(Window window, const DevReadTracksParam& param,
+                                           const DevReadCallback& callback) {
   return device_ ? device_->VerifyTracks(window, param, callback) : NoDevice();
 }
 
-ResultCode FsVolumeDevice::CpyCloseDev(Window window) { return device_ ? device_->CopyCloseDev(window) : ResultCode::Ok; }
+ResultCode FsVolumeDevice::CpyCloseDev(Window window) {
+  return device_ ? device_->CopyCloseDev(window) : ResultCode::Ok;
+}
 
 }  // namespace ko

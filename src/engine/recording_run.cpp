@@ -77,7 +77,8 @@ ResultCode RecordingRun::RecordZone(FsVolumeZone& zone, RecordingProgress& progr
   if (!Failed(result)) result = progress.EndZone(zone);
 
   if (medium_.IsIncremental()) return FirstFailure(result, CloseTrack());
-  return FirstFailure(result, result == ResultCode::Cancelled ? medium_.AbortWrite(window_) : medium_.CloseTrack(window_));
+  return FirstFailure(result,
+                      result == ResultCode::Cancelled ? medium_.AbortWrite(window_) : medium_.CloseTrack(window_));
 }
 
 ResultCode RecordingRun::SendZone(FsVolumeZone& zone, RecordingProgress& progress, FsVolumeVerify* verifier) {

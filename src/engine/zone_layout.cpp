@@ -81,8 +81,7 @@ ResultCode ZoneLayout::FlowAroundFixed(FsVolumeZoneData& first) {
   std::vector<FsVolumeZoneData*> run;
   std::vector<FsVolumeZoneData*> fixed;
   std::vector<bool> wasFixed;
-  for (FsVolumeZoneData* item = &first; item && item->priority() == first.priority();
-       item = zone_.GetNextData(*item)) {
+  for (FsVolumeZoneData* item = &first; item && item->priority() == first.priority(); item = zone_.GetNextData(*item)) {
     run.push_back(item);
     wasFixed.push_back(IsFixed(*item));
     if (IsFixed(*item)) fixed.push_back(item);

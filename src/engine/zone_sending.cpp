@@ -83,7 +83,8 @@ ResultCode FsVolumeZone::SendRecSkip(Window window, uint64_t skip, uint64_t gap)
 }
 
 ResultCode FsVolumeZone::SendRecPreGap(Window window, Bytes data) {
-  if (!writer_ || writer_->position() != 0) return ReportInternalError("Illegal request in FsVolumeZone::SendRecPreGap()");
+  if (!writer_ || writer_->position() != 0)
+    return ReportInternalError("Illegal request in FsVolumeZone::SendRecPreGap()");
   return writer_->SendPreGap(window, data);
 }
 
@@ -97,7 +98,9 @@ ResultCode FsVolumeZone::GetBuffer(MutableBytes (ZoneWriter::*which)() const, Mu
 
 ResultCode FsVolumeZone::GetRecBuffer(MutableBytes& buffer) const { return GetBuffer(&ZoneWriter::recBuffer, buffer); }
 
-ResultCode FsVolumeZone::GetReadBuffer(MutableBytes& buffer) const { return GetBuffer(&ZoneWriter::readBuffer, buffer); }
+ResultCode FsVolumeZone::GetReadBuffer(MutableBytes& buffer) const {
+  return GetBuffer(&ZoneWriter::readBuffer, buffer);
+}
 
 ResultCode FsVolumeZone::GetSendSpace(MutableBytes& space) const { return GetBuffer(&ZoneWriter::sendSpace, space); }
 

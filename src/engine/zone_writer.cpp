@@ -189,7 +189,8 @@ ResultCode ZoneWriter::PassOver(Window window, uint64_t length) {
   }
 
   // A sequential track can only be taken up behind what it holds.
-  const bool atItsStart = medium_.IsIncremental() && queued_ == 0 && (verifier_ || !medium_.GetDevice()->incWriteUnderWay());
+  const bool atItsStart =
+      medium_.IsIncremental() && queued_ == 0 && (verifier_ || !medium_.GetDevice()->incWriteUnderWay());
   if (!atItsStart || (position() + length) % zone_.sectorSize() != 0) {
     return ReportInternalError("Illegal request in FsVolume::SendRecSkip()");
   }

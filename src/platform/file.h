@@ -98,7 +98,9 @@ class File {
   bool IsOpen() const { return handle_ != kClosed; }
 
   // `count` is less than asked for only at the end of the file.
-  FileError ReadAt(uint64_t offset, MutableBytes buffer, size_t& count) { return ReadAtLeast(offset, buffer, buffer.size(), count); }
+  FileError ReadAt(uint64_t offset, MutableBytes buffer, size_t& count) {
+    return ReadAtLeast(offset, buffer, buffer.size(), count);
+  }
   // Content with `enough` bytes, which saves the call that would only find the end of the file.
   FileError ReadAtLeast(uint64_t offset, MutableBytes buffer, size_t enough, size_t& count);
   // Everything or a failure: there is no short write.

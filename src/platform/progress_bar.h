@@ -8,15 +8,12 @@
 namespace ko {
 
 enum class BarKind : uint32_t {
-  Copying = 2,
   VideoCdStream = 5,
   Recording = 6,
   Verifying = 7,
   Reading = 8,
   Erasing = 9,
   DvdStream = 10,
-  Formatting = 13,
-  Finalising = 14,
 };
 
 struct BarEvent {

@@ -19,12 +19,9 @@ uint32_t StatusKindOf(BarKind kind) {
     case BarKind::Recording: return KO_STAT_KIND_RECORDING;
     case BarKind::DvdStream: return KO_STAT_KIND_DVD_STREAM;
     case BarKind::Reading: return KO_STAT_KIND_READING;
-    case BarKind::Copying: return KO_STAT_KIND_COPYING;
     case BarKind::Erasing: return KO_STAT_KIND_ERASING;
     case BarKind::Verifying: return KO_STAT_KIND_VERIFYING;
     case BarKind::VideoCdStream: return KO_STAT_KIND_VIDEO_CD_STREAM;
-    case BarKind::Formatting: return KO_STAT_KIND_FORMATTING;
-    case BarKind::Finalising: return KO_STAT_KIND_FINALISING;
   }
   return 0;
 }

@@ -29,7 +29,8 @@ class SourceDrive final : public VirtDev {
   SourceDrive() : VirtDev(HostPath()) {}
 
   void Deliver(uint32_t first, Bytes data) {
-    reports.push_back({.firstSector = first, .sectors = static_cast<uint32_t>(data.size() / kRawSectorSize), .data = data});
+    reports.push_back(
+        {.firstSector = first, .sectors = static_cast<uint32_t>(data.size() / kRawSectorSize), .data = data});
   }
   void Fail(uint32_t first) { reports.push_back({.firstSector = first, .status = DevStatus::IoError}); }
 
@@ -79,7 +80,8 @@ class CopiedTrack : public testing::Test {
     param.PreGapLength = kPreGapSectors;
     param.Source.Audio.FrameCount = kSectors * kRawSectorSize / 4;
     FsVolumeZoneDisc track;
-    KO_TRY(track.SetTrackParameters(param, {.selection = TrackSelection::Only(1), .ignoreReadErrors = ignoreReadErrors}));
+    KO_TRY(
+        track.SetTrackParameters(param, {.selection = TrackSelection::Only(1), .ignoreReadErrors = ignoreReadErrors}));
     return Copy(track, withPreGap);
   }
 
@@ -93,9 +95,10 @@ TEST_F(CopiedTrack, DataSectorsOfEverySizeKeepTheirUserBytes) {
   const struct {
     uint32_t mode, size, from, count;
   } cases[] = {
-      {KO_TRACK_MODE_MODE1, 2048, 0, 2048}, {KO_TRACK_MODE_MODE1, 2336, 0, 2048}, {KO_TRACK_MODE_MODE1, 2352, 16, 2048},
-      {KO_TRACK_MODE_MODE2, 2048, 0, 2048}, {KO_TRACK_MODE_MODE2, 2056, 0, 2056}, {KO_TRACK_MODE_MODE2, 2332, 0, 2332},
-      {KO_TRACK_MODE_MODE2, 2336, 0, 2336}, {KO_TRACK_MODE_MODE2, 2352, 16, 2336},
+      {KO_TRACK_MODE_MODE1, 2048, 0, 2048},  {KO_TRACK_MODE_MODE1, 2336, 0, 2048},
+      {KO_TRACK_MODE_MODE1, 2352, 16, 2048}, {KO_TRACK_MODE_MODE2, 2048, 0, 2048},
+      {KO_TRACK_MODE_MODE2, 2056, 0, 2056},  {KO_TRACK_MODE_MODE2, 2332, 0, 2332},
+      {KO_TRACK_MODE_MODE2, 2336, 0, 2336},  {KO_TRACK_MODE_MODE2, 2352, 16, 2336},
   };
   for (const auto& [mode, size, from, count] : cases) {
     const ByteVector source = RandomBytes(77 + (2 + kSectors) * size);
@@ -146,7 +149,8 @@ TEST_F(CopiedTrack, RefusesParametersThatTheFileCannotMeet) {
     void (*spoil)(koTrackParam&);
   } cases[] = {
       {"data mode", [](koTrackParam& p) { p.TrackMode = 9; }},
-      {"data mode", [](koTrackParam& p) { (p = WholeFile(KO_TRACK_MODE_AUDIO, 0)).Source.Audio.SourceFormat = KO_SOURCE_MP3; }},
+      {"data mode",
+       [](koTrackParam& p) { (p = WholeFile(KO_TRACK_MODE_AUDIO, 0)).Source.Audio.SourceFormat = KO_SOURCE_MP3; }},
       {"sector size", [](koTrackParam& p) { p.SectorSize = 2056; }},
       {"transfer offset", [](koTrackParam& p) { p.Source.Data.StartSector = 1U << 21; }},
       {"transfer length", [](koTrackParam& p) { p.Source.Data.SectorCount = 11; }},

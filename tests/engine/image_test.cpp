@@ -35,10 +35,16 @@ TEST_F(Image, HoldsEveryItemInItsPlaceOnEveryMediumType) {
     uint32_t sectors;
   } cases[] = {
       {{KO_MEDIUM_CD_ROM, KO_MEDIUM_CD_R, KO_MEDIUM_CD_RW}, 4, 300},
-      {{KO_MEDIUM_DVD_ROM, KO_MEDIUM_DVD_R, KO_MEDIUM_DVD_RW, KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_PLUS_R_DL, KO_MEDIUM_DVD_R_DL}, 16, 257},
+      {{KO_MEDIUM_DVD_ROM, KO_MEDIUM_DVD_R, KO_MEDIUM_DVD_RW, KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_PLUS_R_DL,
+        KO_MEDIUM_DVD_R_DL},
+       16,
+       257},
       {{KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_DVD_RW_OVERWRITE, KO_MEDIUM_DVD_RAM, KO_MEDIUM_DVD_RAM_WRITE_ONCE}, 16, 272},
       {{KO_MEDIUM_BD_R}, 32, 257},
-      {{KO_MEDIUM_BD_ROM, KO_MEDIUM_BD_R_RANDOM, KO_MEDIUM_BD_RE, KO_MEDIUM_HD_DVD_ROM, KO_MEDIUM_HD_DVD_R, KO_MEDIUM_HD_DVD_RW}, 32, 288},
+      {{KO_MEDIUM_BD_ROM, KO_MEDIUM_BD_R_RANDOM, KO_MEDIUM_BD_RE, KO_MEDIUM_HD_DVD_ROM, KO_MEDIUM_HD_DVD_R,
+        KO_MEDIUM_HD_DVD_RW},
+       32,
+       288},
   };
   AddGap(zone, 17 * kSector, 5);
   for (const auto& [types, alignedSector, sectors] : cases) {
@@ -66,7 +72,8 @@ TEST_F(Image, AMetaItemContinuesInTheNextSection) {
         return meta.SendRecData(nullptr, tail);
       }));
   const auto addSection = [&](uint64_t offset, uint64_t size) {
-    Add(zone, std::make_unique<CustomItem>(size, [=, &meta](CustomItem&) { return meta.WriteSection(nullptr, offset, size); }));
+    Add(zone, std::make_unique<CustomItem>(
+                  size, [=, &meta](CustomItem&) { return meta.WriteSection(nullptr, offset, size); }));
   };
   addSection(0, 4 * kSector);
   const auto& between = AddBytes(zone, kSector);
@@ -177,8 +184,10 @@ TEST_F(Image, AnItemPlacesTheLayerBreakOnceTheSessionsSizeIsKnown) {
 TEST(ImageMedium, FormattingChangesOnlyStandardCapacities) {
   const struct {
     uint32_t type, capacity, formatted;
-  } cases[] = {{KO_MEDIUM_DVD_RW, 2'298'496, 2'297'888}, {KO_MEDIUM_BD_RE, 12'219'392, 11'826'176},
-               {KO_MEDIUM_DVD_RW, 1000, 1000}, {KO_MEDIUM_DVD_R, 2'298'496, 2'298'496}};
+  } cases[] = {{KO_MEDIUM_DVD_RW, 2'298'496, 2'297'888},
+               {KO_MEDIUM_BD_RE, 12'219'392, 11'826'176},
+               {KO_MEDIUM_DVD_RW, 1000, 1000},
+               {KO_MEDIUM_DVD_R, 2'298'496, 2'298'496}};
   for (const auto& [type, capacity, formatted] : cases) {
     FsVolumeIsoImage image;
     ASSERT_OK(image.Mount(nullptr, ImageOptions(type, capacity)));

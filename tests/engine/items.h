@@ -93,7 +93,8 @@ inline ResultCode Record(FsVolume& volume, DevObject& device, DevSessionParam se
 inline testing::AssertionResult SameBytes(Bytes actual, Bytes expected) {
   if (EqualBytes(actual, expected)) return testing::AssertionSuccess();
   const size_t offset = std::ranges::mismatch(actual, expected).in1 - actual.begin();
-  return testing::AssertionFailure() << actual.size() << " bytes for " << expected.size() << ", differing at " << offset;
+  return testing::AssertionFailure() << actual.size() << " bytes for " << expected.size() << ", differing at "
+                                     << offset;
 }
 
 }  // namespace ko::test

@@ -24,7 +24,8 @@ class AudioCd : public testing::Test {
 
   // The extension chooses the kind of file.
   std::string Encode(const std::string& name, Bytes samples) {
-    RunTool({"ffmpeg", "-v", "error", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", temp.Write("samples", samples), temp / name});
+    RunTool({"ffmpeg", "-v", "error", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", temp.Write("samples", samples),
+             temp / name});
     return temp / name;
   }
 
@@ -36,11 +37,14 @@ class AudioCd : public testing::Test {
     temp.Write("disc.cue", "CDTEXTFILE \"" + temp.Write("disc.cdt", file.cdText) + "\"\n" + ReadFileText(cue));
   }
 
-  std::string Describe() { return RunTool({"cd-info", "--no-device-info", "--no-cddb", "--iso9660", "--cue-file", cue}).out; }
+  std::string Describe() {
+    return RunTool({"cd-info", "--no-device-info", "--no-cddb", "--iso9660", "--cue-file", cue}).out;
+  }
 
   ByteVector ReadSong(uint32_t start) {
-    RunTool({"cd-read", "--no-header", "--no-hexdump", "--cue-file=" + cue, "--mode=audio", "--start=" + std::to_string(start),
-             "--number=" + std::to_string(kSongSectors), "--output-file=" + temp / "song.raw"});
+    RunTool({"cd-read", "--no-header", "--no-hexdump", "--cue-file=" + cue, "--mode=audio",
+             "--start=" + std::to_string(start), "--number=" + std::to_string(kSongSectors),
+             "--output-file=" + temp / "song.raw"});
     return ReadFileBytes(temp / "song.raw");
   }
 
@@ -92,7 +96,8 @@ TEST_F(AudioCd, CarriesItsSamplesCodesIndexesAndTexts) {
   const RecorderFile file(disc.path());
   ASSERT_EQ(file.tracks.size(), 5U);
   for (const RecorderFile::Track& track : file.tracks) {
-    EXPECT_THAT(info, ContainsRegex(Format("%u: %s  %06u audio", track.number, shown(toc.TrackTimes[track.number]).c_str(), track.start)));
+    EXPECT_THAT(info, ContainsRegex(Format("%u: %s  %06u audio", track.number,
+                                           shown(toc.TrackTimes[track.number]).c_str(), track.start)));
     EXPECT_EQ(track.isrc, Format("DEORV240000%u", track.number));
     EXPECT_THAT(track.indexPoints, testing::ElementsAre(75 + track.number));
     EXPECT_TRUE(ReadSong(track.start) == Song(track.number)) << track.number;
