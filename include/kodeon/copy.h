@@ -81,7 +81,9 @@ KO_API KoBool KoDevReadTracksW(KoWindow window, KoResult* result, KoDevHandle* d
 
 /* Records the track files of `desc`, session by session, on the device that is mounted on an empty track volume, and
  * unmounts it. A descriptor that was altered gives 8, a target that is not blank 208, one that is unfit for the source
- * 209, one that is too small 203, a volume that already has tracks 5. */
+ * 209, one that is too small 203, a volume that already has tracks 5. It also ends with 208 before a later session
+ * whose data would land at another address than on the source. A CD keeps its pre-gaps only with WriteOption1; without
+ * it, one that has CD-Text is refused with KO_ERR_BAD_PARAMETER. */
 KO_API KoBool KoVolWriteTracksToDisc(KoWindow window, KoResult* result, KoVolHandle* volume, const koCopyDesc* desc);
 KO_API KoBool KoVolWriteTracksToDiscW(KoWindow window, KoResult* result, KoVolHandle* volume, const koCopyDescW* desc);
 

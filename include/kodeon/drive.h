@@ -249,7 +249,7 @@ typedef struct koSecurityInfo {
 } koSecurityInfo;
 
 /* Sets the security descriptor of a drive or, with KO_DEV_CLASSES, of classes of devices, from which a null descriptor
- * of size 0 removes it. Missing rights give 108. Linux has no descriptors and answers 5. */
+ * of size 0 removes it. Missing rights give 108, removing from one drive 5. Linux has no descriptors and answers 5. */
 KO_API KoBool KoDevSetSecurityInfo(KoWindow window, KoResult* result, uint32_t devNo, const koSecurityInfo* info);
 
 /* Reads a drive's descriptor into the nDesc bytes at pDesc; nDesc becomes its size, or 0 on failure. 5 on Linux. */

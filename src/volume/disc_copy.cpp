@@ -54,6 +54,19 @@ bool IsOneDataTrack(const CopyDescriptorRecord& disc) {
          (track->mode == KO_TRACK_MODE_MODE1 || track->mode == KO_TRACK_MODE_BLOCK_2048);
 }
 
+// A file system in a later session holds the addresses at which it was recorded.
+ResultCode CheckDataKeepTheirPlace(const FsVolume& copy, const CopyDescriptorRecord& disc, uint32_t session) {
+  for (const FsVolumeZone* zone = copy.GetFirstZone(); zone; zone = copy.GetNextZone(*zone)) {
+    if (zone->trackNumber() >= disc.tracks.size()) continue;
+    const Track& track = disc.tracks[zone->trackNumber()];
+    if (track.session == session && track.mode != KO_TRACK_MODE_AUDIO && track.start != zone->start()) {
+      return ReportFailure("A later session cannot be copied to the address at which it was recorded",
+                           ResultCode::RecordingRefused);
+    }
+  }
+  return ResultCode::Ok;
+}
+
 }  // namespace
 
 ResultCode DataImageVolume::WriteTracksToDisc(Window window, const HostPath& basePath,
@@ -144,6 +157,7 @@ ResultCode DataImageVolume::RecordCopiedSession(Window window, const CopyDescrip
   const CloseMode last = disc.openSession ? CloseMode::LeaveOpen : CloseMode::CloseDisc;
   SetCloseMode(session < disc.sessionCount ? CloseMode::CloseSession : last);
   KO_TRY(Update(window, LayoutFor::Writing, nullptr));
+  if (session > 1) KO_TRY(CheckDataKeepTheirPlace(*this, disc, session));
   if (format() == KO_FORMAT_TRACKS_CD && session == 1 && !disc.cdTextPacks.empty()) {
     KO_TRY(FsMapError(medium()->GetDevice()->WrSetSessionLiaRw(window, {.packs = disc.cdTextPacks})));
   }

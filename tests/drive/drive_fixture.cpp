@@ -1,5 +1,7 @@
 #include "drive/drive_fixture.h"
 
+#include "vcd/made_streams.h"
+
 namespace ko::test {
 namespace {
 
@@ -15,7 +17,8 @@ ResultCode Write(const Volume& volume, koLiaLoaType closing, bool verify) {
 }  // namespace
 
 DriveTest::DriveTest() {
-  SourceTree().AddFile("large.bin", 900'001).AddFile("docs/small.txt", 17).WriteTo(temp / "first");
+  // The first session fills whole ECC blocks, as the image recorder alone can begin the next in the middle of one.
+  SourceTree().AddFile("large.bin", 924'577).AddFile("docs/small.txt", 17).WriteTo(temp / "first");
   SourceTree().AddFile("later.bin", 200'000).WriteTo(temp / "second");
 }
 
@@ -55,7 +58,7 @@ ResultCode DriveTest::RecordAlbum(KoDevHandle* device, bool atOnce) const {
     param.PreGapLength = atOnce && track == 3 ? 41 : 150;
     param.TrackLength = param.Source.Audio.FrameCount = UINT32_MAX;
     param.Source.Audio.KeepChannelOrder = 1;
-    param.Source.Audio.PreEmphasis = track == 5;
+    param.Source.Audio.PreEmphasis = !atOnce && track == 5;
     param.Source.Audio.IndexCount = 1;
     param.Source.Audio.IndexTable[0] = 75 + track;
     CopyText(param.Isrc, Format("DEORV240000%u", track));
@@ -69,6 +72,21 @@ ResultCode DriveTest::RecordAlbum(KoDevHandle* device, bool atOnce) const {
   }
   KO_TRY(volume.Call(KoVolMountDev, device));
   return volume.Write();
+}
+
+ResultCode DriveTest::RecordVideoCd(KoDevHandle* device, bool atOnce, bool verify) const {
+  koVolOptions options = OptionsFor(KO_FORMAT_VCD_20_RELAXED);
+  CopyText(options.For.VideoCd.VolumeId, "TEST");
+  CopyText(options.For.VideoCd.VolumeSetId, "SET");
+  const Volume volume(options);
+  FixTimes(volume);
+  const koFileTimes times{.StructLength = sizeof(times), .Mode = KO_FILE_TIMES_VOLUME};
+  KO_TRY(volume.SetAttribute(KO_ATTR_FILE_TIMES, &times));
+  for (const uint32_t title : {1, 2})
+    KO_TRY(volume.AddTitle(title, temp.Write(Format("%u.mpg", title), Film(200 * title))));
+  KO_TRY(SetMode(device, {.WriteOption1 = atOnce}));
+  KO_TRY(volume.Call(KoVolMountDev, device));
+  return Write(volume, KO_CLOSE_DISC, verify);
 }
 
 koDiscInfo DriveTest::DiscInfo(KoDevHandle* device) {

@@ -32,6 +32,9 @@ class DriveTest : public testing::Test {
   ResultCode RecordAlbum(KoDevHandle* device, bool atOnce) const;
   static ByteVector Song(uint32_t track) { return RandomBytes(kSongSectors * kRawSectorSize, track); }
 
+  // Two titles.
+  ResultCode RecordVideoCd(KoDevHandle* device, bool atOnce, bool verify) const;
+
   static koDiscInfo DiscInfo(KoDevHandle* device);
   static koTrackInfo TrackInfo(KoDevHandle* device, uint32_t track);
   static ResultCode SetMode(KoDevHandle* device, koSpeedAndMode mode);

@@ -118,6 +118,18 @@ TEST_F(Recording, AnAudioCdKeepsItsCodesGapsAndTexts) {
   }
 }
 
+TEST_F(Recording, AVideoCdIsTheImageRecordersToo) {
+  for (const bool atOnce : {false, true}) {
+    drive.Insert(SimulatedDisc(DiscKind::CdR));
+    const OpenDrive device;
+    const Recorder recorder;
+    ASSERT_OK(RecordVideoCd(device.handle(), atOnce, true)) << log.text();
+    ASSERT_OK(RecordVideoCd(recorder.handle(), atOnce, false));
+    ExpectSameDisc(device, recorder);
+    EXPECT_EQ(drive.disc->tracks.size(), 3U);
+  }
+}
+
 TEST_F(Recording, MixedModesFollowOneAnotherInEitherWayOfRecording) {
   using enum SectorMode;
   ByteVector xa = RandomBytes(300 * kMode2SectorSize);
@@ -161,7 +173,7 @@ TEST_F(Recording, AFileIsRecordedDirectlyBehindAReservedTrack) {
     SCOPED_TRACE(Raw(kind));
     drive.Insert(SimulatedDisc(kind));
     const OpenDrive device;
-    const Volume volume = FirstSession();
+    const Volume volume = FirstSession(kAllFileSystems);
     ASSERT_OK(volume.Mount(device));
     const koDirectRecParam param{sizeof(param), KO_FILE_DATA, kMiB, 0};
     HostHandle<KoRecHandle, KoVolDirectRecEnd> file(volume.Get(KoVolDirectRecBegin, &param));
@@ -170,9 +182,11 @@ TEST_F(Recording, AFileIsRecordedDirectlyBehindAReservedTrack) {
     ASSERT_OK(file.Call(KoVolDirectRecInfo, &info));
     file.Close();
 
+    const koAddObject name{.StructLength = sizeof(name), .pName = "film.bin"};
+    ASSERT_OK(volume.Call(KoVolAddDirectRecFileSub, &name, nullptr)) << log.text();
     ASSERT_OK(volume.Write()) << log.text();
     EXPECT_TRUE(drive.disc->Read(info.FileStart, 352) == contents);
-    EXPECT_EQ(DiscInfo(device.handle()).FileSystems, KO_FS_ISO9660 | KO_FS_JOLIET);
+    EXPECT_EQ(DiscInfo(device.handle()).FileSystems, kAllFileSystems);
     EXPECT_EQ(drive.disc->finalised, !drive.disc->IsInPlace());
   }
 }

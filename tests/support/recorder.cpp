@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "api/dev_handle.h"
 #include "device/recorder/image_file.h"
 
 namespace ko::test {
@@ -41,11 +40,11 @@ KoResult Recorder::Reopen() {
   return result;
 }
 
-DevObject& DeviceOf(KoDevHandle* handle) {
+DevHandle& HandleOf(KoDevHandle* handle) {
   HandleLock lock;
   Handle* found = nullptr;
   Require(lock.Acquire(nullptr, handle, HandleKind::Device, found), "finding the device");
-  return static_cast<DevHandle*>(found)->device();
+  return *static_cast<DevHandle*>(found);
 }
 
 const DevMedium& Recorder::Medium() const {

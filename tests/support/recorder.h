@@ -5,13 +5,14 @@
 
 #include <string>
 
-#include "device/dev_object.h"
+#include "api/dev_handle.h"
 #include "support/temp_dir.h"
 
 namespace ko::test {
 
 // What stands behind a handle, for tests below the exported functions.
-DevObject& DeviceOf(KoDevHandle* handle);
+DevHandle& HandleOf(KoDevHandle* handle);
+inline DevObject& DeviceOf(KoDevHandle* handle) { return HandleOf(handle).device(); }
 
 class Recorder {
  public:

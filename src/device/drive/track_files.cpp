@@ -78,9 +78,13 @@ class TrackFileWriter {
                     .control = static_cast<CdtiControl>(track_.control),
                     .flags = preGapInFile_ != 0 ? CdtiFlags::PreGapInFile : CdtiFlags{},
                     .minimumLength = CdtiChunk::kNoMinimum,
-                    .preGap = track_.preGap};
+                    .preGap = track_.preGap,
+                    .postGap = track_.postGap};
     CopyText(chunk.isrc, track_.isrc);
-    const uint64_t size = (uint64_t{preGapInFile_} + track_.length) * SectorModeSize(mode_);
+    // A WAVE file holds its post-gap, an image does not.
+    const uint32_t postGapInFile = IsAudio(mode_) ? track_.postGap : 0;
+    const uint64_t size = (uint64_t{preGapInFile_} + track_.length + postGapInFile) * SectorModeSize(mode_);
+    KO_TRY(CheckFile(file_.SetSize(headerSize() + size), MsgId::FileWrite, path_));
     KO_TRY(IsAudio(mode_) ? Put(0, AsBytes(WaveHeaderOf(chunk, size)))
                           : Put(0, AsBytes(ContainerHeaderOf(chunk, size))));
     return CheckFile(file_.Close(), MsgId::FileClose, path_);

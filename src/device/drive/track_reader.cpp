@@ -96,6 +96,12 @@ DevStatus DropRunOut(Mmc& mmc, const DevTrackEntry& track, uint32_t& length) {
   return DevStatus::Ok;
 }
 
+bool HasDataInLaterSession(const DevMedium& medium, uint8_t session) {
+  return std::ranges::any_of(medium.tracks, [&](const DevTrackEntry& track) {
+    return track.session > session && Has(track.control, TrackControl::Data);
+  });
+}
+
 DevStatus MeasureCdTrack(Mmc& mmc, const DevMedium& medium, uint8_t number, bool readSubChannel,
                          DevCopyTrackInfo& info) {
   const DevTrackEntry& track = medium.tracks[number];
@@ -110,7 +116,11 @@ DevStatus MeasureCdTrack(Mmc& mmc, const DevMedium& medium, uint8_t number, bool
   if (medium.info.HasTrack(number + 1U) && medium.tracks[number + 1].session == track.session) {
     info.length = Remainder(info.length, PreGapOf(mmc, medium, number + 1, readSubChannel));
   }
-  return DropRunOut(mmc, track, info.length);
+  const uint32_t withRunOut = info.length;
+  KO_TRY(DropRunOut(mmc, track, info.length));
+  // Such a disc is copied session at once, without run-outs, and yet its later data must keep their addresses.
+  if (HasDataInLaterSession(medium, track.session)) info.postGap = static_cast<uint16_t>(withRunOut - info.length);
+  return DevStatus::Ok;
 }
 
 // ---- Reading
