@@ -184,6 +184,16 @@ struct DevMedium {
 
   // Whether the last track lies in the session that a new track would join.
   bool HasTrackInOpenSession() const { return info.hasTracks() && lastTrack().session == info.sessions; }
+
+  // What direct recording leaves behind: a session of a reserved track for the file systems, and the invisible track
+  // with the recorded file behind it.
+  bool OffersReservedTrack() const {
+    const uint8_t last = info.lastTrack;
+    if (info.firstTrack != 1 || last < 2 || !HasInvisibleTrack()) return false;
+    const DevTrackEntry& reserved = tracks[last - 1];
+    return reserved.state == TrackState::Open && reserved.session == lastTrack().session &&
+           (last == 2 || tracks[last - 2].session != reserved.session);
+  }
 };
 
 }  // namespace ko

@@ -129,7 +129,7 @@ class DevObject {
   // An incremental write or seek has not been followed by a synchronising flush.
   bool incWriteUnderWay() const { return write_.incUnderWay; }
   // For a caller that writes incrementally without having set a layout.
-  void MarkWrittenDirectly() { write_.incrementalLayout = true; }
+  void MarkWrittenDirectly() { write_.incrementalLayout = write_.direct = true; }
 
   virtual DevStatus BeginWriteMode(Window window) = 0;
   // Closes a track that is still open.
@@ -212,6 +212,7 @@ class DevObject {
     bool mode = false;
     bool begun = false;  // a sequential write or seek has succeeded
     bool incrementalLayout = false;
+    bool direct = false;
     bool incTrackOpen = false;
     bool incUnderWay = false;
   };

@@ -8,17 +8,6 @@ namespace {
 
 using enum MediumType;
 
-// What direct recording leaves behind: a session of a reserved track for the file systems, and the invisible track
-// with the recorded file behind it.
-bool OffersReservedTrack(const DevMedium& medium) {
-  const uint8_t last = medium.info.lastTrack;
-  if (medium.info.firstTrack != 1 || last < 2) return false;
-  const DevTrackEntry& reserved = medium.tracks[last - 1];
-  const DevTrackEntry& invisible = medium.tracks[last];
-  return reserved.state == TrackState::Open && invisible.state == TrackState::Invisible &&
-         reserved.session == invisible.session && (last == 2 || medium.tracks[last - 2].session != reserved.session);
-}
-
 uint32_t TrackRunOut(MediumType type) {
   if (IsCd(type)) return kCdRunOut;
   return IsOneOf(type, DvdR, DvdRw, DvdPlusR, DvdPlusRDl, DvdRDl) ? kDvdEccBlock : 0;
@@ -102,11 +91,12 @@ DevObject::Layout DevObject::ChooseLayout(size_t tracks) const {
   if (HasOneTrackOnly(type) || type == Mo512) return Layout::WholeMedium;
   if (!IsSequential(type)) return Layout::ByDevice;
   if (wholeDiscTrack_ && tracks == 1) return Layout::WholeDisc;
-  if (OffersReservedTrack(medium())) return Layout::ReservedTrack;
+  if (medium().OffersReservedTrack()) return Layout::ReservedTrack;
   return type == DvdRw && formatDisc_ ? Layout::WholeMedium : Layout::ByDevice;
 }
 
 DevStatus DevObject::ApplyLayout(Window window, Layout layout, DevSessionParam& session) {
+  write_.direct = false;
   write_.incrementalLayout = layout != Layout::ByDevice;
   if (layout == Layout::ByDevice) {
     ownSession_.tracks.clear();

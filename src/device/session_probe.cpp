@@ -158,6 +158,10 @@ const DevTrackEntry& FirstTrackOfSession(const DevMedium& medium, uint8_t number
 }  // namespace
 
 void DetectSessionFormat(DevMedium& medium, uint8_t lastRecordedTrack, BlockReader read) {
+  // The file systems of a session with a directly recorded file are still to come.
+  if (medium.OffersReservedTrack() && medium.info.lastTrack > 2) {
+    lastRecordedTrack = std::min(lastRecordedTrack, static_cast<uint8_t>(medium.info.lastTrack - 2));
+  }
   DevMediumInfo& info = medium.info;
   info.selectedVolume = 0;
   info.fileSystems = DiscFileSystems::None;

@@ -107,6 +107,7 @@ ResultCode KoDirectVolume::StartRecording(Window window) {
   if (file_->sections.empty()) KO_TRY(PrepareMedium(window));
   KO_TRY(access_.Begin(window));
   writeEnd_ = std::min(writeEnd_, access_.writtenEnd());
+  if (!file_->sections.empty()) writeEnd_ = std::max(writeEnd_, file_->sections.back().end());
   return VdrWriteBegin(window);
 }
 

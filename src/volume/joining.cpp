@@ -1,4 +1,6 @@
 // Making one object of the records that the separate trees of an imported session have produced for it.
+#include <algorithm>
+
 #include "filesys/directory.h"
 #include "volume/ko_volume.h"
 
@@ -17,14 +19,31 @@ bool IsKnownByName(const DirEntry& entry) {
   return entry.IsDirectory() || !entry.dataItem() || entry.dataItem()->size() == 0;
 }
 
-// The entry of that name or, failing that, the one to which the directory's rules would shorten the name.
+// ECMA-119 10.1
+std::u16string CutToLevel1(std::u16string_view name) {
+  constexpr size_t kStemLength = 8;
+  constexpr size_t kDotAndExtensionLength = 4;
+  const size_t dot = std::min(name.rfind(u'.'), name.size());
+  std::u16string cut(name.substr(0, std::min(dot, kStemLength)));
+  cut += name.substr(dot, kDotAndExtensionLength);
+  std::ranges::replace_if(
+      cut, [](char16_t unit) { return IsOneOf(unit, u' ', u'-'); }, u'_');
+  return cut;
+}
+
+// The entry of that name or, failing that, of what the name becomes under the directory's rules or those of old.
 ResultCode FindNamesake(Directory& directory, const DirEntry& entry, DirEntry*& found) {
   EntryName name;
   KO_TRY(entry.GetName(name));
   ResultCode result = directory.FindEntryByName(name.view(), found);
-  if (ObjectId id; result == ResultCode::ObjectNotFound && !Failed(directory.entry().fileSet().MakeObjectId(
-                                                               entry.kind(), name.view(), Strictness::Lenient, id))) {
+  const auto tryAs = [&](std::u16string_view text) {
+    ObjectId id;
+    if (Failed(directory.entry().fileSet().MakeObjectId(entry.kind(), text, Strictness::Lenient, id))) return;
     result = directory.FindEntry(id, found);
+  };
+  if (result == ResultCode::ObjectNotFound) tryAs(name.view());
+  if (result == ResultCode::ObjectNotFound && directory.entry().fileSet().type() == FileSetType::Iso9660) {
+    tryAs(CutToLevel1(name.view()));
   }
   return result == ResultCode::ObjectNotFound ? ResultCode::Ok : result;
 }

@@ -148,16 +148,28 @@ DevStatus DiscImage::Save() {
   return DevStatus::Ok;
 }
 
-DevStatus DiscImage::WriteTocToFile() {
+DevStatus DiscImage::SaveProgress() {
+  if (!changed_) return DevStatus::Ok;
+  medium_.RecomputeLayout();
+  ByteVector block;
+  return WriteFirstToc(block);
+}
+
+DevStatus DiscImage::WriteFirstToc(ByteVector& block) {
   if (!file_.IsOpenForWriting())
     return CarryResult(ReportInternalError("File not writable in VirtDev::WriteTocToFile()"));
 
   medium_.identity.time = std::max(CsGetSystemTimeAsFileTime(), medium_.identity.time + 1);
-  const ByteVector block = EncodeTocBlock(medium_);
+  block = EncodeTocBlock(medium_);
   KO_TRY(file_.SetSize(medium_.FileSize()));
   if (cdExtensionChanged_ && medium_.HasCdExtension()) KO_TRY(file_.Write(kCdExtOffset, EncodeCdExtBlock(medium_)));
+  return file_.Write(kTocOffsets[0], block);
+}
+
+DevStatus DiscImage::WriteTocToFile() {
+  ByteVector block;
+  KO_TRY(WriteFirstToc(block));
   // The first copy and the sectors it speaks of are on the disk before the second copy is touched.
-  KO_TRY(file_.Write(kTocOffsets[0], block));
   KO_TRY(file_.Commit());
   KO_TRY(file_.Write(kTocOffsets[1], block));
 

@@ -39,6 +39,9 @@ class DiscImage {
   bool hasUnsavedChanges() const { return changed_; }
   // Brings the medium's figures and file systems up to date, and writes the table of contents if it has changed.
   DevStatus Save();
+  // Lets the file tell how far a track is written, should the process end now. Cheap: it does not wait for the disk,
+  // and leaves the second copy of the table of contents as the last Save wrote it.
+  DevStatus SaveProgress();
 
   // What could not be read is filled with a pattern.
   DevStatus ReadSectors(const SectorReadRequest& request, uint32_t& sectorsRead);
@@ -47,6 +50,7 @@ class DiscImage {
   DevStatus ReadTocSlot(size_t copy, ByteVector& slot);
   DevStatus LoadCdExtension();
   DevStatus WriteTocToFile();
+  DevStatus WriteFirstToc(ByteVector& block);
   void DetectFileSystems();
   void RenewDeviceId();
 

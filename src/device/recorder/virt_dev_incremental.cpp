@@ -193,8 +193,11 @@ DevStatus VirtDev::WriteIncrementally(const uint8_t* data, uint64_t size, uint64
       KO_TRY(writer_.Begin(param.track, param.nextWritable - param.start));
     }
     write_.incUnderWay = true;
+    const uint32_t recorded = disc_.records[param.track].recorded;
     KO_TRY(writer_.Write(data, size));
     MoveTo(open_.position + size);
+    // A direct recording that is cut off must be found again, as on a disc.
+    if (write_.direct && disc_.records[param.track].recorded != recorded) KO_TRY(image_.SaveProgress());
   }
   written = size;
   return DevStatus::Ok;
