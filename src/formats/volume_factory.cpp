@@ -1,6 +1,8 @@
 #include "formats/volume_factory.h"
 
 #include "formats/dvd/authored/video_dvd_volume.h"
+#include "formats/dvd/prepared/raw_audio_dvd_volume.h"
+#include "formats/dvd/prepared/raw_av_dvd_edit_volume.h"
 #include "formats/vcd/raw_volume.h"
 #include "formats/vcd/video_cd_volume.h"
 #include "runtime/report.h"
@@ -31,6 +33,11 @@ std::unique_ptr<KoVolume> MakeVolume(uint32_t format) {
     case KO_FORMAT_VCD_RAW:
     case KO_FORMAT_SVCD_RAW: return std::make_unique<VideoCdRawVolume>();
     case KO_FORMAT_DVD_VIDEO: return std::make_unique<VideoDvdVolume>();
+    case KO_FORMAT_DVD_VIDEO_RAW:
+    case KO_FORMAT_HDDVD_VIDEO_RAW: return std::make_unique<RawAvDvdVolume>();
+    case KO_FORMAT_DVD_VIDEO_EDIT:
+    case KO_FORMAT_HDDVD_VIDEO_EDIT: return std::make_unique<RawAvDvdEditVolume>();
+    case KO_FORMAT_DVD_AUDIO_RAW: return std::make_unique<RawAudioDvdVolume>();
     default: return nullptr;
   }
 }

@@ -86,6 +86,16 @@ struct ManagerTable {
 };
 static_assert(sizeof(ManagerTable) == 1024 && offsetof(ManagerTable, menuObjects) == 192);
 
+// The start of an HD DVD's VMGI_MAT.
+struct HdManagerTable {
+  IfoHeader header;
+  uint8_t reserved[150];
+  Be32 firstMenuObjects;
+  Be32 menuObjects;
+  Be32 titlePointers;
+};
+static_assert(offsetof(HdManagerTable, menuObjects) == 192);
+
 // What the video manager repeats of each title set.
 struct TitleSetAttributes {
   StreamAttributes menu;
@@ -130,6 +140,15 @@ struct TitlePointer {
   Be32 titleSetSector;
 };
 static_assert(sizeof(TitlePointer) == 12);
+
+// The same on an HD DVD.
+struct HdTitlePointer {
+  uint8_t reserved1[8];
+  Be16 titleSet;
+  uint8_t reserved2[2];
+  Be32 titleSetSector;
+};
+static_assert(sizeof(HdTitlePointer) == 16);
 
 // An entry of VTS_ATRT.
 struct TitleSetAttributeRecord {

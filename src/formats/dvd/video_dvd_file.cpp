@@ -50,7 +50,11 @@ ResultCode VideoDvdFile::MakeEntry(FileSetType type, WhenEmpty whenEmpty) {
   return UdfDirEntry::From(*entries_[type]).SetIcb(*icb_);
 }
 
-void VideoDvdFile::SetOrderKey(DataPriority orderKey) { Requeue(*this, orderKey); }
+ResultCode VideoDvdFile::SetOrderKey(DataPriority orderKey) {
+  Requeue(*this, orderKey);
+  // The old key may have sent the contents to the zone behind a recorded file. The next layout decides that anew.
+  return Has(ZoneDataFlags::Fixed) ? ResultCode::Ok : volume_.GetDataZone()->AddData(*this);
+}
 
 uint32_t VideoDvdFile::GetSectorCount() const {
   return static_cast<uint32_t>(DivideRoundingUp(size(), kDataSectorSize));

@@ -27,7 +27,7 @@ class VideoDvdFile : public FsVolumeZoneData {
   ResultCode AddEntry(const VolDirEntry& directory, std::u16string_view name, DataPriority orderKey,
                       WhenEmpty whenEmpty);
   // Moves the contents behind the others of that key.
-  void SetOrderKey(DataPriority orderKey);
+  ResultCode SetOrderKey(DataPriority orderKey);
 
   BaseAvDvdVolume& volume() const { return volume_; }
   uint32_t GetSectorCount() const;

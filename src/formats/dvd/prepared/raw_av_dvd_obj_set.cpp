@@ -1,0 +1,191 @@
+#include "formats/dvd/prepared/raw_av_dvd_obj_set.h"
+
+#include <algorithm>
+
+#include "base/scope_exit.h"
+#include "formats/dvd/base_av_dvd_volume.h"
+#include "formats/dvd/prepared/layer_break.h"
+#include "formats/source_file.h"
+#include "runtime/report.h"
+
+namespace ko {
+
+ResultCode ReportPreparedFileTooLarge() {
+  return ReportFailure("File size exceeds capacity of DVD Video volumes", ResultCode::BadRequest);
+}
+
+// One file on the disc.
+class RawAvDvdObjSet::RawAvDvdObj final : public VideoDvdFile {
+ public:
+  explicit RawAvDvdObj(const RawAvDvdObjSet& set) : VideoDvdFile(set.volume_), set_(set) {}
+
+  ResultCode TakeShare(uint64_t firstSector, uint64_t sectors) {
+    firstSector_ = firstSector;
+    SetSize(sectors * kDataSectorSize);
+    const RecordedSection& recorded = set_.recorded_;
+    if (sectors == 0 || recorded.sectors == 0) return ResultCode::Ok;
+
+    // What follows the recorded sectors is fixed too: players know only where the set begins.
+    FsVolumeZone& home = *volume().GetRecordedFileZone();
+    SetOffset((recorded.start - home.start() + firstSector) * kDataSectorSize);
+    SetFlags(ZoneDataFlags::Fixed);
+    SetFlags(ZoneDataFlags::Recorded, firstSector < recorded.sectors);
+    return zone() == &home ? ResultCode::Ok : home.AddData(*this);
+  }
+
+ private:
+  ResultCode Place(Window /*window*/) override {
+    if (Has(ZoneDataFlags::Fixed) || this != set_.files_.front().get()) return ResultCode::Ok;
+    if (volume().dvdOptions().alignToBlocks) MoveToBlockBoundary();
+    return volume().dvdOptions().alignLayerBreak && size() != 0 ? set_.PlaceLayerBreak(*this) : ResultCode::Ok;
+  }
+
+  ResultCode Write(Window window) override {
+    return set_.WriteSectors(window, *zone(), firstSector_, GetSectorCount());
+  }
+
+  const RawAvDvdObjSet& set_;
+  uint64_t firstSector_ = 0;  // in the set
+};
+
+uint64_t RawAvDvdObjSet::Source::endSector() const { return firstSector + DivideRoundingUp(bytes, kDataSectorSize); }
+
+RawAvDvdObjSet::RawAvDvdObjSet(BaseAvDvdVolume& volume) : volume_(volume) {}
+
+RawAvDvdObjSet::~RawAvDvdObjSet() { Ignore(volume_.VdrAdoptFileSection(recorded_.section, false)); }
+
+ResultCode RawAvDvdObjSet::CreateFiles(const VolDirEntry& directory, const dvd::FileGroup& files) {
+  for (const std::u16string& name : files.names) {
+    files_.push_back(std::make_unique<RawAvDvdObj>(*this));
+    KO_TRY(files_.back()->AddEntry(directory, name, files.orderKey, WhenEmpty::LeftOut));
+  }
+  return ResultCode::Ok;
+}
+
+ResultCode RawAvDvdObjSet::SetOrderKey(DataPriority orderKey) {
+  for (const auto& file : files_) KO_TRY(file->SetOrderKey(orderKey));
+  return ResultCode::Ok;
+}
+
+uint32_t RawAvDvdObjSet::GetFirstSector() const {
+  return recorded_.sectors != 0 ? recorded_.start : files_.front()->GetSectorAddress();
+}
+
+// ---- Sources
+
+ResultCode RawAvDvdObjSet::AddFile(const koFile& file) {
+  const uint32_t section = KoDirectVolume::VdrGetSectionFromId(file.Type);
+  return section != 0 ? AddRecordedFile(section) : AddHostFile(HostPath(TextOf(file.Path)));
+}
+
+ResultCode RawAvDvdObjSet::AddHostFile(const HostPath& path) {
+  SourceFile file;
+  KO_TRY(file.Open(path));
+  if (DivideRoundingUp(file.size(), kDataSectorSize) > UINT32_MAX) return ReportPreparedFileTooLarge();
+  return AddSource(path, file.size());
+}
+
+ResultCode RawAvDvdObjSet::AddRecordedFile(uint32_t section) {
+  koDirectRecInfo info{};
+  KO_TRY(volume_.VdrRetrieveFile(section, info));
+  if (GetSectorCount() != 0 || BeginsWithRecordedFile() || info.FileStart < volume_.GetRecordedFileZone()->start()) {
+    return ReportInternalError("Inconsistency detected in RawAvDvdObjSet::UpdateObjs()");
+  }
+  recorded_ = {section, info.FileStart, info.RecordedSectors};
+  ScopeExit undo([&] { recorded_ = {}; });
+  KO_TRY(AddSource({}, uint64_t{info.RecordedSectors} * kDataSectorSize));
+  undo.Dismiss();
+  return volume_.VdrAdoptFileSection(section, true);
+}
+
+ResultCode RawAvDvdObjSet::AddSource(const HostPath& path, uint64_t bytes) {
+  sources_.push_back({path, bytes, GetSectorCount()});
+  ScopeExit undo([&] { sources_.pop_back(); });
+  KO_TRY(UpdateObjs());
+  undo.Dismiss();
+  return ResultCode::Ok;
+}
+
+// The sectors of each file. None holds both recorded sectors and new ones.
+ResultCode RawAvDvdObjSet::ShareOut(std::vector<uint64_t>& shares) const {
+  const bool perSource = volume_.dvdOptions().objectFilePerSource;
+  uint64_t given = 0;
+  for (size_t index = 0; index < files_.size(); ++index) {
+    uint64_t end = given < recorded_.sectors ? recorded_.sectors : GetSectorCount();
+    if (perSource) {
+      end = index < sources_.size() ? sources_[index].endSector() : given;
+    } else if (!volume_.IsHdDvd()) {
+      end = std::min(end, given + dvd::kMaxObjectFileSectors);
+    }
+    shares.push_back(end - std::exchange(given, end));
+  }
+  if (given == GetSectorCount()) return ResultCode::Ok;
+
+  constexpr uint32_t kKilobytesPerFile = dvd::kMaxObjectFileSectors * (kDataSectorSize / kKiB);
+  const auto count = static_cast<uint32_t>(files_.size());
+  return ReportFailure(perSource ? Format("No. of files in object set exceeds limit of %u", count)
+                                 : Format("Size of object set exceeds limit of %u KB", count * kKilobytesPerFile),
+                       ResultCode::BadRequest);
+}
+
+ResultCode RawAvDvdObjSet::UpdateObjs() {
+  std::vector<uint64_t> shares;
+  KO_TRY(ShareOut(shares));
+  uint64_t firstSector = 0;
+  for (size_t index = 0; index < files_.size(); ++index) {
+    KO_TRY(files_[index]->TakeShare(firstSector, shares[index]));
+    firstSector += shares[index];
+  }
+  return ResultCode::Ok;
+}
+
+// ---- Layout and recording
+
+ResultCode RawAvDvdObjSet::PlaceLayerBreak(RawAvDvdObj& first) const {
+  const LayerInfo& layers = volume_.GetLayerInfo();
+  const uint64_t start = first.GetSectorAddress();
+  if (layers.layers < 2 || start >= std::min(layers.upperLimit, layers.chosenEnd)) return ResultCode::Ok;
+  if (!volume_.IsRepeatedPass()) {
+    first.SetFlags(ZoneDataFlags::Mark);
+    return ResultCode::Ok;
+  }
+
+  std::vector<uint64_t> boundaries{start};
+  for (const Source& source : sources_) boundaries.push_back(start + source.endSector());
+  const uint32_t alignment = volume_.dvdOptions().alignToBlocks ? volume_.GetBlockingFactor() : 1;
+  uint64_t shift = 0;
+  KO_TRY(AlignToLayerBoundary(volume_, boundaries, alignment, shift));
+  first.SetOffset(first.offset() + shift * kDataSectorSize);
+  return ResultCode::Ok;
+}
+
+ResultCode RawAvDvdObjSet::WriteSectors(Window window, FsVolumeZone& zone, uint64_t first, uint64_t count) const {
+  for (const Source& source : sources_) {
+    const uint64_t from = std::max(first, source.firstSector);
+    const uint64_t to = std::min(first + count, source.endSector());
+    if (from >= to) continue;
+    KO_TRY(WriteSource(window, zone, source, (from - source.firstSector) * kDataSectorSize,
+                       (to - source.firstSector) * kDataSectorSize));
+  }
+  return ResultCode::Ok;
+}
+
+// The bytes [from, to) of the source, whose last sector is filled up with zeros.
+ResultCode RawAvDvdObjSet::WriteSource(Window window, FsVolumeZone& zone, const Source& source, uint64_t from,
+                                       uint64_t to) {
+  SourceFile file;
+  KO_TRY(file.Open(source.path));
+  while (from < to) {
+    MutableBytes space;
+    KO_TRY(zone.GetSendSpace(space));
+    const MutableBytes piece = Slice(space, 0, to - from);
+    const MutableBytes data = Slice(piece, 0, source.bytes - from);
+    KO_TRY(file.ReadExactly(from, data));
+    FillBytes(piece.subspan(data.size()));
+    KO_TRY(zone.SendRecData(window, piece));
+    from += piece.size();
+  }
+  return ResultCode::Ok;
+}
+
+}  // namespace ko
