@@ -61,9 +61,8 @@ ResultCode QueryDevInfo(Window window, DevObject& device, koDevInfo& info) {
 // ---- The disc
 
 bool IsCopyProtected(Window window, DevObject& device) {
-  constexpr uint32_t kDvdMedia = 0xEFEF0;
   if (Has(device.info().capabilities, MediumCapabilities::Protected)) return true;
-  if ((MediumTypeToMask(device.info().type) & kDvdMedia) == 0) return false;
+  if (!IsDvd(device.info().type)) return false;
 
   struct {
     uint8_t protectionSystem;

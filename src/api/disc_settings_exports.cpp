@@ -51,8 +51,7 @@ void SetSwitches(DevObject& device, const koSpeedAndMode& mode) {
 
 // The highest factor of the mask that is not above the one wanted; 0 when there is none.
 uint8_t ChooseSpeedFactor(uint32_t mask, uint32_t wanted) {
-  constexpr uint32_t kHighestFactor = 32;
-  if (wanted != 0 && wanted < kHighestFactor) mask &= (1U << wanted) - 1;
+  if (wanted != 0 && wanted < kHighestSpeedFactor) mask &= (1U << wanted) - 1;
   return static_cast<uint8_t>(std::bit_width(mask));
 }
 

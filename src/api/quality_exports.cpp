@@ -13,7 +13,7 @@ namespace {
 
 using enum MediumType;
 
-bool IsCheckableDvd(MediumType type) { return type >= DvdRom && type <= DvdRamWriteOnce && type != DvdRwDl; }
+bool IsCheckableDvd(MediumType type) { return IsDvd(type) && type != DvdRwDl; }
 
 // ---- Quality
 

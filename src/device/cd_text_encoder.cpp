@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "base/crc16.h"
 #include "device/cd_text.h"
 #include "device/cd_text_pack.h"
 #include "platform/pointer_check.h"
@@ -22,7 +21,7 @@ class Encoder {
     const std::span blocks(group.Blocks, group.nBlocks);
     for (const koCdTextBlock& block : blocks) KO_TRY(AddBlock(block));
     FillSizeInfo(blocks);
-    for (CdTextPack& pack : packs_.first(count_)) Seal(pack);
+    for (CdTextPack& pack : packs_.first(count_)) pack.Seal();
     return ResultCode::Ok;
   }
 
@@ -139,10 +138,6 @@ class Encoder {
 
   std::span<CdTextPack> PacksOf(size_t number) const {
     return packs_.subspan(blockStarts_[number], blockStarts_[number + 1] - blockStarts_[number]);
-  }
-
-  static void Seal(CdTextPack& pack) {
-    pack.crc = static_cast<uint16_t>(~Crc16(AsBytes(pack).first(offsetof(CdTextPack, crc))));
   }
 
   std::span<CdTextPack> packs_;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bytes.h"
+#include "base/crc16.h"
 #include "base/endian.h"
 
 namespace ko {
@@ -47,6 +49,8 @@ struct CdTextPack {
   unsigned track() const { return trackField & kTrackMask; }
   unsigned block() const { return (blockAndPosition >> kBlockShift) & kBlockMask; }
   unsigned position() const { return blockAndPosition & kLongPosition; }
+
+  void Seal() { crc = static_cast<uint16_t>(~Crc16(AsBytes(*this).first(offsetof(CdTextPack, crc)))); }
 
   CdTextType type;
   uint8_t trackField;

@@ -151,6 +151,9 @@ struct DevTrackEntry {
 // Indexed by track number, and large enough for any that a medium can claim.
 using DevTrackTable = std::array<DevTrackEntry, 256>;
 
+// The highest multiple of the single speed that a speed mask can name.
+inline constexpr uint32_t kHighestSpeedFactor = 32;
+
 struct DevSpeedEntry {
   uint32_t speed = 0;                // kilobytes per second
   uint32_t readSpeed = 0xFFFFFFFF;   // a host's SpeedParam1

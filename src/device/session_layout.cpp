@@ -211,7 +211,7 @@ LinkSizes LinkSizesOf(MediumType type) {
 }
 
 uint32_t BlockingFactorOf(const DevMediumInfo& info) {
-  if (info.type >= DvdRom && info.type <= DvdRamWriteOnce) return kDvdEccBlock;
+  if (IsDvd(info.type)) return kDvdEccBlock;
   if (IsBluRay(info.type) || IsOneOf(info.type, HdDvdRom, HdDvdR, HdDvdRw)) return kBdEccBlock;
   if (IsOneOf(info.type, Worm512, Mo512) && info.blockSize != 0) return 64 * kKiB / info.blockSize;
   return 1;

@@ -22,7 +22,7 @@ MediumType FsVolumeMedia::GetMediaType() const {
 
 uint32_t FsVolumeMedia::blockingFactor() const {
   using enum MediumType;
-  if (mediaType_ >= DvdRom && mediaType_ <= DvdRamWriteOnce && mediaType_ != DvdRwDl) return kDvdEccBlock;
+  if (IsDvd(mediaType_) && mediaType_ != DvdRwDl) return kDvdEccBlock;
   if (IsBluRay(mediaType_) || IsOneOf(mediaType_, Worm512, Mo512, HdDvdRom, HdDvdR, HdDvdRw)) return kBdEccBlock;
   return 1;
 }

@@ -14,7 +14,6 @@ namespace {
 // Stale volume descriptors and anchors at the start of a medium must not survive.
 constexpr uint64_t kSectorsAlwaysWritten = 1024;
 constexpr uint64_t kShortestPassInPackets = 2;
-constexpr uint32_t kMessagesPerPass = 1000;
 
 // From this length on, a transfer is not worth copying into the queue.
 constexpr uint64_t kDirectTransfer = kRecBufferSize / 2;
@@ -205,7 +204,7 @@ ResultCode ZoneWriter::MoveOn(Window window, uint64_t length) {
   if (inPlace_ && !verifier_) KO_TRY(FsMapError(medium_.GetDevice()->IncFlush(window, FlushKind::Packet)));
   queueOffset_ += length;
   moved_ = true;
-  PumpWindowMessages(window, kMessagesPerPass);
+  PumpWindowMessages(window);
   return progress_.Step(window, length);
 }
 

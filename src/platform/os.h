@@ -63,6 +63,9 @@ bool IsValidHandle(void* systemHandle);
 FileTime CsGetSystemTimeAsFileTime();
 // Minutes by which local time is now ahead of UTC. It asks the system, so keep it out of per-file work.
 std::optional<int32_t> CsGetTimeZoneOffset();
+
+inline constexpr uint32_t kMillisecondsPerSecond = 1000;
+
 // Since the system started.
 uint64_t CsGetMilliseconds();
 void CsSleep(uint32_t milliseconds);
@@ -74,7 +77,8 @@ bool IsWindowOfThisProcess(Window window);
 // none and stays in the queue for the host's own loop.
 bool CsPumpMessage(Window window);
 
-inline void PumpWindowMessages(Window window, uint32_t limit) {
+// The limit keeps a window that is never idle from holding up the work.
+inline void PumpWindowMessages(Window window, uint32_t limit = 1000) {
   for (uint32_t count = 0; window && count < limit && CsPumpMessage(window);) ++count;
 }
 

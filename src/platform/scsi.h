@@ -21,6 +21,9 @@ enum class [[nodiscard]] ScsiError{
     Transport,  // the command was lost on the way, or timed out
 };
 
+// The status with which a command ends (SAM-3 5.3.1).
+enum class ScsiStatus : uint8_t { Good = 0x00, CheckCondition = 0x02, Busy = 0x08 };
+
 struct ScsiSense {
   uint8_t key = 0;
   uint8_t code = 0;
@@ -67,6 +70,8 @@ struct ScsiPort {
 
 class ScsiBus {
  public:
+  static constexpr size_t kMaxDrives = 192;
+
   virtual ~ScsiBus() = default;
 
   virtual std::vector<ScsiPort> Scan() = 0;

@@ -8,15 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/os.h"
 #include "platform/scsi.h"
 
 namespace ko {
 namespace {
-
-constexpr unsigned kMaxDrives = 192;
-constexpr unsigned kMillisecondsPerSecond = 1000;
-constexpr uint8_t kStatusCheckCondition = 0x02;
-constexpr uint8_t kStatusBusy = 0x08;
 
 ScsiError ErrorOf(int error) {
   switch (error) {
@@ -61,10 +57,11 @@ class SgDevice final : public ScsiDevice {
     if (ioctl(descriptor_, SG_IO, &request) < 0) return {ErrorOf(errno)};
 
     const size_t transferred = data.size() - std::min<size_t>(data.size(), std::max(request.resid, 0));
-    if (request.status == kStatusCheckCondition || request.sb_len_wr > 0) {
+    const auto status = static_cast<ScsiStatus>(request.status);
+    if (status == ScsiStatus::CheckCondition || request.sb_len_wr > 0) {
       return {ScsiError::CheckCondition, ScsiSense::Parse(sense), transferred};
     }
-    if (request.status == kStatusBusy) return {ScsiError::Busy};
+    if (status == ScsiStatus::Busy) return {ScsiError::Busy};
     if ((request.info & SG_INFO_OK_MASK) != SG_INFO_OK) return {ScsiError::Transport};
     return {ScsiError::Ok, {}, transferred};
   }

@@ -12,10 +12,6 @@
 namespace ko {
 namespace {
 
-constexpr uint8_t kStatusGood = 0x00;
-constexpr uint8_t kStatusCheckCondition = 0x02;
-constexpr uint8_t kStatusBusy = 0x08;
-
 struct PassThroughRequest {
   SCSI_PASS_THROUGH_DIRECT header;
   uint8_t sense[32];
@@ -48,10 +44,10 @@ class PassThroughDevice final : public ScsiDevice {
 
     const size_t transferred = std::min<size_t>(size, header.DataTransferLength);
     CopyBytes(command.in, Bytes(transfer_, transferred));
-    switch (header.ScsiStatus) {
-      case kStatusGood: return {ScsiError::Ok, {}, transferred};
-      case kStatusCheckCondition: return {ScsiError::CheckCondition, ScsiSense::Parse(request.sense), transferred};
-      case kStatusBusy: return {ScsiError::Busy};
+    switch (static_cast<ScsiStatus>(header.ScsiStatus)) {
+      case ScsiStatus::Good: return {ScsiError::Ok, {}, transferred};
+      case ScsiStatus::CheckCondition: return {ScsiError::CheckCondition, ScsiSense::Parse(request.sense), transferred};
+      case ScsiStatus::Busy: return {ScsiError::Busy};
       default: return {ScsiError::Transport};
     }
   }

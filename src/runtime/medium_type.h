@@ -43,6 +43,7 @@ enum class MediumType : uint8_t {
 
 constexpr bool IsCd(MediumType type) { return type <= MediumType::CdRw; }
 constexpr bool IsRecordableCd(MediumType type) { return IsOneOf(type, MediumType::CdR, MediumType::CdRw); }
+constexpr bool IsDvd(MediumType type) { return type >= MediumType::DvdRom && type <= MediumType::DvdRamWriteOnce; }
 constexpr bool IsMagnetoOptical(MediumType type) { return type >= MediumType::Worm2048 && type <= MediumType::Mo8192; }
 constexpr bool IsBluRay(MediumType type) { return type >= MediumType::BdRom && type <= MediumType::BdRe; }
 

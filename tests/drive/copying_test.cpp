@@ -113,6 +113,7 @@ TEST_F(Copying, ALaterSessionIsNotMoved) {
 }
 
 TEST_F(Copying, AnAudioCdKeepsItsGapsCodesAndTexts) {
+  drive.omitsCdTextCrc = true;
   for (const bool atOnce : {true, false}) {
     drive.Insert(SimulatedDisc(DiscKind::CdR));
     ASSERT_OK(SetMode(source.handle(), {}));

@@ -267,6 +267,7 @@ ByteVector SimulatedDrive::Toc(uint8_t format) const {
   if (format == 4) return Answer(28).Set(8, 3, 97 << 16 | 26 << 8 | 66).WithLength();
   Answer answer(4);
   AppendBytes(answer, disc->cdText);
+  for (size_t crc = 4 + 16; omitsCdTextCrc && crc < answer.size(); crc += 18) answer.Set(crc, 2, 0);
   return answer.WithLength();
 }
 

@@ -34,6 +34,7 @@ class SimulatedDrive : public ScsiDevice {
   bool trayLocked = false;
   bool usedByOtherProcess = false;
   bool ignoresTestWrite = false;
+  bool omitsCdTextCrc = false;
   uint32_t writeSpeed = 0;                   // 0: the fastest
   std::map<uint32_t, unsigned> failedReads;  // how often each of these sectors fails to be read
   std::map<uint32_t, unsigned> c2Errors;     // bytes

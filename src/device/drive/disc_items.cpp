@@ -2,6 +2,8 @@
 
 #include <kodeon/cdtext.h>
 
+#include "base/byte_reader.h"
+#include "device/cd_text_pack.h"
 #include "device/dev_session.h"
 #include "device/physical_format.h"
 #include "device/session_layout.h"
@@ -84,8 +86,13 @@ DevStatus ReadCdTextPacks(Mmc& mmc, ByteVector& packs) {
   ByteVector answer(kHeaderSize + KO_CDTEXT_MAX_PACKS * KO_CDTEXT_PACK_SIZE);
   const DevStatus status = mmc.ReadToc(TocFormat::CdText, answer);
   if (Failed(status)) return IsIllegalRequest(status) ? DevStatus::Ok : status;
-  const Bytes data = Slice(Slice(Bytes(answer), 0, sizeof(Be16) + *LoadAt<Be16>(answer)), kHeaderSize);
-  AppendBytes(packs, data.first(RoundDown(data.size(), KO_CDTEXT_PACK_SIZE)));
+  ByteReader reader(Slice(Slice(Bytes(answer), 0, sizeof(Be16) + *LoadAt<Be16>(answer)), kHeaderSize));
+  while (reader.Peek<CdTextPack>()) {
+    auto pack = reader.Read<CdTextPack>();
+    // A drive need not pass the check sums on, and a player ignores packs that are recorded without them.
+    if (pack.crc == 0) pack.Seal();
+    Append(packs, pack);
+  }
   return DevStatus::Ok;
 }
 

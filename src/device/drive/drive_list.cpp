@@ -10,8 +10,6 @@
 namespace ko {
 namespace {
 
-constexpr size_t kMaxDrives = 192;
-
 ScsiBus* otherBus = nullptr;
 std::optional<DevDescList> drives;
 std::atomic<bool> exclusiveMode = true;
@@ -60,7 +58,7 @@ DevDescList BuildDevList(ScsiBus& bus) {
     const DevStatus status = Visit(*listed, [&](Mmc& mmc) { return Identify(mmc, listed->desc); });
     if (Failed(status)) {
       MsgPrint(MsgSeverity::Warning, MsgId::DeviceError, {port.path, DrvGetErrorText(status)});
-    } else if (listed->desc.readableMedia != 0 && list.size() < kMaxDrives) {
+    } else if (listed->desc.readableMedia != 0 && list.size() < ScsiBus::kMaxDrives) {
       list.push_back(std::move(listed));
     }
   }

@@ -12,13 +12,11 @@ namespace {
 using enum MediumType;
 
 constexpr uint32_t kBytesPerKilobyte = 1000;
-constexpr uint32_t kHighestSpeedFactor = 32;
 
 uint32_t SingleSpeedOf(MediumType type) {
   constexpr uint32_t kCd = 176;
   constexpr uint32_t kDvd = 1385;
-  constexpr uint32_t kBd = 4495;
-  return IsCd(type) ? kCd : IsBluRay(type) ? kBd : kDvd;
+  return IsCd(type) ? kCd : IsBluRay(type) ? kBdSingleSpeed : kDvd;
 }
 
 // ---- How the drive records this medium

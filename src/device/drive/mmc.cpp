@@ -150,7 +150,6 @@ constexpr uint8_t kCapabilitiesPage = 0x2A;
 constexpr uint32_t kCommandSeconds = 60;
 constexpr uint32_t kRecordingSeconds = 60 * 60;  // closing a double-layer disc may have to fill a layer
 constexpr uint32_t kFormattingSeconds = 8 * 60 * 60;
-constexpr uint32_t kMillisecondsPerSecond = 1000;
 
 // The sense of a drive that will be ready if one waits.
 constexpr DevStatus kBecomingReady = SenseStatus(SenseKey::NotReady, 0x04, 0x01);
@@ -244,8 +243,7 @@ DevStatus Mmc::AlterInBackground(Window window, Bytes cdb, Bytes data) {
 
 DevStatus Mmc::Poll(Window window, uint32_t seconds) {
   constexpr uint32_t kLongestPause = 100;
-  constexpr uint32_t kMessagesPerPause = 1000;
-  for (Patience patience(seconds, kLongestPause);; PumpWindowMessages(window, kMessagesPerPause)) {
+  for (Patience patience(seconds, kLongestPause);; PumpWindowMessages(window)) {
     const DevStatus status = TestUnitReady();
     const bool passing =
         IsStillWorking(status) || status == kBecomingReady || SenseKeyOf(status) == SenseKey::UnitAttention;

@@ -94,15 +94,20 @@ struct BufferCapacityData {
   Be32 blank;
 };
 
+// In kilobytes per second.
+inline constexpr uint32_t kBdSingleSpeed = 4495;
+
 // 6.8.2.5; speeds are in kilobytes per second.
 struct WriteSpeedDescriptor {
+  static constexpr int kRotationControlShift = 3;
+
   uint8_t flags;
   uint8_t reserved[3];
   Be32 endAddress;
   Be32 readSpeed;
   Be32 writeSpeed;
 
-  uint8_t rotationControl() const { return flags >> 3 & 0x03; }
+  uint8_t rotationControl() const { return flags >> kRotationControlShift & 0x03; }
 };
 static_assert(sizeof(WriteSpeedDescriptor) == 16);
 

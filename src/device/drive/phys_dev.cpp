@@ -119,14 +119,14 @@ DevStatus PhysDev::SetSpeedEx(Window window, const DevSpeedEntry* entry, bool si
 }
 
 DevStatus PhysDev::SendSpeed(const DevSpeedEntry& entry) {
-  constexpr int kRotationControlShift = 3;
   const DevSpeedTable& table = medium_.speeds;
   const DevSpeedEntry offered = table.entries.empty() ? DevSpeedEntry{entry.speed, entry.speed, info().capacity}
                                                       : table.entries[ChooseSpeed(table, entry.speed)];
   const auto either = [](uint32_t given, uint32_t fallback) {
     return IsOneOf(given, 0U, UINT32_MAX) ? fallback : given;
   };
-  const WriteSpeedDescriptor speed{.flags = static_cast<uint8_t>(entry.rotationControl << kRotationControlShift),
+  const auto flags = static_cast<uint8_t>(entry.rotationControl << WriteSpeedDescriptor::kRotationControlShift);
+  const WriteSpeedDescriptor speed{.flags = flags,
                                    .endAddress = either(entry.endAddress, offered.endAddress),
                                    .readSpeed = either(entry.readSpeed, offered.readSpeed),
                                    .writeSpeed = offered.speed};

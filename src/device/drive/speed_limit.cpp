@@ -4,15 +4,15 @@
 
 #include "base/bytes.h"
 #include "device/bd_disc_information.h"
+#include "device/drive/mmc_records.h"
 
 namespace ko {
 namespace {
 
-// The single speed in centimetres per second, which depends on the density of the disc, and in kilobytes per second.
+// The single speed in centimetres per second, which depends on the density of the disc.
 constexpr uint32_t kSingleVelocity = 492;
 constexpr uint32_t kDenseSingleVelocity = 455;
-constexpr uint32_t kSingleSpeed = 4495;
-constexpr uint32_t kSpeedTolerance = kSingleSpeed / 10;
+constexpr uint32_t kSpeedTolerance = kBdSingleSpeed / 10;
 
 uint32_t DistanceFromMultiple(uint32_t value, uint32_t unit) { return std::min(value % unit, unit - value % unit); }
 
@@ -48,7 +48,7 @@ uint32_t LimitWriteSpeed(Window window, DevObject& device) {
 
   // When every speed is too fast, the slowest comes nearest.
   size_t index = table.current.value_or(0);
-  while (index + 1 < table.entries.size() && (table.entries[index].speed + kSpeedTolerance) / kSingleSpeed > factor) {
+  while (index + 1 < table.entries.size() && (table.entries[index].speed + kSpeedTolerance) / kBdSingleSpeed > factor) {
     ++index;
   }
   if (index == 0) return 0;

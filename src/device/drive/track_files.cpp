@@ -111,7 +111,6 @@ class TrackFileWriter {
 
 ResultCode WriteTrackFile(Window window, DevObject& source, DevReadTracksParam param, uint8_t number,
                           const HostPath& basePath) {
-  constexpr uint32_t kMessagesPerBuffer = 1000;
   DevCopyTrackInfo track;
   KO_TRY(source.CopyGetTrackInfo(window, number, track));
   const HostPath path = TrackFilePath(basePath, number, track.mode == CopyTrackMode::Audio);
@@ -132,7 +131,7 @@ ResultCode WriteTrackFile(Window window, DevObject& source, DevReadTracksParam p
     }
     if (Failed(written = file.Add(buffer))) return DevReadAnswer::Stop;
     bar.SetPos(Remainder(buffer.firstSector + buffer.sectors, track.start));
-    PumpWindowMessages(window, kMessagesPerBuffer);
+    PumpWindowMessages(window);
     return bar.HasBeenCancelled() ? DevReadAnswer::Cancel : DevReadAnswer::Continue;
   });
 

@@ -11,7 +11,6 @@ namespace {
 
 constexpr size_t kBufferSize = size_t{256} * kKiB;
 constexpr uint64_t kSizeWorthABar = uint64_t{20} * kMiB;
-constexpr uint32_t kMessagesPerRefill = 1000;
 
 uint32_t StartedMib(uint64_t size) { return Saturate<uint32_t>(DivideRoundingUp(size, kMiB)); }
 
@@ -65,7 +64,7 @@ ResultCode StreamReader::Refill() {
 }
 
 void StreamReader::UpdateProgress() {
-  PumpWindowMessages(window_, kMessagesPerRefill);
+  PumpWindowMessages(window_);
   if (!bar_) return;
   const auto mib = Saturate<uint32_t>(position() / kMiB);
   if (std::exchange(shownMib_, mib) != mib) bar_->SetPos(mib);
