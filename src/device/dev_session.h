@@ -82,6 +82,9 @@ struct DevSessionTrack {
   uint8_t number = 0;
   uint32_t start = 0;
   LayoutChanges changes = LayoutChanges::None;
+
+  // The sectors that the caller sends in front of the track.
+  uint32_t writtenPreGap() const { return Has(flags, SessionTrackFlags::PreGapWritten) ? preGap : 0; }
 };
 
 struct DevSessionParam {

@@ -147,6 +147,7 @@ ResultCode FsVolumeZoneDisc::Write(Window window) {
   std::optional<uint32_t> readStart;
   if (read.withPreGap) KO_TRY(FindStartOfPreGap(window, *device, read.selection, PreGapToSend(), readStart));
 
+  KO_TRY(zone()->BeginPreGap(window, PreGapToSend()));
   TrackRelay relay(*zone(), window, PreGapToSend(), size() / zone()->sectorSize(), readStart, read.ignoreReadErrors);
   return relay.Finish(
       device->VerifyTracks(window, read, [&](const DevReadReport& buffer) { return relay.CopyCB(buffer); }));

@@ -90,6 +90,7 @@ ResultCode FsVolumeZoneImage::Write(Window window) {
   File file;
   KO_TRY(CheckFile(file.Open(path_), MsgId::FileOpen, path_));
   file.Seek(transferOffset_ - preGap);
+  KO_TRY(zone()->BeginPreGap(window, PreGapToSend()));
   KO_TRY(SendFromFile(window, file, preGap, &FsVolumeZone::SendRecPreGap));
   KO_TRY(SendFromFile(window, file, fromFile, &FsVolumeZone::SendRecData));
   Ignore(CheckFile(file.Close(), MsgId::FileClose, path_));

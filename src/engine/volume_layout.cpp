@@ -108,6 +108,7 @@ ResultCode VolumeLayout::BindToTrack(FsVolumeZone& zone, size_t index) const {
   if (zone.Has(ZoneFlags::Protected)) return ReportInternalError("Protected zone in FsVolume::Update()");
   const DevSessionTrack& track = session_.tracks[index];
   zone.SetTrackNumber(track.number);
+  zone.SetWrittenPreGap(track.writtenPreGap());
   if (zone.Has(ZoneFlags::LaidOut) && zone.start() != track.start) return ResultCode::NoSpace;
   zone.SetExtent(track.start, zone.length());
   return ResultCode::Ok;

@@ -89,6 +89,10 @@ class FsVolumeZone : private ListLink<FsVolumeZone> {
     postGap_ = postGap;
   }
 
+  // The sectors that the medium expects in front of the zone, as of the last layout.
+  uint32_t writtenPreGap() const { return writtenPreGap_; }
+  void SetWrittenPreGap(uint32_t sectors) { writtenPreGap_ = sectors; }
+
   // Puts the item behind all of lower or equal priority (a meta item in the meta zone, if any) and
   // prepares it unless it was here before. A refused item is left outside every zone.
   ResultCode AddData(FsVolumeZoneData& item);
@@ -135,7 +139,10 @@ class FsVolumeZone : private ListLink<FsVolumeZone> {
   virtual ResultCode SendRecGap(Window window, uint64_t length);  // zeros, or passed over
   // Passes over bytes that are on the medium already, then sends a gap.
   ResultCode SendRecSkip(Window window, uint64_t skip, uint64_t gap = 0);
-  // Sends bytes of the pre-gap, which lie in front of the zone: only before any other transfer.
+  // The pre-gap lies in front of the zone and goes before any other transfer: first the number of
+  // sectors to come, then their bytes. Where the medium has chosen another length, the beginning is
+  // filled with zeros or left out, so that the track stays in its place.
+  ResultCode BeginPreGap(Window window, uint32_t sectors);
   ResultCode SendRecPreGap(Window window, Bytes data);
 
   // Two scratch buffers of kRecBufferSize bytes, for the length of an item's Write. Sending leaves
@@ -172,6 +179,7 @@ class FsVolumeZone : private ListLink<FsVolumeZone> {
   FsVolumeZoneData* LastAtOrBelow(DataPriority priority) const;
   ResultCode PrepareItems(FsVolumeZoneData*& lastPrepared);
   ResultCode CheckTransfer(uint64_t length, const char* complaint) const;
+  ResultCode CheckNothingSent() const;
   ResultCode GetBuffer(MutableBytes (ZoneWriter::*which)() const, MutableBytes& buffer) const;
   ResultCode WriteItems(Window window);
   // Where the recorded items from this one on end, and the new item that follows them.
@@ -191,6 +199,7 @@ class FsVolumeZone : private ListLink<FsVolumeZone> {
   uint32_t length_ = 0;
   uint32_t preGap_ = 0;
   uint32_t postGap_ = 0;
+  uint32_t writtenPreGap_ = 0;
   List<FsVolumeZoneData, FsVolumeZoneData> items_;
   std::map<DataPriority, FsVolumeZoneData*> lastOfPriority_;
   std::vector<std::unique_ptr<FsVolumeZoneSeparator>> markers_;

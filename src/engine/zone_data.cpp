@@ -67,10 +67,6 @@ uint32_t FsVolumeZoneData::GetSectorAddress() const {
   return static_cast<uint32_t>(OffsetOnMedium(*zone_, offset_) / zone_->sectorSize());
 }
 
-bool FsVolumeZoneData::IsFixedAtOffset(const FsVolumeZone* zone, uint64_t offset) const {
-  return (!zone || zone == zone_) && Has(ZoneDataFlags::Fixed) && offset_ == offset;
-}
-
 ResultCode FsVolumeZoneSeparator::Place(Window) {
   KO_TRY(CheckSeparatorIsEmpty(*this));
   return MoveIntoWindow();

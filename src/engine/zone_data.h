@@ -85,9 +85,6 @@ class FsVolumeZoneData : private ListLink<FsVolumeZoneData>, public PooledObject
   uint32_t GetBlockAddress() const;
   uint32_t GetSectorAddress() const;
 
-  // A null zone stands for any zone.
-  bool IsFixedAtOffset(const FsVolumeZone* zone, uint64_t offset) const;
-
  protected:
   // The item has come into a zone, or the zone's mode has changed: set the unit and whatever else
   // follows from the mode. A failure keeps the item out of the zone.

@@ -82,9 +82,18 @@ ResultCode FsVolumeZone::SendRecSkip(Window window, uint64_t skip, uint64_t gap)
   return writer_->Skip(window, skip, gap);
 }
 
+ResultCode FsVolumeZone::CheckNothingSent() const {
+  if (writer_ && writer_->position() == 0) return ResultCode::Ok;
+  return ReportInternalError("Illegal request in FsVolumeZone::SendRecPreGap()");
+}
+
+ResultCode FsVolumeZone::BeginPreGap(Window window, uint32_t sectors) {
+  KO_TRY(CheckNothingSent());
+  return writer_->BeginPreGap(window, sectors);
+}
+
 ResultCode FsVolumeZone::SendRecPreGap(Window window, Bytes data) {
-  if (!writer_ || writer_->position() != 0)
-    return ReportInternalError("Illegal request in FsVolumeZone::SendRecPreGap()");
+  KO_TRY(CheckNothingSent());
   return writer_->SendPreGap(window, data);
 }
 

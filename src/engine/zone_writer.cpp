@@ -120,9 +120,21 @@ ResultCode ZoneWriter::WriteByAddress(Window window, const uint8_t* data, uint32
   return CheckWritten(status, written, length);
 }
 
-// The pre-gap is neither part of the zone nor of the progress bar's range, and it is not compared.
+ResultCode ZoneWriter::BeginPreGap(Window window, uint32_t sectors) {
+  preGapSurplus_ = uint64_t{Remainder(sectors, zone_.writtenPreGap())} * zone_.sectorSize();
+  for (; sectors < zone_.writtenPreGap(); ++sectors) KO_TRY(TransmitPreGap(window, nullptr, zone_.sectorSize()));
+  return ResultCode::Ok;
+}
+
 ResultCode ZoneWriter::SendPreGap(Window window, Bytes data) {
-  if (!verifier_) KO_TRY(medium_.WrData(window, data.data(), static_cast<uint32_t>(data.size())));
+  const Bytes kept = Slice(data, preGapSurplus_);
+  preGapSurplus_ -= data.size() - kept.size();
+  return TransmitPreGap(window, kept.data(), kept.size());
+}
+
+// The pre-gap is neither part of the zone nor of the progress bar's range, and it is not compared.
+ResultCode ZoneWriter::TransmitPreGap(Window window, const uint8_t* data, uint64_t length) {
+  if (!verifier_ && length != 0) KO_TRY(medium_.WrData(window, data, static_cast<uint32_t>(length)));
   return progress_.Step(window, 0);
 }
 

@@ -48,6 +48,7 @@ class ZoneWriter {
   // Null data stand for zeros.
   ResultCode Send(Window window, const uint8_t* data, uint64_t length);
   ResultCode SendGap(Window window, uint64_t length);
+  ResultCode BeginPreGap(Window window, uint32_t sectors);
   ResultCode SendPreGap(Window window, Bytes data);
   bool CanSkip(uint64_t recorded) const;
   ResultCode Skip(Window window, uint64_t recorded, uint64_t gap);
@@ -60,6 +61,7 @@ class ZoneWriter {
   ResultCode Flush(Window window, size_t length);
   ResultCode FlushWholePackets(Window window);
   ResultCode Transmit(Window window, const uint8_t* data, uint32_t length);
+  ResultCode TransmitPreGap(Window window, const uint8_t* data, uint64_t length);
   ResultCode WriteByAddress(Window window, const uint8_t* data, uint32_t length);
 
   ResultCode ReadBack(Window window, size_t length);
@@ -72,9 +74,10 @@ class ZoneWriter {
   SendBuffers& buffers_;
   RecordingProgress& progress_;
   FsVolumeVerify* verifier_;
-  bool inPlace_;         // the medium is written by address, anywhere
-  uint64_t skipLimit_;   // as an offset in the zone
-  uint32_t packetSize_;  // the medium gets only whole packets; 1 when it takes a stream
+  bool inPlace_;                // the medium is written by address, anywhere
+  uint64_t skipLimit_;          // as an offset in the zone
+  uint32_t packetSize_;         // the medium gets only whole packets; 1 when it takes a stream
+  uint64_t preGapSurplus_ = 0;  // bytes still to be left out
   uint64_t queueOffset_ = 0;
   size_t queued_ = 0;
   bool moved_ = false;  // the next write does not continue the last

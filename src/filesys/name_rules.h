@@ -1,7 +1,9 @@
 // The rules by which a file set turns the name of an object into an identifier, and the limits of its tree.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "base/flags.h"
 #include "filesys/object_id.h"
@@ -55,6 +57,20 @@ struct NameRules {
 struct NameSuffix {
   uint32_t value = 0;
   uint32_t digits = 0;
+
+  // The mark and the digits, in at most `room` characters: the high digits go first.
+  EntryName Text(char16_t mark, uint32_t room) const {
+    constexpr std::u16string_view kHexDigits = u"0123456789ABCDEF";
+    constexpr uint32_t kBitsPerDigit = 4;
+    constexpr uint32_t kMaxDigits = 8;
+    EntryName text;
+    if (digits == 0 || room == 0) return text;
+    text.Append(mark);
+    for (uint32_t digit = std::min({digits, kMaxDigits, room - 1}); digit-- > 0;) {
+      text.Append(kHexDigits[(value >> kBitsPerDigit * digit) % kHexDigits.size()]);
+    }
+    return text;
+  }
 };
 
 }  // namespace ko

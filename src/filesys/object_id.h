@@ -63,6 +63,12 @@ class EntryName : public ShortSequence<char16_t> {
 // The names of a directory itself and of its parent.
 constexpr bool IsDotName(std::u16string_view name) { return name == u"." || name == u".."; }
 
+// False for an imported name that could lead a host that extracts the volume out of its directory.
+constexpr bool IsSafeName(std::u16string_view name) {
+  constexpr std::u16string_view kForbidden(u"/\\\0", 3);
+  return !name.empty() && !IsDotName(name) && name.find_first_of(kForbidden) == name.npos;
+}
+
 inline void MakeUpperCase(std::span<char16_t> text) {
   for (char16_t& unit : text) {
     if (unit >= u'a') unit = unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : CsCharUpper(unit);

@@ -58,7 +58,7 @@ class CopiedTrack : public testing::Test {
 
     DevSessionParam session = SessionFor(volume);
     session.recordingMode = RecordingMode::SessionAtOnce;
-    session.tracks[0].preGap = kPreGapSectors;
+    session.tracks[0].preGap = withPreGap ? track.trackParam().PreGapLength : kPreGapSectors;
     SetFlag(session.tracks[0].flags, SessionTrackFlags::PreGapWritten, withPreGap);
     KO_TRY(Record(volume, recorder.device(), session, &drive));
 
@@ -140,6 +140,23 @@ TEST_F(CopiedTrack, AudioComesOutLittleEndianLeftFirstWithItsPreGap) {
     EXPECT_TRUE(SameBytes(recorded, expected));
     ASSERT_OK(CopyFile(source, param, false)) << log.text();
     EXPECT_TRUE(SameBytes(recorded, Bytes(expected).last(kSectors * kRawSectorSize)));
+  }
+}
+
+TEST_F(CopiedTrack, StaysInItsPlaceWhenTheMediumChoosesAnotherPreGap) {
+  const struct {
+    uint32_t mode, sectorSize, preGap;
+  } cases[] = {{KO_TRACK_MODE_AUDIO, 2352, 32}, {KO_TRACK_MODE_MODE1, 2048, 32}, {KO_TRACK_MODE_MODE1, 2048, 300}};
+  for (const auto& [mode, sectorSize, preGap] : cases) {
+    const ByteVector source = RandomBytes((preGap + kSectors) * sectorSize);
+    koTrackParam param = WholeFile(mode, sectorSize);
+    param.PreGapLength = preGap;
+    param.PreGapInFile = 1;
+
+    ByteVector expected(Remainder(kPreGapSectors, preGap) * sectorSize);
+    AppendBytes(expected, Bytes(source).subspan(Remainder(preGap, kPreGapSectors) * sectorSize));
+    ASSERT_OK(CopyFile(source, param, true)) << log.text();
+    EXPECT_TRUE(SameBytes(recorded, expected)) << mode << " " << preGap;
   }
 }
 

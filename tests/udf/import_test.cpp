@@ -121,6 +121,12 @@ class Specimen : public UdfTestVolume {
     TAG tag = At<TAG>(sector, offset);
     tag.Store(Block(sector).subspan(offset, sizeof(TAG) + tag.crcLength));
   }
+  // To another name of three letters.
+  void RenameDirectory(std::string_view name) {
+    CopyBytes(Block(rootStream).subspan(40 + sizeof(FileIdentifierDescriptor) + 1), TextBytes(name));
+    Edit<FileIdentifierDescriptor>(
+        rootStream, [](auto&) {}, 40);
+  }
   template <class Descriptor>
   void EditFirst(const std::function<void(Descriptor&)>& change) {
     Edit(SectorsOf(Descriptor::kTagId).at(0), change);
@@ -209,6 +215,8 @@ TEST(UdfImport, RefusesDamagedVolumes) {
        [](Specimen& s) {
          s.Edit<FileIdentifierDescriptor>(s.rootStream, [](auto& entry) { entry.implementationUseLength = 60000; });
        }},
+      {"Illegal identifier", [](Specimen& s) { s.RenameDirectory("../"); }},
+      {"Illegal identifier", [](Specimen& s) { s.RenameDirectory("a\\b"); }},
       {"listed more than once",
        [](Specimen& s) {
          const LongAdField directory = s.At<FileIdentifierDescriptor>(s.rootStream, 40).icb;

@@ -10,12 +10,8 @@ constexpr DevStatus kInvalidAddressForWrite = SenseStatus(SenseKey::IllegalReque
 
 }  // namespace
 
-uint32_t SessionWriter::writtenPreGap() const {
-  return Has(track().flags, SessionTrackFlags::PreGapWritten) ? track().preGap : 0;
-}
-
 uint64_t SessionWriter::trackBytes() const {
-  return (uint64_t{writtenPreGap()} + track().length + track().postGap) * SectorModeSize(track().mode);
+  return (uint64_t{track().writtenPreGap()} + track().length + track().postGap) * SectorModeSize(track().mode);
 }
 
 DevStatus SessionWriter::Write(const uint8_t* data, uint64_t size, uint64_t& written) {
@@ -43,7 +39,7 @@ DevStatus SessionWriter::BeginTrack() {
   if (current_ == 0) KO_TRY(BeginSessionAtOnce());
   KO_TRY(WriteGapBefore());
   stream_ = disc_.StreamAt(track().start - track().preGap, format);
-  leadingBytes_ = uint64_t{track().preGap - writtenPreGap()} * format.callerSize;
+  leadingBytes_ = uint64_t{track().preGap - track().writtenPreGap()} * format.callerSize;
   return stream_->Put(nullptr, leadingBytes_);
 }
 

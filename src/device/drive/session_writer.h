@@ -29,7 +29,6 @@ class SessionWriter {
  private:
   const DevSessionTrack& track() const { return session_.tracks[current_]; }
   WriteType writeType() const { return session_.atOnce() ? WriteType::SessionAtOnce : WriteType::TrackAtOnce; }
-  uint32_t writtenPreGap() const;
   uint64_t trackBytes() const;
 
   DevStatus BeginTrack();

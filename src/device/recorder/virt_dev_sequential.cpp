@@ -102,7 +102,7 @@ DevStatus VirtDev::BeginSequentialTrack() {
   writer_.SetReadBack(false);
   KO_TRY(writer_.Begin(track.number, 0));
 
-  const uint64_t preGap = Has(track.flags, SessionTrackFlags::PreGapWritten) ? track.preGap : 0;
+  const uint64_t preGap = track.writtenPreGap();
   pending_.trackByteSize = (preGap + track.length + track.postGap) * SectorModeSize(track.mode);
   pending_.trackBegun = true;
   return DevStatus::Ok;

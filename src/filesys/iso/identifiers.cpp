@@ -13,7 +13,6 @@ namespace {
 
 constexpr char kReplacement = '_';
 constexpr char16_t kFirstNonAscii = 0x80;
-constexpr uint32_t kMaxSuffixDigits = 8;
 
 char16_t BigEndianUnit(const uint8_t* bytes) { return static_cast<char16_t>(bytes[0] << 8 | bytes[1]); }
 
@@ -155,14 +154,10 @@ class IdParts {
   void AddSuffix(NameSuffix suffix) {
     const uint32_t width = fileSet_.characterSize();
     const uint32_t nameRoom = std::min(limits_.name, Room());
-    const uint32_t characters = std::min(std::min(suffix.digits, kMaxSuffixDigits) + 1, nameRoom / width);
-    if (characters == 0) return;
-
-    EntryName text;
-    text.Append(Has(fileSet_.rules().flags, NameFlags::Relaxed) ? u'~' : u'_');
-    for (uint32_t digit = characters - 1; digit-- > 0;)
-      text.Append(u"0123456789ABCDEF"[suffix.value >> 4 * digit & 0xF]);
-    name_.Cut(nameRoom - characters * width);
+    const char16_t mark = Has(fileSet_.rules().flags, NameFlags::Relaxed) ? u'~' : u'_';
+    const EntryName text = suffix.Text(mark, nameRoom / width);
+    if (text.empty()) return;
+    name_.Cut(nameRoom - static_cast<uint32_t>(text.size()) * width);
     name_.Append(text.view());
     extension_.Cut(Room() - name_.size());
   }

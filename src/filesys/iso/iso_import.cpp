@@ -68,16 +68,12 @@ Bytes WithoutVersion(Bytes identifier, size_t width) {
   return identifier;
 }
 
-// Refuses what could lead a host that extracts the volume out of its directory.
 ResultCode MakeId(FileSetType type, const DirectoryRecord& record, Bytes identifier, ObjectId& id) {
-  constexpr std::u16string_view kForbidden(u"/\\\0", 3);
   const size_t width = type == FileSetType::Joliet ? sizeof(char16_t) : 1;
   identifier = identifier.first(RoundDown(identifier.size(), width));
   if (!Has(record.flags, IsoFileFlags::Directory)) identifier = WithoutVersion(identifier, width);
 
-  const EntryName name = IsoDecodeId(type, identifier);
-  if (identifier.size() > kMaxIsoIdLength || name.empty() || IsDotName(name.view()) ||
-      name.view().find_first_of(kForbidden) != std::u16string_view::npos) {
+  if (identifier.size() > kMaxIsoIdLength || !IsSafeName(IsoDecodeId(type, identifier).view())) {
     return Refuse("Illegal identifier found in Directory Record in ISO volume");
   }
   id = ObjectId(identifier);

@@ -12,7 +12,6 @@ namespace {
 
 constexpr size_t kUniqueTextLength = 16;
 constexpr size_t kMaxVolumeIdLength = 32;
-constexpr uint32_t kMaxSuffixDigits = 8;
 
 bool IsWide(const ObjectId& dChars) { return !dChars.empty() && *dChars.begin() == Raw(Compression::Wide); }
 
@@ -24,12 +23,6 @@ void Cut(EntryName& text, size_t limit, bool& changed) {
     text.Resize(limit - 1);
     changed = true;
   }
-}
-
-void AppendSuffix(EntryName& name, uint32_t value, uint32_t digits) {
-  constexpr std::u16string_view kHexDigits = u"0123456789ABCDEF";
-  name.Append(u'~');
-  while (digits-- > 0) name.Append(kHexDigits[(value >> (4 * digits)) % kHexDigits.size()]);
 }
 
 }  // namespace
@@ -58,17 +51,14 @@ ResultCode UdfFileSet::MakeIdFromObjectName(EntryKind kind, std::u16string_view 
   if (IsWide(stemId) || IsWide(extensionId)) limits = {limits.name / 2, limits.extension / 2, limits.total / 2};
 
   // The suffix has the first claim on the room, then the extension with its dot.
-  const uint32_t suffixLength =
-      suffix.digits == 0 ? 0 : std::min({std::min(suffix.digits, kMaxSuffixDigits) + 1, limits.name, limits.total});
-  const size_t room = limits.total - suffixLength;
+  const EntryName suffixText = suffix.Text(u'~', std::min(limits.name, limits.total));
+  const size_t room = limits.total - suffixText.size();
   EntryName extension = GetStringFromId(extensionId);
   Cut(extension, std::min<size_t>(limits.extension + 1, room), changed);
   EntryName whole = GetStringFromId(stemId);
-  Cut(whole, std::min<size_t>(limits.name - suffixLength, room - extension.size()), changed);
-  if (suffixLength != 0) {
-    AppendSuffix(whole, suffix.value, suffixLength - 1);
-    changed = true;
-  }
+  Cut(whole, std::min<size_t>(limits.name - suffixText.size(), room - extension.size()), changed);
+  changed |= !suffixText.empty();
+  whole.Append(suffixText);
   whole.Append(extension);
 
   id = PutDChars(whole.view(), ObjectId::kCapacity);

@@ -206,6 +206,9 @@ ResultCode UdfDirImport::ReadEntry(Window window, ObjectId& id, koObjectInfo& in
     KO_TRY(TakeDescriptor(window, descriptor, id));
   } while (Has(descriptor.characteristics, FileCharacteristics::Deleted | FileCharacteristics::Parent));
 
+  if (!IsSafeName(GetDChars(id).value_or(EntryName()).view())) {
+    return RefuseUdfVolume("Illegal identifier found in File Identifier Descriptor in UDF volume");
+  }
   KO_TRY(reader_.ReadIcb(window, LONG_AD::ReadLong(descriptor.icb), info, extents));
   if (Has(descriptor.characteristics, FileCharacteristics::Directory)) info.Attributes |= KO_OBJECT_DIRECTORY;
   if (Has(descriptor.characteristics, FileCharacteristics::Hidden)) info.Attributes |= KO_OBJECT_HIDDEN;

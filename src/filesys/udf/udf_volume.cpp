@@ -199,6 +199,15 @@ ResultCode UdfVolume::MapLsn2Lba(const FsVolumeZoneData& item, LONG_AD& address)
   return ReportInternalError("Illegal LSN detected in UdfVolume::MapLsn2Lba()");
 }
 
+ResultCode UdfVolume::CheckFilesLieInPartition() const {
+  return fileSet_->root().ForEachDescendant([this](const DirEntry& entry) {
+    const FsVolumeZoneData* contents = entry.dataItem();
+    const bool hasAddress = contents && contents->Has(ZoneDataFlags::Placed | ZoneDataFlags::Recorded);
+    LONG_AD address;
+    return hasAddress && contents->size() != 0 ? MapLsn2Lba(*contents, address) : ResultCode::Ok;
+  });
+}
+
 uint64_t UdfVolume::TakeUniqueId() {
   const uint64_t id = nextUniqueId_++;
   if (static_cast<uint32_t>(nextUniqueId_) == 0) nextUniqueId_ += kFirstUniqueId;

@@ -108,6 +108,8 @@ class UdfVolume {
   uint32_t GetPartitionLength() const;
   // The partition and the block in which `item` starts, with a length of 0.
   ResultCode MapLsn2Lba(const FsVolumeZoneData& item, LONG_AD& address) const;
+  // Fails when the contents of a file cannot be addressed from the partition.
+  ResultCode CheckFilesLieInPartition() const;
 
   uint64_t nextUniqueId() const { return nextUniqueId_; }
   uint64_t TakeUniqueId();

@@ -5,6 +5,7 @@
 
 #include "base/numbers.h"
 #include "base/sector.h"
+#include "engine/medium.h"
 #include "engine/zone.h"
 #include "filesys/udf/priorities.h"
 #include "filesys/udf/udf_volume.h"
@@ -18,9 +19,6 @@ constexpr uint32_t kSmallestBlock = 512;
 
 // The recognition sequence starts at byte 32,768 of the volume and gives each descriptor at least 2,048 bytes.
 constexpr uint32_t kSystemAreaSectors = 16;
-
-// A CD track is at least four seconds long.
-constexpr uint32_t kShortestCdTrack = 4 * kFramesPerSecond;
 
 constexpr uint32_t kSequenceAlignment = 16;
 // A volume that can be overwritten has room for the integrity descriptors of later changes.
@@ -97,7 +95,7 @@ ResultCode UdfAnchor::Place(Window window) {
 
 // Readers look for these anchors from the last sector of the track, of the medium, or of the last block written.
 uint32_t UdfAnchor::ChooseEndSector(Window window, uint32_t proposed, uint32_t sectorsBehind) const {
-  if (IsCd(volume_.GetMediaType())) return std::max(proposed, kShortestCdTrack - 1 - sectorsBehind);
+  if (IsCd(volume_.GetMediaType())) return std::max(proposed, kCdMinTrackLength - 1 - sectorsBehind);
   const uint32_t available = volume_.GetAvailableSectors(window);
   if (uint64_t{proposed} + sectorsBehind < available) return available - 1 - sectorsBehind;
   return RoundUp(proposed + 1, zone()->GetBlockingFactor()) - 1;
@@ -152,6 +150,10 @@ ResultCode UdfPartitionSeparator::Prepare() {
 // On an overwritable medium the partition takes all that the structures at the end leave.
 ResultCode UdfPartitionSeparator::Place(Window window) {
   if (priority() == udf_priority::kPartitionEnd) {
+    // Otherwise only the File Entry would notice, when the disc has been started.
+    const FsVolumeMedia* medium = zone()->writeMedium();
+    if (medium && medium->IsWriting()) KO_TRY(volume_.CheckFilesLieInPartition());
+
     const uint32_t available = volume_.GetAvailableSectors(window);
     const uint32_t room = available - std::min(available, volume_.GetEndSectors());
     SetWindow(uint64_t{RoundDown(room, zone()->GetBlockingFactor())} * zone()->sectorSize());
