@@ -5,43 +5,6 @@
 
 namespace ko {
 
-ResultCode DataVolume::DirectRecCheck(Window window, uint32_t title, const koDirectRecParam& param,
-                                      koDirectRecInfo& info) {
-  return VdrCheck(window, title, param, info);
-}
-
-ResultCode DataVolume::DirectRecBegin(Window window, uint32_t title, const koDirectRecParam& param,
-                                      koDirectRecInfo& info) {
-  return VdrBegin(window, title, param, info);
-}
-
-ResultCode DataVolume::DirectRecWrite(Window window, Bytes sectors, koDirectRecInfo& info) {
-  return VdrWrite(window, sectors, info);
-}
-
-ResultCode DataVolume::DirectRecEnd(Window window) { return VdrEnd(window); }
-
-ResultCode DataVolume::DirectRecRetrieveFile(Window window, uint32_t section, koDirectRecInfo& info) {
-  KO_TRY(CheckMediumIsReady(window));
-  return VdrRetrieveFile(section, info);
-}
-
-ResultCode DataVolume::DirectRecRecoverFile(Window window, uint32_t sectorCount) {
-  KO_TRY(CheckMediumIsReady(window));
-  return VdrRecoverFile(window, sectorCount);
-}
-
-ResultCode DataVolume::DirectRecDeleteFile(Window window) {
-  KO_TRY(CheckMediumIsReady(window));
-  if (fileSetMask() == FileSetMask::None) return ReportBadRequest("Session must first be added");
-  return VdrDeleteFile(window);
-}
-
-ResultCode DataVolume::CheckMediumIsReady(Window window) {
-  KO_TRY(CheckReadyForLayout());
-  return RefreshMedium(window);
-}
-
 ResultCode DataVolume::VdrCheckVolume(Window window, uint32_t title, const koDirectRecParam& param, VdrInfo& info) {
   KO_TRY(CheckMediumIsReady(window));
   if (title != 0) return ReportBadRequest("Illegal title number for direct data recording");

@@ -4,20 +4,13 @@
 #include <optional>
 
 #include "volume/data_image_volume.h"
+#include "volume/direct_recording_volume.h"
 
 namespace ko {
 
-class DataVolume : public DataImageVolume {
+class DataVolume : public WithDirectRecording<DataImageVolume> {
  public:
   ResultCode Create(Window window, const koVolOptionsW& options) override;
-
-  ResultCode DirectRecCheck(Window window, uint32_t title, const koDirectRecParam& param, koDirectRecInfo& info) final;
-  ResultCode DirectRecBegin(Window window, uint32_t title, const koDirectRecParam& param, koDirectRecInfo& info) final;
-  ResultCode DirectRecWrite(Window window, Bytes sectors, koDirectRecInfo& info) final;
-  ResultCode DirectRecEnd(Window window) final;
-  ResultCode DirectRecRetrieveFile(Window window, uint32_t section, koDirectRecInfo& info) final;
-  ResultCode DirectRecRecoverFile(Window window, uint32_t sectorCount) final;
-  ResultCode DirectRecDeleteFile(Window window) final;
 
  protected:
   ResultCode AdoptMedium(Window window) override;
@@ -28,8 +21,6 @@ class DataVolume : public DataImageVolume {
   static bool IsDataTrackMode(SectorMode mode);
   // Gives the data zone the mode that goes with a track of this mode.
   ResultCode CheckDataMode(SectorMode trackMode);
-  // CheckReadyForLayout, and a refresh.
-  ResultCode CheckMediumIsReady(Window window);
 
  private:
   ResultCode VdrCheckVolume(Window window, uint32_t title, const koDirectRecParam& param, VdrInfo& info) final;

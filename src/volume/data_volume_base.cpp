@@ -9,15 +9,13 @@ CloseMode DataVolumeBase::closeMode() const {
   return medium() && medium()->kind() == MediumKind::ImageFile ? CloseMode::CloseDisc : closeMode_;
 }
 
-ResultCode DataVolumeBase::CheckReadyForLayout() const { return GetFirstZone() ? IsLocked() : ResultCode::BadRequest; }
-
 ResultCode DataVolumeBase::GetSpaceAndTimeInfo(Window window, SpaceRecord& space) {
-  KO_TRY(CheckReadyForLayout());
+  KO_TRY(CheckReady());
   return Update(window, LayoutFor::Query, &space);
 }
 
 ResultCode DataVolumeBase::WriteToDisc(Window window, CloseMode closeMode) {
-  KO_TRY(CheckReadyForLayout());
+  KO_TRY(CheckReady());
   const bool singleSession = GetMediaType() == MediumType::DvdRDl;
   SetCloseMode(singleSession && closeMode == CloseMode::CloseSession ? CloseMode::CloseDisc : closeMode);
   KO_TRY(Update(window, LayoutFor::Writing, nullptr));

@@ -23,9 +23,6 @@ class DataVolumeBase : public KoDirectVolume {
   CloseMode closeMode() const;
   void SetCloseMode(CloseMode closeMode) { closeMode_ = closeMode; }
 
-  // BadRequest without a zone, else IsLocked.
-  ResultCode CheckReadyForLayout() const;
-
  private:
   ResultCode UpdateForImage(Window window, LayoutFor purpose, SpaceRecord* space);
 

@@ -19,6 +19,11 @@ ResultCode KoDirectVolume::IsLocked() const {
   return ResultCode::Busy;
 }
 
+ResultCode KoDirectVolume::CheckMediumIsReady(Window window) {
+  KO_TRY(CheckReady());
+  return RefreshMedium(window);
+}
+
 ResultCode KoDirectVolume::UnmountDev(Window window) {
   KO_TRY(IsLocked());
   KO_TRY(VdrUnmount());

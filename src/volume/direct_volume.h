@@ -38,6 +38,11 @@ class KoDirectVolume : public KoVolume {
  protected:
   KoDirectVolume();
 
+  // BadRequest while the volume has no zone, else IsLocked.
+  ResultCode CheckReady() const { return GetFirstZone() ? IsLocked() : ResultCode::BadRequest; }
+  // The same, and refreshes the medium.
+  ResultCode CheckMediumIsReady(Window window);
+
   // ---- Direct access
 
   ResultCode VdaBegin(Window window, koDirectAccessInfo& info);

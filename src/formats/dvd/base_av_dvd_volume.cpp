@@ -32,8 +32,6 @@ bool BaseAvDvdVolume::IsHdDvd() const {
   return IsOneOf<int64_t>(format(), KO_FORMAT_HDDVD_VIDEO_RAW, KO_FORMAT_HDDVD_VIDEO_EDIT);
 }
 
-ResultCode BaseAvDvdVolume::CheckReady() const { return GetFirstZone() ? IsLocked() : ResultCode::BadRequest; }
-
 ResultCode BaseAvDvdVolume::Create(Window window, const koVolOptionsW& options) {
   if (GetFirstZone()) return ResultCode::Busy;
   SetFormat(options.Format);

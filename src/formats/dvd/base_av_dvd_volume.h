@@ -35,9 +35,6 @@ class BaseAvDvdVolume : public KoDirectVolume {
  protected:
   BaseAvDvdVolume() = default;
 
-  // BadRequest before Create, else IsLocked.
-  ResultCode CheckReady() const;
-
   // Orders the files and lays the volume out. An override does its own work first. `space` may be null.
   virtual ResultCode Update(Window window, LayoutFor purpose, CloseMode closeMode, SpaceRecord* space);
 

@@ -171,11 +171,6 @@ void RawAvDvdVolume::RemoveSeparators() {
 
 // ---- Direct recording
 
-ResultCode RawAvDvdVolume::CheckMediumIsReady(Window window) {
-  KO_TRY(CheckReady());
-  return RefreshMedium(window);
-}
-
 ResultCode RawAvDvdVolume::VdrCheckVolume(Window window, uint32_t title, const koDirectRecParam& param, VdrInfo& info) {
   KO_TRY(CheckTitleSet(window, SetNumberOf(title), Existing::Refused));
   if (SetNumberOf(title) == kManager) return ReportBadRequest("Illegal title number for direct a/v recording");
@@ -198,37 +193,6 @@ ResultCode RawAvDvdVolume::VdrCheckVolume(Window window, uint32_t title, const k
   const ResultCode result = VdrFindRoom(param, placement, layOut, info);
   if (result == ResultCode::BadStructure) ReportBadRequest("Illegal volume structure for direct a/v recording");
   return result;
-}
-
-ResultCode RawAvDvdVolume::DirectRecCheck(Window window, uint32_t title, const koDirectRecParam& param,
-                                          koDirectRecInfo& info) {
-  return VdrCheck(window, title, param, info);
-}
-
-ResultCode RawAvDvdVolume::DirectRecBegin(Window window, uint32_t title, const koDirectRecParam& param,
-                                          koDirectRecInfo& info) {
-  return VdrBegin(window, title, param, info);
-}
-
-ResultCode RawAvDvdVolume::DirectRecWrite(Window window, Bytes sectors, koDirectRecInfo& info) {
-  return VdrWrite(window, sectors, info);
-}
-
-ResultCode RawAvDvdVolume::DirectRecEnd(Window window) { return VdrEnd(window); }
-
-ResultCode RawAvDvdVolume::DirectRecRetrieveFile(Window window, uint32_t section, koDirectRecInfo& info) {
-  KO_TRY(CheckMediumIsReady(window));
-  return VdrRetrieveFile(section, info);
-}
-
-ResultCode RawAvDvdVolume::DirectRecRecoverFile(Window window, uint32_t sectorCount) {
-  KO_TRY(CheckMediumIsReady(window));
-  return VdrRecoverFile(window, sectorCount);
-}
-
-ResultCode RawAvDvdVolume::DirectRecDeleteFile(Window window) {
-  KO_TRY(CheckMediumIsReady(window));
-  return VdrDeleteFile(window);
 }
 
 }  // namespace ko

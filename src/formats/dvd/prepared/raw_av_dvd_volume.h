@@ -8,10 +8,11 @@
 
 #include "formats/dvd/base_av_dvd_volume.h"
 #include "formats/dvd/prepared/raw_dvd_file_set.h"
+#include "volume/direct_recording_volume.h"
 
 namespace ko {
 
-class RawAvDvdVolume : public BaseAvDvdVolume {
+class RawAvDvdVolume : public WithDirectRecording<BaseAvDvdVolume> {
  public:
   RawAvDvdVolume();
 
@@ -20,16 +21,6 @@ class RawAvDvdVolume : public BaseAvDvdVolume {
   ResultCode SetAttribute(Window window, uint32_t title, const koAttribute& attribute) override;
   ResultCode TitleAddFileSet(Window window, uint32_t title, std::span<const koFile> files) override;
   ResultCode TitleDeleteFileSet(Window window, uint32_t title) override;
-
-  ResultCode DirectRecCheck(Window window, uint32_t title, const koDirectRecParam& param,
-                            koDirectRecInfo& info) override;
-  ResultCode DirectRecBegin(Window window, uint32_t title, const koDirectRecParam& param,
-                            koDirectRecInfo& info) override;
-  ResultCode DirectRecWrite(Window window, Bytes sectors, koDirectRecInfo& info) override;
-  ResultCode DirectRecEnd(Window window) override;
-  ResultCode DirectRecRetrieveFile(Window window, uint32_t section, koDirectRecInfo& info) override;
-  ResultCode DirectRecRecoverFile(Window window, uint32_t sectorCount) override;
-  ResultCode DirectRecDeleteFile(Window window) override;
 
   uint32_t GetNoOfTitleSets() const override { return HighestNumberIn(videoSets_); }
   // Null when the host has not added it.
@@ -59,7 +50,6 @@ class RawAvDvdVolume : public BaseAvDvdVolume {
 
   ResultCode CheckMediumContents(Window window) override;
   ResultCode Update(Window window, LayoutFor purpose, CloseMode closeMode, SpaceRecord* space) override;
-  ResultCode CheckMediumIsReady(Window window);
   ResultCode SetFormatDisc(Window window, bool on);
 
   FileSets videoSets_;  // the manager and the title sets
