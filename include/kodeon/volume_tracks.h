@@ -51,7 +51,7 @@ typedef struct koTrackParam {
   uint32_t SectorSize; /* in the file; 0: that of the mode */
   uint32_t PreGapLength;
   uint32_t PreGapInFile; /* not 0: the file starts with the pre-gap */
-  uint32_t TrackLength;  /* in sectors */
+  uint32_t TrackLength;  /* in sectors, without either gap */
   uint32_t PostGapLength;
   uint32_t CopyProhibited;
   uint32_t SerialCopy; /* not 0: mark the track for serial copy management */

@@ -34,9 +34,6 @@ std::optional<CalendarTime> CsFileTimeToSystemTime(FileTime time);
 // Nothing for a date that does not exist or a year outside 1601 to 30827.
 std::optional<FileTime> CsSystemTimeToFileTime(const CalendarTime& time);
 
-// Whether both fall into the same second. An equality test, never an order.
-constexpr bool IsSameSecond(FileTime a, FileTime b) { return a / kTicksPerSecond == b / kTicksPerSecond; }
-
 constexpr FileTime ToFileTime(KoFileTime time) { return FileTime{time.High} << 32 | time.Low; }
 constexpr KoFileTime ToKoFileTime(FileTime time) {
   return {static_cast<uint32_t>(time), static_cast<uint32_t>(time >> 32)};

@@ -65,7 +65,8 @@ struct FileInformation {
 struct HostFindData : FileInformation {
   std::string name;
   std::string shortName;  // the 8.3 name, where the file has one
-  // Why a listed entry could not be examined: a dangling link, a link loop, a pipe. Only the name is valid then.
+  // Why a listed entry could not be examined: a dangling link, a link loop, a pipe, a name that the directory's
+  // encoding cannot hold. Only the name is valid then.
   FileError error{};
 };
 

@@ -226,7 +226,9 @@ FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entri
   if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? FileError::Ok : LastError();
   const ScopeExit closeSearch([&] { FindClose(search); });
   do {
-    entries.push_back(EntryOf(found, directory));
+    HostFindData& entry = entries.emplace_back(EntryOf(found, directory));
+    // What stands in for a character that the code page lacks may be "a" or even a backslash, and name another file.
+    if (directory.Decode(entry.name) != FromWide(found.cFileName)) entry.error = FileError::NotFound;
   } while (FindNextFileW(search, &found));
   if (const FileError error = LastError(); error != FileError::NoMoreFiles) return error;
   std::ranges::sort(entries, {}, &HostFindData::name);

@@ -25,7 +25,6 @@ std::u16string_view PatternOf(MsgId id) {
     case FileOpen: return u"Cannot open the file \"%1\".";
     case FileRead: return u"Cannot read the file \"%1\".";
     case FileWrite: return u"Cannot write to the file \"%1\".";
-    case FileSeek: return u"Cannot move to the wanted place in the file \"%1\".";
     case FileClose: return u"Cannot close the file \"%1\".";
     case FileDelete: return u"Cannot delete the file \"%1\".";
 
@@ -69,16 +68,12 @@ std::u16string_view PatternOf(MsgId id) {
     case WaveMalformed: return u"The WAVE file \"%1\" is damaged or incomplete.";
     case AiffMalformed: return u"The AIFF file \"%1\" is damaged or incomplete.";
 
-    case WordDirectory: return u"directory";
-    case WordFile: return u"file";
-
     case PathTooLong: return u"The path of \"%1\" is too long.";
     case JoinedPathTooLong: return u"The path of \"%2\" in \"%1\" is too long.";
     case BadName: return u"The name of \"%1\" is too long or not allowed in this file system.";
     case TooDeep: return u"\"%1\" would be nested more deeply than this file system allows.";
     case SourceIsDirectory: return u"\"%1\" is a directory, not a file.";
     case SourceIsFile: return u"\"%1\" is a file, not a directory.";
-    case ObjectAdded: return u"Added the %2 \"%3\" to \"%1\".";
   }
   return u"Unknown message: %1";
 }
@@ -99,8 +94,6 @@ std::u16string MsgLoadW(MsgId id, MsgArgs arguments) {
   }
   return text;
 }
-
-std::string MsgLoad(MsgId id, MsgArgs arguments) { return ko_wctmb(MsgLoadW(id, arguments)); }
 
 void MsgPrint(MsgSeverity severity, MsgId id, MsgArgs arguments) {
   if (const MsgFunction function = messageFunction; function && muteDepth == 0)

@@ -34,7 +34,6 @@ enum class MsgId : uint32_t {
   FileOpen = 1202,
   FileRead = 1204,
   FileWrite = 1206,
-  FileSeek = 1208,
   FileClose = 1210,
   FileDelete = 1212,
 
@@ -79,9 +78,6 @@ enum class MsgId : uint32_t {
   WaveMalformed = 2402,
   AiffMalformed = 2404,
 
-  WordDirectory = 3110,
-  WordFile = 3111,
-
   DriverText = 3274,  // text
 
   PathTooLong = 7000,        // path
@@ -90,7 +86,6 @@ enum class MsgId : uint32_t {
   TooDeep = 7003,            // name
   SourceIsDirectory = 7004,  // path
   SourceIsFile = 7005,       // path
-  ObjectAdded = 7010,        // directory, WordDirectory or WordFile, source
 };
 
 // What a message can hold: text of either width, a host path, a number, or the text of another message.
@@ -116,7 +111,6 @@ using MsgArgs = std::initializer_list<MsgArg>;
 
 // The message's text with its arguments inserted.
 std::u16string MsgLoadW(MsgId id, MsgArgs arguments = {});
-std::string MsgLoad(MsgId id, MsgArgs arguments = {});
 
 void MsgPrint(MsgSeverity severity, MsgId id, MsgArgs arguments = {});
 

@@ -115,11 +115,6 @@ Handle* FindHandle(const void* hostHandle, HandleKind kind, const void* owner) {
   return entry && entry->kind == kind && entry->owner == owner ? entry->handle : nullptr;
 }
 
-bool IsLiveHandle(const void* hostHandle, HandleKind kind) {
-  const auto entry = table.Find(hostHandle);
-  return entry && entry->kind == kind;
-}
-
 size_t OpenHandleCount() { return table.openCount(); }
 
 }  // namespace ko

@@ -75,9 +75,6 @@ T* FindHandle(const void* hostHandle, const void* owner) {
   return static_cast<T*>(FindHandle(hostHandle, T::kKind, owner));
 }
 
-// Whether it is a live handle of that kind, whoever owns it.
-bool IsLiveHandle(const void* hostHandle, HandleKind kind);
-
 // The device and volume handles of this process.
 size_t OpenHandleCount();
 

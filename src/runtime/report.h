@@ -20,7 +20,7 @@ struct Reported {
 Reported ReportBadParameter(std::string_view name);
 // "Bad request: text"; BadRequest.
 Reported ReportBadRequest(std::string_view text);
-// A panic that names the method, as in "Bad request in TempFile::AllocFixedRecord()"; Internal.
+// A panic that names the method, as in "Bad request in TempFile::AllocVariableRecord()"; Internal.
 Reported ReportInternalError(std::string_view text);
 // For a named place that cannot have its memory; NoMemory. Ordinary allocations throw, and the call frame reports.
 Reported ReportNoMemory(std::string_view place);

@@ -53,42 +53,36 @@ void TempFile::Close(bool deleteFile) {
 
 ResultCode TempFile::AllocVariableRecord(uint32_t size, uint32_t& offset) {
   offset = kNoRecord;
-  return !HasFixedRecords() && Allocate(size, offset) ? ResultCode::Ok : Misuse("AllocVariableRecord");
+  if (!HasName() || size > UINT32_MAX - end_) return Misuse("AllocVariableRecord");
+  pages_.resize(kCachedPages);
+  open_ = true;
+  offset = std::exchange(end_, end_ + size);
+  return ResultCode::Ok;
 }
 
 ResultCode TempFile::ReadVariableRecord(uint32_t offset, MutableBytes buffer) {
-  return HoldsVariable(offset, buffer.size()) ? ReadRaw(offset, buffer) : Misuse("ReadVariableRecord");
+  return Holds(offset, buffer.size()) ? ReadRaw(offset, buffer) : Misuse("ReadVariableRecord");
 }
 
 ResultCode TempFile::WriteVariableRecord(uint32_t offset, Bytes bytes) {
-  return HoldsVariable(offset, bytes.size()) ? WriteRaw(offset, bytes) : Misuse("WriteVariableRecord");
+  return Holds(offset, bytes.size()) ? WriteRaw(offset, bytes) : Misuse("WriteVariableRecord");
 }
 
 ResultCode TempFile::FreeVariableRecord(uint32_t offset, uint32_t size) {
   if (!open_) return ResultCode::Ok;
-  return HoldsVariable(offset, size) ? FreeIfLast(offset, size) : Misuse("FreeVariableRecord");
-}
-
-ResultCode TempFile::AllocFixedRecord(uint32_t& offset) {
-  offset = kNoRecord;
-  return HasFixedRecords() && Allocate(recordSize_, offset) ? ResultCode::Ok : Misuse("AllocFixedRecord");
-}
-
-ResultCode TempFile::ReadFixedRecord(uint32_t offset, MutableBytes buffer) {
-  return HoldsFixed(offset, buffer.size()) ? ReadRaw(offset, buffer) : Misuse("ReadFixedRecord");
-}
-
-ResultCode TempFile::WriteFixedRecord(uint32_t offset, Bytes bytes) {
-  return HoldsFixed(offset, bytes.size()) ? WriteRaw(offset, bytes) : Misuse("WriteFixedRecord");
-}
-
-ResultCode TempFile::FreeFixedRecord(uint32_t offset) {
-  if (!open_) return ResultCode::Ok;
-  return HoldsFixed(offset, 0) ? FreeIfLast(offset, recordSize_) : Misuse("FreeFixedRecord");
+  if (!Holds(offset, size)) return Misuse("FreeVariableRecord");
+  if (offset + size != end_) return ResultCode::Ok;
+  // The next record here must not find this one's bytes.
+  const ResultCode cleared = ForEachPiece(offset, size, [](Page& page, MutableBytes piece) {
+    FillBytes(piece);
+    page.dirty = true;
+  });
+  end_ = offset;
+  return cleared;
 }
 
 ResultCode TempFile::CreateCopyOfFile(const HostPath& destination) {
-  if (!HasName() || HasFixedRecords()) return Misuse("CreateCopyOfFile");
+  if (!HasName()) return Misuse("CreateCopyOfFile");
 
   MsgId step = MsgId::FileCreate;
   ResultCode reading = ResultCode::Ok;
@@ -104,33 +98,6 @@ ResultCode TempFile::CreateCopyOfFile(const HostPath& destination) {
     return FileError::Ok;
   });
   return Failed(reading) ? reading : CheckFile(error, step, destination);
-}
-
-bool TempFile::HoldsVariable(uint32_t offset, size_t size) const {
-  return open_ && !HasFixedRecords() && offset <= end_ && size <= end_ - offset;
-}
-
-bool TempFile::HoldsFixed(uint32_t offset, size_t size) const {
-  return open_ && HasFixedRecords() && size <= recordSize_ && offset < end_ && offset % recordSize_ == 0;
-}
-
-bool TempFile::Allocate(uint32_t size, uint32_t& offset) {
-  if (!HasName() || size > UINT32_MAX - end_) return false;
-  pages_.resize(kCachedPages);
-  open_ = true;
-  offset = std::exchange(end_, end_ + size);
-  return true;
-}
-
-ResultCode TempFile::FreeIfLast(uint32_t offset, uint32_t size) {
-  if (offset + size != end_) return ResultCode::Ok;
-  // The next record here must not find this one's bytes.
-  const ResultCode cleared = ForEachPiece(offset, size, [](Page& page, MutableBytes piece) {
-    FillBytes(piece);
-    page.dirty = true;
-  });
-  end_ = offset;
-  return cleared;
 }
 
 template <class Visit>

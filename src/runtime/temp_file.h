@@ -14,11 +14,10 @@ namespace ko {
 
 class TempFile {
  public:
-  static constexpr uint32_t kVariableRecords = UINT32_MAX;
   // The offset of no record.
   static constexpr uint32_t kNoRecord = UINT32_MAX;
 
-  explicit TempFile(uint32_t recordSize = kVariableRecords) : recordSize_(recordSize) {}
+  TempFile() = default;
   ~TempFile() { Close(); }
 
   // Makes the empty file. An empty directory is the system's; an empty prefix keeps the last, "TMP" at first. Busy
@@ -39,13 +38,7 @@ class TempFile {
   ResultCode WriteVariableRecord(uint32_t offset, Bytes bytes);
   ResultCode FreeVariableRecord(uint32_t offset, uint32_t size);
 
-  // Reading and writing may cover only the beginning of the record.
-  ResultCode AllocFixedRecord(uint32_t& offset);
-  ResultCode ReadFixedRecord(uint32_t offset, MutableBytes buffer);
-  ResultCode WriteFixedRecord(uint32_t offset, Bytes bytes);
-  ResultCode FreeFixedRecord(uint32_t offset);
-
-  // Writes all variable records to a file. A failure leaves an existing file as it was, and no new one.
+  // Writes all records to a file. A failure leaves an existing file as it was, and no new one.
   ResultCode CreateCopyOfFile(const HostPath& destination);
 
  private:
@@ -57,11 +50,7 @@ class TempFile {
     ByteVector bytes;
   };
 
-  bool HasFixedRecords() const { return recordSize_ != kVariableRecords; }
-  bool HoldsVariable(uint32_t offset, size_t size) const;
-  bool HoldsFixed(uint32_t offset, size_t size) const;
-  bool Allocate(uint32_t size, uint32_t& offset);
-  ResultCode FreeIfLast(uint32_t offset, uint32_t size);
+  bool Holds(uint32_t offset, size_t size) const { return open_ && offset <= end_ && size <= end_ - offset; }
 
   template <class Visit>
   ResultCode ForEachPiece(uint32_t offset, size_t size, Visit visit);
@@ -69,7 +58,6 @@ class TempFile {
   ResultCode WriteRaw(uint32_t offset, Bytes bytes);
   ResultCode LoadPage(uint32_t number, Page& page);
 
-  uint32_t recordSize_;
   std::string prefix_ = "TMP";
   HostPath path_;
   File file_;

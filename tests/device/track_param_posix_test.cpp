@@ -44,7 +44,7 @@ ByteVector TrackChunk(uint8_t kind, uint32_t minimumLength) {
   data[22] = data[23] = 1;
   StoreAt(data, 38, Le32(minimumLength));
   StoreAt(data, 42, "DEORV2400001");
-  StoreAt(data, 56, Le16(225));
+  StoreAt(data, 56, Le16(5));
   StoreAt(data, 58, Le16(10));
   StoreAt(data, 454, Le32(777));
   return Chunk("cdti", data);
@@ -150,11 +150,11 @@ TEST_F(TrackDetection, KnowsHighSierraCdIAndHfs) {
 TEST_F(TrackDetection, ReadsContainersAndNrgFooters) {
   const ByteVector image = IsoImage();
   const auto sectors = static_cast<uint32_t>(image.size() / kDataSectorSize);
-  const ByteVector container = Container("imgd", 1, sectors - 4, image);
+  const ByteVector container = Container("imgd", 1, sectors - 9, image);
   ASSERT_OK(Detect(Join({container, ByteVector(5000)})));
   ExpectImage(KO_TRACK_MODE_MODE1, 2048, 1024, sectors, KO_FS_ISO9660);
   EXPECT_EQ(std::tuple(param_.TrackLength, param_.PostGapLength, param_.Source.Data.MissingSectors),
-            std::tuple(sectors - 4, 10, 6));
+            std::tuple(sectors - 9, 10, 6));
   EXPECT_EQ(Detect(Bytes(container).first(container.size() - 1)), ResultCode::BadFile);
   ASSERT_OK(Detect(Container("imgh", 6, UINT32_MAX, ByteVector(size_t{7} * kMode2SectorSize))));
   ExpectImage(KO_TRACK_MODE_MODE2, 2336, 1024, 7, 0);
@@ -193,7 +193,7 @@ TEST_F(TrackDetection, TakesTheFactsOfTheDiscFromAWaveFile) {
   const koAudioSource& audio = param_.Source.Audio;
   EXPECT_STREQ(param_.Isrc, "DEORV2400001");
   EXPECT_EQ(std::tuple(param_.TrackLength, param_.PreGapLength, param_.PreGapInFile, param_.CopyProhibited),
-            std::tuple(21, 225, 1, 1));
+            std::tuple(16, 5, 1, 1));
   EXPECT_EQ(std::tuple(audio.PreEmphasis, audio.IndexCount, audio.IndexTable[97]), std::tuple(1, 98, 777));
 
   EXPECT_EQ(Detect(Wave<Le16, Le32>("RIFF", Join({track, track})), KO_TRACK_MODE_AUDIO), ResultCode::BadFile);

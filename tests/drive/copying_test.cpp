@@ -140,6 +140,7 @@ TEST_F(Copying, SoundInAPreGapIsKept) {
 
   ASSERT_OK(MountTarget(DiscKind::CdR, true).Call(KoVolWriteTracksToDiscW, description.get())) << log.text();
   EXPECT_TRUE(other.disc->Read(start - 41, 41 + kSongSectors) == drive.disc->Read(start - 41, 41 + kSongSectors));
+  ExpectFaithfulCopy();
   ASSERT_OK(MountTarget(DiscKind::CdR, true).Call(KoVolWriteDiscToDisc, source.handle(), &param)) << log.text();
   ExpectFaithfulCopy();
   EXPECT_EQ(other.disc->Read(start - 3), drive.disc->Read(start - 3));

@@ -89,20 +89,20 @@ TEST(TempFile, KeepsRecordsFarBeyondItsCacheAndLeavesNothingBehind) {
 
 TEST(TempFile, ARecordGivenBackIsAllocatedAgainAsZeros) {
   const TempDir dir;
-  TempFile file(128);
+  TempFile file;
   ASSERT_OK(file.AssignTempDirAndPrefix(dir.Host(), "IFN"));
   uint32_t first = 0;
   uint32_t last = 0;
-  ASSERT_OK(file.AllocFixedRecord(first));
-  ASSERT_OK(file.AllocFixedRecord(last));
-  ASSERT_OK(file.WriteFixedRecord(last, TextBytes("another name")));
-  ASSERT_OK(file.FreeFixedRecord(first));
-  ASSERT_OK(file.FreeFixedRecord(last));
+  ASSERT_OK(file.AllocVariableRecord(128, first));
+  ASSERT_OK(file.AllocVariableRecord(128, last));
+  ASSERT_OK(file.WriteVariableRecord(last, TextBytes("another name")));
+  ASSERT_OK(file.FreeVariableRecord(first, 128));
+  ASSERT_OK(file.FreeVariableRecord(last, 128));
 
   uint32_t again = 0;
   ByteVector record(128, 1);
-  ASSERT_OK(file.AllocFixedRecord(again));
-  ASSERT_OK(file.ReadFixedRecord(again, record));
+  ASSERT_OK(file.AllocVariableRecord(128, again));
+  ASSERT_OK(file.ReadVariableRecord(again, record));
   EXPECT_EQ(again, last);
   EXPECT_TRUE(IsAllZero(record));
 }
@@ -111,7 +111,7 @@ TEST(TempFile, MisuseIsReportedAndHarmsNoOtherFile) {
   const MessageLog messages;
   const TempDir dir;
   dir.Write("precious", "kept");
-  TempFile file(128);
+  TempFile file;
   EXPECT_EQ(file.CreateCopyOfFile(dir.Host("precious")), ResultCode::Internal);
   EXPECT_TRUE(messages.Contains("Bad request in TempFile::CreateCopyOfFile()"));
   EXPECT_EQ(ReadFileText(dir / "precious"), "kept");

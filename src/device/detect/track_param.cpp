@@ -9,7 +9,12 @@
 namespace ko {
 namespace {
 
-// Completes the record for a track of which the file accounts for `sectors`, its post-gap included.
+uint32_t PreGapOf(const CdtiChunk& track) { return track.preGap != 0 ? track.preGap.value() : kPreGapSectors; }
+uint32_t PreGapInFile(const CdtiChunk& track) {
+  return Has(track.flags, CdtiFlags::PreGapInFile) ? PreGapOf(track) : 0;
+}
+
+// Completes the record for a track of which the file accounts for `sectors`. Neither gap counts towards its length.
 void DescribeTrack(const std::optional<CdtiChunk>& track, uint64_t sectors, koTrackParam& param) {
   param.Recognised = 1;
   param.PreGapLength = kPreGapSectors;
@@ -17,11 +22,11 @@ void DescribeTrack(const std::optional<CdtiChunk>& track, uint64_t sectors, koTr
   if (!track) return;
 
   CopyBytes(AsMutableBytes(param.Isrc), TextBytes(TextOf(track->isrc)));
-  if (track->preGap != 0) param.PreGapLength = track->preGap;
+  param.PreGapLength = PreGapOf(*track);
   param.PreGapInFile = Has(track->flags, CdtiFlags::PreGapInFile);
   param.CopyProhibited = !Has(track->control, CdtiControl::CopyPermitted);
   param.PostGapLength = track->postGap;
-  param.TrackLength -= std::min(param.TrackLength, param.PostGapLength);
+  param.TrackLength = Remainder(param.TrackLength, PreGapInFile(*track) + param.PostGapLength);
   if (track->minimumLength != CdtiChunk::kNoMinimum) {
     param.TrackLength = std::max<uint32_t>(param.TrackLength, track->minimumLength);
   }
@@ -50,7 +55,7 @@ ResultCode DescribeAudio(TrackFile& file, koTrackParam& param) {
 
 // A container holds the track, and may hold the beginning of its post-gap.
 uint32_t MissingPostGap(const CdtiChunk& track, uint32_t sectors) {
-  const uint32_t present = sectors - std::min<uint32_t>(sectors, track.minimumLength);
+  const uint32_t present = Remainder(Remainder(sectors, PreGapInFile(track)), track.minimumLength);
   return present <= track.postGap ? track.postGap - present : track.postGap.value();
 }
 
