@@ -15,6 +15,7 @@ inline constexpr uint32_t kRawSectorSize = 2352;
 inline constexpr uint32_t kSyncSize = 12;
 inline constexpr uint32_t kSyncAndHeaderSize = 16;
 inline constexpr uint32_t kSubheaderSize = 8;
+inline constexpr uint32_t kAudioFrameSize = 4;  // a sample of 16 bits for each of two channels
 inline constexpr std::string_view kSyncPattern("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00", kSyncSize);
 
 inline constexpr uint32_t kFramesPerSecond = 75;

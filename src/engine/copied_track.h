@@ -29,8 +29,6 @@ class FsVolumeZoneCopy : public FsVolumeZoneData {
   virtual void Reset();
 
  protected:
-  static constexpr uint32_t kAudioFrameSize = 4;
-
   ResultCode Prepare() override { return CheckAndAdoptZoneMode(); }
   ResultCode Place(Window window) override;
   virtual ResultCode CheckAndAdoptZoneMode() = 0;

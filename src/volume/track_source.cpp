@@ -11,8 +11,6 @@
 namespace ko {
 namespace {
 
-constexpr uint32_t kBytesPerAudioFrame = 4;
-
 struct TrackForm {
   CopyTrackMode copyMode;
   uint32_t mode;
@@ -65,7 +63,7 @@ ResultCode GetTrackParam(Window window, DevObject& device, uint8_t number, koTra
   if (form->mode == KO_TRACK_MODE_AUDIO) {
     param.Source.Audio.KeepChannelOrder = 1;
     param.Source.Audio.PreEmphasis = Has(track.control, TrackControl::Emphasis);
-    param.Source.Audio.FrameCount = track.length * (kRawSectorSize / kBytesPerAudioFrame);
+    param.Source.Audio.FrameCount = track.length * (kRawSectorSize / kAudioFrameSize);
   } else {
     param.Source.Data.SectorCount = track.length + track.postGap;
   }

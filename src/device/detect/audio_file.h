@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/sector.h"
 #include "device/detect/track_chunk.h"
 #include "device/detect/track_file.h"
 
 namespace ko {
-
-// One 16-bit sample of each channel.
-inline constexpr uint32_t kAudioFrameSize = 4;
 
 struct AudioFileInfo {
   uint64_t dataOffset = 0;

@@ -11,8 +11,6 @@ namespace {
 
 using std::to_string;
 
-constexpr uint32_t kStereoSampleSize = 4;
-
 class TocText {
  public:
   explicit TocText(const EmulatedMedium& medium) : medium_(medium), info_(medium.info) {}
@@ -107,10 +105,10 @@ class TocText {
     const uint64_t bytes = (end - first) * sectorSize;
     const int64_t address = int64_t{track.start} - record.storedPreGap() + static_cast<int64_t>(first);
 
-    const std::string place = " \"\" AT " + Address(address, kRawSectorSize / kStereoSampleSize) + " OFFSET " +
+    const std::string place = " \"\" AT " + Address(address, kRawSectorSize / kAudioFrameSize) + " OFFSET " +
                               to_string(record.fileOffset + first * sectorSize) + " FROM 0 TO ";
     if (IsAudio(track.mode)) {
-      AddLine("FILE" + place + to_string(bytes / kStereoSampleSize));
+      AddLine("FILE" + place + to_string(bytes / kAudioFrameSize));
     } else {
       AddLine("BINFILE" + place + to_string(bytes) + " MODE " + to_string(Raw(track.mode)) + SectorForm(track.mode));
     }
