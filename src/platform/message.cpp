@@ -9,7 +9,7 @@ std::atomic<MsgFunction> messageFunction;
 thread_local int muteDepth = 0;
 
 // %1 to %3 stand for the arguments. There is no default, so the compiler sees that every message has a text.
-std::u16string_view PatternOf(MsgId id) {
+std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size): a table
   switch (id) {
     using enum MsgId;
     case InternalError:

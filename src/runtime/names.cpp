@@ -8,7 +8,7 @@ namespace {
 constexpr auto kCharClassTable = [] {
   std::array<CharClass, 128> table{};
   const auto add = [&](CharClass charClass, std::string_view characters) {
-    for (const char character : characters) table[static_cast<size_t>(character)] |= charClass;
+    for (const char character : characters) table[static_cast<uint8_t>(character)] |= charClass;
   };
   add(CharClass::ACharacter | CharClass::DCharacter, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz");
   add(CharClass::ACharacter, " !\"%&'()*+,-./:;<=>?");

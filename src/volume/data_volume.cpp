@@ -39,7 +39,7 @@ ResultCode DataVolume::Create(Window window, const koVolOptionsW& options) {
 
 ResultCode DataVolume::CreateEmpty(Window window, const koVolOptionsW& options) {
   SetFormat(options.Format);
-  KO_TRY(KoVolume::Create(window, options));
+  KO_TRY(KoVolume::Create(window, options));  // NOLINT(bugprone-parent-virtual-call): the parent's is for tracks
   return CreateDataZone(ZoneMode::Mode1);
 }
 

@@ -21,7 +21,7 @@ class KoDirectVolume : public KoVolume {
   ResultCode UnmountDev(Window window) override;
   // Makes a file object of the first section.
   ResultCode AddDirectRecFileSub(Window window, std::u16string_view name, std::u16string_view directory,
-                                 AddAction action, const koObjectInfo* info) final;
+                                 AddAction action, const koObjectInfo* given) final;
 
   // Null when the mounted medium holds none.
   const VdrInfo* recordedFile() const { return file_ ? &*file_ : nullptr; }

@@ -74,9 +74,9 @@ class PhysDev : public DevObject {
   ResultCode CopyChangeOptions(Window window, const DevCopyOptions& options) override;
   ResultCode CopyGetDiscInfo(Window window, DevCopyDiscInfo& disc) override;
   ResultCode CopyGetTrackInfo(Window window, uint32_t track, DevCopyTrackInfo& info) override;
-  ResultCode CopyGetPacketInfo(Window window, uint32_t track, DevCopyPacketInfo& info) override;
+  ResultCode CopyGetPacketInfo(Window window, uint32_t track, DevCopyPacketInfo& packets) override;
   ResultCode CopyGetCdText(Window window, std::vector<uint8_t>& packs) override;
-  ResultCode CopyGetUpcIsrcInfo(Window window, uint32_t track, DevUpcIsrcInfo& info) override;
+  ResultCode CopyGetUpcIsrcInfo(Window window, uint32_t track, DevUpcIsrcInfo& codes) override;
   ResultCode CopyTracks(Window window, const DevReadTracksParam& param, const HostPath& basePath) override;
   ResultCode VerifyTracks(Window window, const DevReadTracksParam& param, const DevReadCallback& callback) override;
   ResultCode CopyPlayTracks(Window window, const DevPlayTracksParam& param, const DevPlayCallback& callback) override;

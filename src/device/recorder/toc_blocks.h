@@ -22,6 +22,6 @@ DevStatus CheckCdExtSeal(Bytes block);
 
 // For blocks whose seal holds. Anyone can compute a digest, so every value is checked before it is used.
 DevStatus DecodeTocBlock(Bytes slot, EmulatedMedium& medium);
-DevStatus DecodeCdExtBlock(Bytes block, EmulatedMedium& medium);
+DevStatus DecodeCdExtBlock(Bytes bytes, EmulatedMedium& medium);
 
 }  // namespace ko

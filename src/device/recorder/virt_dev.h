@@ -90,7 +90,7 @@ class VirtDev : public DevObject {
   DevStatus IncCloseTrack(Window window) override;
 
   // virt_dev_format.cpp
-  DevStatus IncFormat(Window window, const DevIncFormatRequest& request) override;
+  DevStatus IncFormat(Window window, const DevIncFormatRequest& given) override;
 
  private:
   using Work = FunctionRef<DevStatus()>;

@@ -81,8 +81,8 @@ ByteVector VideoDvdIfoFile::BuildLanguageUnit() const {
   if (menu_.menuKind == MenuKind::Chapter) {
     chains.insert(chains.begin(), {.menuKind = MenuKind::Root, .postCommand = dvd::vm::LinkProgramChain(2)});
   }
-  std::vector<ByteVector> members;
-  for (const VideoDvdPgci& chain : chains) members.push_back(chain.StoreObject());
+  std::vector<ByteVector> members(chains.size());
+  std::ranges::transform(chains, members.begin(), &VideoDvdPgci::StoreObject);
   return dvd::MakeIndexedTable(members, [&](size_t index, Be32 offset) {
     return dvd::ProgramChainPointer{
         .entryId = static_cast<uint8_t>(VideoDvdPgci::kEntryChain | Raw(chains[index].menuKind)), .offset = offset};

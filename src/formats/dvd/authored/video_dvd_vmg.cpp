@@ -45,14 +45,14 @@ ResultCode VideoDvdVmg::BuildIfo(ByteVector& file) const {
 
 ByteVector VideoDvdVmg::BuildTitleSearchPointers() const {
   ByteVector entries;
-  for (uint8_t number = 1; number <= volume().GetNoOfTitleSets(); ++number) {
+  for (uint32_t number = 1; number <= volume().GetNoOfTitleSets(); ++number) {
     const VideoDvdVts& titleSet = volume().titleSet(number);
     Append(entries,
            dvd::TitlePointer{
                .playbackType = titleSet.HasMenu() ? uint8_t{kNoTimeSearch | kHasNavigationCommands} : kNoTimeSearch,
                .angles = 1,
                .chapters = titleSet.chapterCount(),
-               .titleSet = number,
+               .titleSet = static_cast<uint8_t>(number),
                .titleInSet = dvd::vm::kOnlyTitle,
                .titleSetSector = titleSet.GetFirstSector() - GetFirstSector()});
   }
