@@ -1,0 +1,210 @@
+// The entry points of libFuzzer. KODEON_FUZZ_TARGET names the target; `fuzz --seeds FOLDER [TARGET...]` writes the
+// seeds of each target into a subfolder of its name instead.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <random>
+
+#include "base/byte_reader.h"
+#include "base/numbers.h"
+#include "fuzz/target.h"
+#include "runtime/library.h"
+#include "support/environment.h"
+#include "support/recorder.h"
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+namespace ko::test {
+namespace {
+
+constexpr rlim_t kLargestFile = 32 * kMiB;
+constexpr size_t kLargestContents = 4 * kMiB;
+
+using Random = std::minstd_rand;
+
+struct PieceHeader {
+  Le32 key;
+  Le32 size;
+  uint8_t fixed;
+};
+
+std::map<std::string, const Target*>& Targets() {
+  static std::map<std::string, const Target*> targets;
+  return targets;
+}
+
+const Target* chosen = nullptr;
+
+Input Decode(Bytes bytes) {
+  ByteReader reader(bytes);
+  Input input{reader.Read<Le32>()};
+  while (reader.remaining() >= sizeof(PieceHeader)) {
+    const auto header = reader.Read<PieceHeader>();
+    const Bytes contents = reader.Take(std::min<size_t>(header.size, reader.remaining()));
+    input.pieces.push_back({header.key, {contents.begin(), contents.end()}, header.fixed != 0});
+  }
+  return input;
+}
+
+ByteVector Encode(const Input& input) {
+  ByteVector bytes;
+  Append(bytes, Le32(input.variant));
+  for (const Piece& piece : input.pieces) {
+    Append(bytes, PieceHeader{piece.key, static_cast<uint32_t>(piece.bytes.size()), piece.fixed});
+    AppendBytes(bytes, piece.bytes);
+  }
+  return bytes;
+}
+
+void MutateInPlace(MutableBytes bytes) {
+  if (!bytes.empty()) LLVMFuzzerMutate(bytes.data(), bytes.size(), bytes.size());
+}
+
+// A number at which sums wrap or limits are met, in one of the forms that discs have.
+void PlantEdgeValue(MutableBytes bytes, Random& random) {
+  constexpr uint32_t kEdges[] = {0, 16, 100, 256, 2048, 1 << 15, 1 << 16, 1 << 21, 1 << 30, 1U << 31, 0U - 2048};
+  const uint32_t value = kEdges[random() % std::size(kEdges)] + random() % 3 - 1;
+  switch (random() % 5) {
+    case 0: StoreAt(bytes, 0, Le16(static_cast<uint16_t>(value))); break;
+    case 1: StoreAt(bytes, 0, Be16(static_cast<uint16_t>(value))); break;
+    case 2: StoreAt(bytes, 0, Le32(value)); break;
+    case 3: StoreAt(bytes, 0, Be32(value)); break;
+    default: StoreAt(bytes, 0, Both32(value));
+  }
+}
+
+// Most mutations keep the size, and half of those go to the piece's head, where its fields tend to be.
+void Mutate(Input& input, Random& random) {
+  constexpr size_t kWindow = 32;
+  auto& pieces = input.pieces;
+  if (pieces.empty()) pieces.emplace_back();
+  auto piece = pieces.begin() + random() % pieces.size();
+  while (piece->fixed && piece + 1 != pieces.end()) piece += 1 + random() % (pieces.end() - piece - 1);
+  if (piece->fixed) return;
+
+  ByteVector& bytes = piece->bytes;
+  const size_t size = bytes.size();
+  const size_t offset = random() % ((random() % 2 == 0 ? size : std::min(size, kWindow)) + 1);
+  const MutableBytes window = Slice(MutableBytes(bytes), offset, kWindow);
+  switch (random() % 24) {
+    case 0: MutateInPlace(AsMutableBytes(input.variant)); break;
+    case 1: MutateInPlace(AsMutableBytes(piece->key)); break;
+    case 2: pieces.erase(piece); break;
+    case 3: pieces.insert(pieces.begin() + random() % pieces.size(), Piece(*piece)); break;
+    case 4: bytes.resize(offset); break;
+    case 5:
+    case 6:
+      bytes.resize(2 * size + kWindow);
+      bytes.resize(LLVMFuzzerMutate(bytes.data(), size, bytes.size()));
+      break;
+    default: random() % 3 == 0 ? PlantEdgeValue(window, random) : MutateInPlace(window);
+  }
+}
+
+void WriteSeeds(const std::string& folder, const std::vector<std::string>& names) {
+  for (const auto& [name, target] : Targets()) {
+    if (!names.empty() && std::ranges::find(names, name) == names.end()) continue;
+    int number = 0;
+    for (const Input& seed : target->seeds()) {
+      WriteFileBytes(Format("%s/%s/seed%d", folder.c_str(), name.c_str(), ++number), Encode(seed));
+    }
+  }
+}
+
+}  // namespace
+
+Target::Target(const char* name, void (*run)(const Input&), Inputs (*seeds)()) : run(run), seeds(seeds) {
+  Targets()[name] = this;
+}
+
+const TempDir& Scratch() {
+  static const TempDir scratch;
+  return scratch;
+}
+
+Input SparseInput(Bytes file, uint32_t fixedBelow) {
+  constexpr uint32_t kGrain = 64;
+  constexpr uint32_t kLargestPiece = 512;
+  Input input{static_cast<uint32_t>(file.size())};
+  bool continues = false;
+  for (uint32_t offset = 0; offset < file.size(); offset += kGrain) {
+    // A grain of zeros behind the others gives lists room to grow.
+    const bool empty = IsAllZero(Slice(file, offset, kGrain));
+    if (offset % kLargestPiece == 0) continues = false;
+    if (!empty && !continues) input.pieces.push_back({.key = offset, .fixed = offset < fixedBelow});
+    if (!empty || continues) AppendBytes(input.pieces.back().bytes, Slice(file, offset, kGrain));
+    continues = !empty;
+  }
+  return input;
+}
+
+ByteVector SparseContents(const Input& input) {
+  ByteVector contents(std::min<size_t>(input.variant, kLargestContents));
+  for (const Piece& piece : input.pieces) CopyBytes(Slice(MutableBytes(contents), piece.key), piece.bytes);
+  return contents;
+}
+
+Input Split(Bytes bytes, size_t pieceSize) {
+  Input input;
+  for (; !bytes.empty(); bytes = Slice(bytes, pieceSize)) {
+    AppendBytes(input.pieces.emplace_back().bytes, Slice(bytes, 0, pieceSize));
+  }
+  return input;
+}
+
+ByteVector Concatenated(const Input& input) {
+  ByteVector bytes;
+  for (const Piece& piece : input.pieces) AppendBytes(bytes, piece.bytes);
+  return bytes;
+}
+
+void TryToRecord(const Volume& volume, uint32_t medium, bool atOnce) {
+  const Recorder recorder(medium);
+  if (atOnce) Ignore(RecordSessionAtOnce(recorder.handle()));
+  auto space = Sized<koSpaceAndTimeInfo>();
+  Ignore(volume.Mount(recorder));
+  Ignore(volume.Call(KoVolGetSpaceAndTimeInfo, &space));
+  Ignore(volume.Write());
+  Ignore(volume.Call(KoVolUnmountDev));
+}
+
+}  // namespace ko::test
+
+using namespace ko;
+using namespace ko::test;
+
+// The linker puts this in the place of the library's waits.
+extern "C" int __wrap_nanosleep(const timespec*, timespec*) { return 0; }
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  GTEST_FLAG_SET(break_on_failure, true);
+  for (const char* variable : {"KODEON_LOCK_DIR", "XDG_CONFIG_HOME", "TMPDIR"}) {
+    SetEnvironment(variable, Scratch().path());
+  }
+  const rlimit limit{kLargestFile, kLargestFile};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !AttachLibrary()) std::exit(EXIT_FAILURE);
+
+  const std::vector<std::string> arguments(*argv + 1, *argv + *argc);
+  if (arguments.size() >= 2 && arguments[0] == "--seeds") {
+    WriteSeeds(arguments[1], {arguments.begin() + 2, arguments.end()});
+    std::exit(EXIT_SUCCESS);
+  }
+  const char* name = std::getenv("KODEON_FUZZ_TARGET");
+  chosen = Targets().at(name != nullptr ? name : "");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A file that reaches the limit is a full disk. libFuzzer takes the signal for itself after the initialisation.
+  std::signal(SIGXFSZ, SIG_IGN);
+  chosen->run(Decode({data, size}));
+  return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+  Random random(seed);
+  Input input = Decode({data, size});
+  do Mutate(input, random);
+  while (random() % 2 == 0);
+  return CopyBytes({data, maxSize}, Encode(input));
+}

@@ -1,0 +1,173 @@
+// What lies on a medium: the recorder's file, and in it the file systems and the direct-recording block.
+#include "base/crc16.h"
+#include "base/sector.h"
+#include "device/recorder/image_format.h"
+#include "filesys/udf/primitives.h"
+#include "fuzz/samples.h"
+#include "support/recording.h"
+#include "support/run_tool.h"
+
+namespace ko::test {
+namespace {
+
+constexpr uint32_t kCapacity = 1280;
+constexpr uint32_t kFirstTrackOffset = kCdExtOffset;  // of a medium that is no CD
+
+void RepairSeal(MutableBytes block) {
+  if (block.size() < sizeof(BlockSeal) || block[0] == 0) return;
+  StoreAt(block, offsetof(BlockSeal, digest), Md5Buffer(block.subspan(sizeof(BlockSeal))));
+}
+
+void RepairTag(MutableBytes descriptor) {
+  std::optional<TAG> tag = LoadAt<TAG>(descriptor);
+  if (!tag || !tag->HasKnownVersion() || tag->identifier == 0 || tag->id() > TagId::ExtendedFileEntry) return;
+  tag->crc = Crc16(Slice(descriptor, sizeof(TAG), tag->crcLength));
+  tag->checksum = 0;
+  uint8_t sum = 0;
+  for (const uint8_t byte : AsBytes(*tag)) sum += byte;
+  tag->checksum = sum;
+  StoreAt(descriptor, 0, *tag);
+}
+
+void RepairDirectRecordingBlock(MutableBytes block) {
+  constexpr size_t kFirstVersionSize = 256;
+  if (!StartsWith(Slice(block, sizeof(Le32)), "Orvel Direct")) return;
+  const size_t end = (block[0] == 1 ? kFirstVersionSize : kDataSectorSize) - sizeof(Le16);
+  StoreAt(block, end, Le16(Crc16(Slice(block, 0, end))));
+}
+
+std::string WriteMedium(const Input& input) {
+  constexpr size_t kPage = 4096;
+  ByteVector contents = SparseContents(input);
+  const MutableBytes file = contents;
+  // Backwards, as one descriptor may lie inside another.
+  for (auto piece = input.pieces.rbegin(); piece != input.pieces.rend(); ++piece) {
+    if (piece->key < kFirstTrackOffset) continue;
+    for (size_t word = piece->bytes.size() / sizeof(Le32); word-- > 0;) {
+      RepairTag(Slice(file, piece->key + word * sizeof(Le32)));
+    }
+    RepairDirectRecordingBlock(Slice(file, piece->key));
+  }
+  for (const uint64_t offset : kTocOffsets) RepairSeal(Slice(file, offset, sizeof(TocBlock)));
+  if (StartsWith(Slice(file, kCdExtOffset), kCdExtSignature)) RepairSeal(Slice(file, kCdExtOffset, sizeof(CdExtBlock)));
+
+  const std::string path = Scratch().Write("medium.img", "");
+  ResizeFile(path, file.size());
+  for (size_t offset = 0; offset < file.size(); offset += kPage) {
+    if (const Bytes page = Slice(file, offset, kPage); !IsAllZero(page)) PatchFile(path, offset, page);
+  }
+  return path;
+}
+
+void AddSectionDirectly(const Volume& volume) {
+  const koDirectRecParam param{sizeof(param), KO_FILE_DATA};
+  KoResult result;
+  KoRecHandle* recording = KoVolDirectRecBegin(nullptr, &result, volume.handle(), &param);
+  if (recording == nullptr) return;
+  Ignore(Call(KoVolTitleDirectRecWrite, recording, ByteVector(4 * KO_COPY_DESCRIPTOR_SIZE).data(), 20));
+  Ignore(Call(KoVolDirectRecEnd, recording));
+}
+
+void CompleteDirectRecording(KoDevHandle* device) {
+  const Volume volume(DataOptions());
+  if (Failed(volume.Call(KoVolMountDev, device))) return;
+  auto info = Sized<koDirectRecInfo>();
+  if (!Failed(volume.Call(KoVolDirectRecRetrieveFile, &info))) {
+    if (info.Dirty != 0) Ignore(volume.Call(KoVolDirectRecRecoverFile, info.RecordedSectors));
+    if (info.FreeSectors % 2 != 0) AddSectionDirectly(volume);
+    const koAddObject object{.StructLength = sizeof(object), .pName = "RECORDED"};
+    Ignore(volume.Call(KoVolAddDirectRecFileSub, &object, nullptr));
+  }
+  Ignore(volume.Write());
+}
+
+void DescribeAndRecord(KoDevHandle* device) {
+  Describe(device);
+  ContinueSession(device);
+  CompleteDirectRecording(device);
+  Ignore(Call(KoDevFinalise, device, KO_CLOSE_DISC));
+}
+
+template <void (*kUse)(KoDevHandle*)>
+void Run(const Input& input) {
+  KoResult result;
+  const HostHandle<KoDevHandle, KoDevClose> device(KoDevOpenImage(nullptr, &result, WriteMedium(input).c_str()));
+  if (result == KO_OK) kUse(device.handle());
+}
+
+// With only the first copy of the table of contents, so that the second does not make up for its damage.
+Input SeedOf(const Recorder& recorder, uint32_t fixedBelow = kFirstTrackOffset) {
+  ByteVector file = ReadFileBytes(recorder.path());
+  FillBytes(Slice(MutableBytes(file), 0, kTocTextSize));
+  FillBytes(Slice(MutableBytes(file), kTocOffsets[1], kTocSlotSize));
+  return SparseInput(file, fixedBelow);
+}
+
+Input SeedOf(const Volume& volume, uint32_t medium) {
+  const Recorder recorder(medium, kCapacity);
+  EXPECT_OK(volume.Mount(recorder));
+  EXPECT_OK(volume.Write(KO_CLOSE_SESSION));
+  return SeedOf(recorder);
+}
+
+Input SeedOfGenisoimage(const std::string& option) {
+  const std::string image = Scratch() / "other.iso";
+  RunTool({"genisoimage", "-quiet", "-no-pad", option, "-o", image, SampleTree()});
+  const Recorder recorder(KO_MEDIUM_DVD_PLUS_R, kCapacity);
+  EXPECT_OK(RecordTrack(recorder.device(), SectorMode::Block2048, ReadFileBytes(image)));
+  return SeedOf(recorder);
+}
+
+Inputs IsoSeeds() {
+  return {SeedOf(SampleVolume(KO_FS_ISO9660), KO_MEDIUM_DVD_PLUS_RW),
+          SeedOf(SampleVolume(KO_FS_ISO9660 | KO_FS_JOLIET), KO_MEDIUM_DVD_PLUS_R), SeedOfGenisoimage("-JR")};
+}
+
+Inputs UdfSeeds() {
+  Inputs seeds = {SeedOfGenisoimage("-udf"), SeedOf(SampleVolume(), KO_MEDIUM_DVD_PLUS_R)};
+  for (const uint32_t revision : {KO_UDF_1_02, KO_UDF_2_01, KO_UDF_2_50}) {
+    const Volume volume(DataOptions(KO_FS_UDF));
+    const koUdfRules rules{sizeof(rules), KO_RULE_REPLACE, revision};
+    EXPECT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &rules));
+    EXPECT_OK(volume.AddContents(SampleTree()));
+    seeds.push_back(SeedOf(volume, revision == KO_UDF_2_01 ? KO_MEDIUM_DVD_PLUS_RW : KO_MEDIUM_DVD_PLUS_R));
+  }
+  return seeds;
+}
+
+Inputs RecorderSeeds() {
+  Inputs seeds;
+  for (const uint32_t medium : {KO_MEDIUM_CD_R, KO_MEDIUM_CD_RW, KO_MEDIUM_DVD_R, KO_MEDIUM_DVD_PLUS_R,
+                                KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_BD_R}) {
+    const Recorder recorder(medium, medium == KO_MEDIUM_CD_R ? KO_IMAGE_DEFAULT : kCapacity);
+    seeds.push_back(SeedOf(recorder, 0));
+    EXPECT_OK(RecordSampleData(recorder.handle(), KO_FS_ISO9660));
+    seeds.push_back(SeedOf(recorder, 0));
+  }
+  const Recorder album;
+  EXPECT_OK(RecordSampleAlbum(album.handle()));
+  seeds.push_back(SeedOf(album, 0));
+  return seeds;
+}
+
+Inputs DirectRecordingSeeds() {
+  Inputs seeds;
+  for (const uint32_t medium : {KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_PLUS_RW}) {
+    const Recorder recorder(medium, kCapacity);
+    for (int sections = 1; sections <= 2; ++sections) {
+      const Volume volume(DataOptions());
+      EXPECT_OK(volume.Mount(recorder));
+      AddSectionDirectly(volume);
+      seeds.push_back(SeedOf(recorder));
+    }
+  }
+  return seeds;
+}
+
+const Target kIso("iso", Run<ContinueSession>, IsoSeeds);
+const Target kUdf("udf", Run<ContinueSession>, UdfSeeds);
+const Target kRecorder("recorder", Run<DescribeAndRecord>, RecorderSeeds);
+const Target kDirectRecording("direct_recording", Run<CompleteDirectRecording>, DirectRecordingSeeds);
+
+}  // namespace
+}  // namespace ko::test

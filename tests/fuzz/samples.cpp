@@ -1,0 +1,140 @@
+#include "fuzz/samples.h"
+
+#include "base/sector.h"
+#include "support/cd_text_samples.h"
+#include "support/source_tree.h"
+#include "support/test_bus.h"
+
+namespace ko::test {
+namespace {
+
+// Volume::ListTree expects sound names.
+void List(const Volume& volume, const std::u16string& directory, int depth) {
+  koFindDataW data;
+  char16_t source[KO_MAX_PATH];
+  KoResult result;
+  const HostHandle<KoFindHandle, KoVolFindClose> find(
+      KoVolFindFirstW(nullptr, &result, volume.handle(), (directory + u"\\*").c_str(), KO_DIR_ALL_INFO, &data, source));
+  for (; result == KO_OK; KoVolFindNextW(nullptr, &result, find.handle(), &data, source)) {
+    const std::u16string path = directory + u"\\" + data.cFileName;
+    auto info = Sized<koObjectInfo>();
+    Ignore(volume.Call(KoVolGetObjectInfoW, path.c_str(), &info));
+    if (depth > 0 && (data.dwFileAttributes & KO_OBJECT_DIRECTORY) != 0) List(volume, path, depth - 1);
+  }
+}
+
+}  // namespace
+
+const std::string& SampleTree() {
+  static const std::string path = [] {
+    SourceTree tree;
+    tree.AddFile("a.txt", 3).AddFile("empty", 0).AddFile("sub/Длинное имя.data", 2).AddDirectory("sub/deeper");
+    tree.WriteTo(Scratch() / "tree");
+    return Scratch() / "tree";
+  }();
+  return path;
+}
+
+Volume SampleVolume(uint32_t fileSystems) {
+  Volume volume(DataOptions(fileSystems));
+  EXPECT_OK(volume.AddContents(SampleTree()));
+  return volume;
+}
+
+ResultCode RecordSampleData(KoDevHandle* device, uint32_t fileSystems) {
+  const Volume volume = SampleVolume(fileSystems);
+  KO_TRY(volume.Call(KoVolMountDev, device));
+  return volume.Write(KO_CLOSE_SESSION);
+}
+
+ResultCode AddSampleSongs(const Volume& volume, const std::string& path) {
+  constexpr uint8_t kTracks = 2;
+  auto param = Sized<koTrackParam>();
+  param.TrackMode = KO_TRACK_MODE_AUDIO;
+  param.PreGapLength = kPreGapSectors;
+  param.TrackLength = param.Source.Audio.FrameCount = UINT32_MAX;
+  param.Source.Audio.IndexCount = 1;
+  param.Source.Audio.IndexTable[0] = 75;
+  CopyText(param.Isrc, "DEORV2400001");
+  for (int track = 0; track < kTracks; ++track) KO_TRY(volume.Call(KoVolAddTrack, 0, path.c_str(), &param));
+
+  const auto packs = NewStruct<koCdTextPacks>();
+  packs->nData = static_cast<uint32_t>(CopyBytes(packs->Data, SampleCdText(kTracks)));
+  return volume.Call(KoVolAddCdTextFromPacks, packs.get());
+}
+
+ResultCode RecordSampleAlbum(KoDevHandle* device) {
+  koVolOptions options = OptionsFor(KO_FORMAT_TRACKS_CD);
+  CopyText(options.For.Tracks.CatalogueNo, "4006381333931");
+  const Volume volume(options);
+  KO_TRY(AddSampleSongs(volume, Scratch().Write("silence.raw", ByteVector(300 * kRawSectorSize))));
+  KO_TRY(RecordSessionAtOnce(device));
+  KO_TRY(volume.Call(KoVolMountDev, device));
+  return volume.Write();
+}
+
+ByteVector SampleCdText(uint8_t tracks) {
+  const auto group = TwoLanguageAlbum();
+  group->Blocks[0].LastTrack = group->Blocks[0].Toc.LastTrack = group->Blocks[1].LastTrack = tracks;
+  const auto packs = NewStruct<koCdTextPacks>();
+  EXPECT_OK(Call(KoCdTextGetFromGroup, group.get(), packs.get()));
+  return {packs->Data, packs->Data + packs->nData};
+}
+
+const std::vector<SimulatedDisc>& SampleDiscs() {
+  static const auto discs = [] {
+    using enum DiscKind;
+    constexpr uint32_t kCapacity = 32'768;
+    std::vector<SimulatedDisc> discs;
+    const auto add = [&](DiscKind kind, const auto& record) {
+      SimulatedDrive drive;
+      drive.Insert(SimulatedDisc(kind, kCapacity));
+      const TestBus bus({&drive});
+      EXPECT_OK(record(OpenDrive().handle()));
+      discs.push_back(*drive.disc);
+    };
+    add(CdR, RecordSampleAlbum);
+    for (const DiscKind kind : {CdR, DvdR, DvdPlusR, DvdPlusRw, BdR}) {
+      add(kind, [](KoDevHandle* device) { return RecordSampleData(device, KO_FS_ISO9660); });
+    }
+    for (const DiscKind kind : {CdRw, DvdRam, DvdRwOverwrite, DvdRw, DvdPlusRw, DvdPlusRDl, BdRe}) {
+      discs.emplace_back(kind, kCapacity);
+    }
+    return discs;
+  }();
+  return discs;
+}
+
+void Describe(KoDevHandle* device) {
+  auto drive = Sized<koDevInfo>();
+  auto disc = Sized<koDiscInfo>();
+  auto track = Sized<koTrackInfo>();
+  auto volume = Sized<koVolumeInfo>();
+  auto defects = Sized<koDefectsInfo>();
+  auto speeds = Sized<koSpeeds>();
+  auto cache = Sized<koCacheInfo>();
+  Ignore(Call(KoDevGetDevInfo, device, &drive));
+  Ignore(Call(KoDevGetDiscInfo, device, &disc));
+  for (const uint32_t number : {1, 2, 3, KO_MAX_TRACK}) Ignore(Call(KoDevGetTrackInfo, device, number, &track));
+  Ignore(Call(KoDevGetVolumeInfo, device, &volume));
+  Ignore(Call(KoDevGetDefectsInfo, device, &defects));
+  Ignore(Call(KoDevGetSpeeds, device, &speeds));
+  Ignore(Call(KoDevGetCacheInfo, device, &cache));
+}
+
+void ContinueSession(KoDevHandle* device) {
+  auto info = Sized<koVolumeInfoW>();
+  Ignore(Call(KoDevGetVolumeInfoW, device, &info));
+  const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+  if (Failed(volume.Call(KoVolMountDev, device))) return;
+  // A host may go on after a failed import.
+  Ignore(volume.AddSession());
+  Ignore(volume.Call(KoVolGetVolumeInfoW, &info));
+  List(volume, u"", 4);
+  Ignore(volume.Call(KoVolRenameDir, "sub", "moved"));
+  Ignore(volume.AddFile(SampleTree() + "/a.txt", {}, "added.txt"));
+  Ignore(volume.Call(KoVolDeleteFile, "empty"));
+  Ignore(volume.Write(KO_CLOSE_SESSION));
+}
+
+}  // namespace ko::test

@@ -1,0 +1,133 @@
+// MPEG streams for Video CD and DVD-Video, and prepared files for both.
+#include "base/sector.h"
+#include "fuzz/samples.h"
+#include "support/mpeg_streams.h"
+#include "support/recorder_file.h"
+#include "vcd/made_streams.h"
+
+namespace ko::test {
+namespace {
+
+// A piece for each start code.
+Input StreamInput(Bytes stream, uint32_t variant) {
+  Input input{variant};
+  while (!stream.empty()) {
+    const size_t size = AsText(stream).find(std::string_view("\0\0\1", 3), 1);
+    input.pieces.push_back({0, Join({Slice(stream, 0, size)})});
+    stream = Slice(stream, size);
+  }
+  return input;
+}
+
+ByteVector Encoded(int frames, Arguments options) {
+  options.insert(options.end(), {"-vf", "drawbox=t=fill", "-minrate", "0", "-g", "3", "-bf", "1"});
+  return ReadFileBytes(EncodeTestPattern(Scratch() / "encoded.mpg", frames, options));
+}
+
+// As a title with entry points, and as a menu.
+void AddStream(const Volume& volume, const Input& input, const auto& write) {
+  const std::string path = Scratch().Write("stream", Concatenated(input));
+  const bool isTitle = !Failed(volume.AddTitle(1, path));
+  if (!isTitle) Ignore(volume.AddTitle(1, Scratch().Write("film", Film(1))));
+  const uint32_t entries[] = {0, 9000, 90000};
+  Ignore(volume.Call(KoVolTitleDefineEntries, 1, entries, std::size(entries)));
+  const bool isMenu = !Failed(volume.AddMenu(0, path));
+  if (isTitle || isMenu) write();
+}
+
+constexpr uint32_t kVideoCdFormats[] = {KO_FORMAT_VCD_20_RELAXED, KO_FORMAT_SVCD_RELAXED, KO_FORMAT_VCD_11,
+                                        KO_FORMAT_VCD_20, KO_FORMAT_SVCD};
+
+void RunVideoCd(const Input& input) {
+  const Volume volume(OptionsFor(kVideoCdFormats[input.variant % std::size(kVideoCdFormats)]));
+  AddStream(volume, input, [&] { TryToRecord(volume, KO_MEDIUM_CD_R); });
+}
+
+Inputs VideoCdSeeds() {
+  const ByteVector streams[] = {Join({Film(3), AudioPack()}), Picture().Bytes(), Encoded(7, {"-target", "pal-vcd"}),
+                                Encoded(7, {"-target", "pal-svcd"}),
+                                Encoded(1, {"-an", "-s", "480x576", "-f", "mpeg2video"})};
+  Inputs seeds;
+  for (const ByteVector& stream : streams) {
+    for (uint32_t format = 0; format < std::size(kVideoCdFormats); ++format)
+      seeds.push_back(StreamInput(stream, format));
+  }
+  return seeds;
+}
+
+void RunDvd(const Input& input) {
+  static const std::string film = Scratch().Write("title.mpg", Encoded(3, {"-target", "pal-dvd"}));
+  const Volume volume(OptionsFor(KO_FORMAT_DVD_VIDEO));
+  if (input.variant % 2 != 0) {
+    EXPECT_OK(volume.AddTitle(1, film));
+  }
+  AddStream(volume, input, [&] { Ignore(volume.WriteImage(Scratch() / "dvd.iso")); });
+}
+
+Inputs DvdSeeds() {
+  Inputs seeds;
+  for (const char* audio : {"ac3", "mp2", "pcm_dvd"}) {
+    seeds.push_back(StreamInput(Encoded(audio[0] == 'p' ? 2 : 7, {"-target", "pal-dvd", "-c:a", audio}), 0));
+  }
+  seeds.push_back(StreamInput(Encoded(4, {"-target", "pal-dvd", "-c:v", "mpeg1video", "-s", "352x288"}), 0));
+  seeds.push_back(StreamInput(Encoded(1, {"-an", "-s", "720x576", "-f", "mpeg2video"}), 1));
+  return seeds;
+}
+
+// Among prepared files a key is a title and a file type, and the pieces of one key are one file.
+constexpr uint32_t kKeysPerTitle = 1 << 16;
+
+void AddFile(Input& input, uint32_t title, uint32_t type, Bytes contents, size_t pieceSize) {
+  for (Piece& piece : Split(contents, pieceSize).pieces) {
+    input.pieces.push_back({title * kKeysPerTitle + type, piece.bytes, IsAllZero(piece.bytes)});
+  }
+}
+
+std::map<uint32_t, std::vector<koFile>> WriteFilesByTitle(const Input& input) {
+  std::map<uint32_t, ByteVector> contents;
+  for (const Piece& piece : input.pieces) AppendBytes(contents[piece.key], piece.bytes);
+  std::map<uint32_t, std::vector<koFile>> files;
+  int number = 0;
+  for (const auto& [key, bytes] : contents) {
+    files[key / kKeysPerTitle].push_back(FileOf(Scratch().Write(Format("%d", ++number), bytes), key % kKeysPerTitle));
+  }
+  return files;
+}
+
+void RunPreparedVideoCd(const Input& input) {
+  const Volume volume(OptionsFor(input.variant % 2 == 0 ? KO_FORMAT_VCD_RAW : KO_FORMAT_SVCD_RAW));
+  for (const auto& [title, files] : WriteFilesByTitle(input)) {
+    for (const koFile& file : files) Ignore(volume.AddFileSet(title, {file}));
+  }
+  TryToRecord(volume, KO_MEDIUM_CD_R, input.variant / 2 % 2 != 0);
+}
+
+Inputs PreparedVideoCdSeeds() {
+  const auto time = [](uint32_t sector) { return Join({AsBytes(Msf::FromSector(sector).EncodeBcd())}); };
+  const ByteVector sector = Join({ByteVector{1, 1, 0x62, 0x0F, 1, 1, 0x62, 0x0F}, ByteVector(2328)});
+  const ByteVector riff =
+      Join({TextBytes("RIFF"), AsBytes(Le32(kRawSectorSize + 24)), TextBytes("CDXAfmt "), AsBytes(Le32(4)),
+            ByteVector(4), TextBytes("data"), AsBytes(Le32(kRawSectorSize)), ByteVector(kSyncAndHeaderSize), sector});
+  Inputs seeds;
+  for (const uint32_t super : {0, 1}) {
+    Input& seed = seeds.emplace_back(Input{super});
+    const auto add = [&](uint32_t title, uint32_t type, Bytes contents) { AddFile(seed, title, type, contents, 64); };
+    add(0, KO_FILE_VCD_INFO, Join({TextBytes(super ? "SUPERVCD" : "VIDEO_CD"), ByteVector(40), time(300), time(0)}));
+    add(0, KO_FILE_VCD_ENTRIES,
+        Join({TextBytes("ENTRYVCD"), ByteVector{2, 0, 0, 2, 2}, time(900), ByteVector{3}, time(1500)}));
+    for (const uint32_t type : {KO_FILE_VCD_LOT, KO_FILE_VCD_PSD, KO_FILE_VCD_SEARCH, KO_FILE_VCD_TRACKS}) {
+      add(0, type, TextBytes("TRACKSVD"));
+    }
+    add(0, KO_FILE_VCD_SEGMENT + 1, riff);
+    add(1, KO_FILE_AV, riff);
+    add(2, KO_FILE_AV, sector);
+  }
+  return seeds;
+}
+
+const Target kVideoCd("vcd_stream", RunVideoCd, VideoCdSeeds);
+const Target kDvd("dvd_stream", RunDvd, DvdSeeds);
+const Target kPreparedVideoCd("vcd_prepared", RunPreparedVideoCd, PreparedVideoCdSeeds);
+
+}  // namespace
+}  // namespace ko::test
