@@ -102,6 +102,7 @@ FileError WriteWholeFile(const HostPath& path, FunctionRef<FileError(File&)> wri
     Ignore(DosDeleteFile(draft));
   });
   KO_TRY(write(file));
+  KO_TRY(file.Commit());
   KO_TRY(file.Close());
   KO_TRY(DosRenameFile(draft, path));
   discard.Dismiss();

@@ -181,6 +181,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   for (const char* variable : {"KODEON_LOCK_DIR", "XDG_CONFIG_HOME", "TMPDIR"}) {
     SetEnvironment(variable, Scratch().path());
   }
+  std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{kLargestFile, kLargestFile};
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !AttachLibrary()) std::exit(EXIT_FAILURE);
 

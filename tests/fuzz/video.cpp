@@ -67,7 +67,8 @@ void RunDvd(const Input& input) {
 Inputs DvdSeeds() {
   Inputs seeds;
   for (const char* audio : {"ac3", "mp2", "pcm_dvd"}) {
-    seeds.push_back(StreamInput(Encoded(audio[0] == 'p' ? 2 : 7, {"-target", "pal-dvd", "-c:a", audio}), 0));
+    seeds.push_back(
+        StreamInput(Encoded(audio[0] == 'p' ? 2 : 7, {"-target", "pal-dvd", "-c:a", audio, "-b:a", "192k"}), 0));
   }
   seeds.push_back(StreamInput(Encoded(4, {"-target", "pal-dvd", "-c:v", "mpeg1video", "-s", "352x288"}), 0));
   seeds.push_back(StreamInput(Encoded(1, {"-an", "-s", "720x576", "-f", "mpeg2video"}), 1));
@@ -125,6 +126,85 @@ Inputs PreparedVideoCdSeeds() {
   return seeds;
 }
 
+constexpr uint32_t kPreparedDvdFormats[] = {KO_FORMAT_DVD_VIDEO_RAW, KO_FORMAT_HDDVD_VIDEO_RAW,
+                                            KO_FORMAT_DVD_AUDIO_RAW};
+
+void RunPreparedDvd(const Input& input) {
+  constexpr size_t kSimpleManagerSize = 128 * kKiB;
+  const Volume volume(OptionsFor(kPreparedDvdFormats[input.variant % std::size(kPreparedDvdFormats)]));
+  for (const auto& [title, files] : WriteFilesByTitle(input)) {
+    for (const koFile& file : files) {
+      if (file.Type == KO_FILE_DVDA_SAMG_IFO)
+        ResizeFile(std::string(HostPath(file.Path).unmarked()), kSimpleManagerSize);
+      Ignore(volume.AddFileSet(title, {file}));
+    }
+  }
+  Ignore(volume.WriteImage(Scratch() / "dvd.iso"));
+}
+
+// An information file of three sectors with these words, by their offsets.
+ByteVector Ifo(std::string_view identifier, std::initializer_list<std::pair<size_t, uint32_t>> words) {
+  ByteVector ifo = Join({TextBytes(identifier)});
+  ifo.resize(3 * kDataSectorSize);
+  for (const auto& [offset, word] : words) StoreAt(ifo, offset, Be32(word));
+  return ifo;
+}
+
+Inputs PreparedDvdSeeds() {
+  constexpr size_t kSecond = kDataSectorSize;
+  constexpr size_t kThird = 2 * kDataSectorSize;
+  const Bytes objects = TextBytes("objects");
+  Inputs seeds;
+  const auto add = [&](uint32_t title, uint32_t type, Bytes contents) {
+    AddFile(seeds.back(), title, type, contents, 64);
+  };
+
+  // A table of two titles, both in the first title set.
+  seeds.push_back({0});
+  add(0, KO_FILE_DVD_VMG_IFO,
+      Ifo("DVDVIDEO-VMG",
+          {{196, 1}, {kSecond, 2 << 16}, {kSecond + 4, 31}, {kSecond + 12, 0x101}, {kSecond + 24, 0x102}}));
+  add(1, KO_FILE_DVD_VTS_IFO, Ifo("DVDVIDEO-VTS", {{196, 4}}));
+  add(1, KO_FILE_DVD_VTS_TITLE_VOB, objects);
+
+  seeds.push_back({1});
+  add(0, KO_FILE_HDDVD_VMG_IFO,
+      Ifo("HVDVD-VMG100", {{196, 1}, {kSecond, 1 << 16}, {kSecond + 4, 23}, {kSecond + 16, 1 << 16}}));
+  add(0, KO_FILE_HDDVD_VMG_FIRST_EVO, objects);
+  add(1, KO_FILE_HDDVD_VTS_IFO, Ifo("STANDARD-VTS", {{196, 4}}));
+  add(1, KO_FILE_HDDVD_VTS_TITLE_EVO, objects);
+
+  // One play pointer, which leads through the manager's title and the title set's track to a cell; the audio lies in
+  // the title set itself, or in the video title set.
+  for (const bool borrows : {false, true}) {
+    seeds.push_back({2});
+    add(0, KO_FILE_DVDA_SAMG_IFO, Ifo("DVDAUDIOSAPP", {{12, 1 << 16}, {18, 0x01000100}, {56, 1000}}));
+    add(0, KO_FILE_DVDA_AMG_IFO,
+        Ifo("DVDAUDIO-AMG", {{196, 1},
+                             {200, 2},
+                             {kSecond, 1 << 16 | 17},
+                             {kSecond + 4, 0x01000000},
+                             {kSecond + 12, 0x01010000},
+                             {kThird, 1 << 16 | 17},
+                             {kThird + 4, 0x81000000},
+                             {kThird + 12, 0x01010000}}));
+    add(0, KO_FILE_DVDA_ASVS_IFO, Ifo("DVDAUDIOASVS", {}));
+    add(KO_TITLE_DVDA_ATS + 1, KO_FILE_DVDA_ATS_IFO,
+        Ifo("DVDAUDIO-ATS", {{28, 1},
+                             {204, 1},
+                             {kSecond, 1 << 16},
+                             {kSecond + 4, 400},
+                             {kSecond + 8, 0x81000000},
+                             {kSecond + 12, 16},
+                             {kSecond + 16, 0x100},
+                             {kSecond + 26, 16 << 16 | 40},
+                             {kSecond + 36, 0x01000100}}));
+    add(borrows ? 1 : KO_TITLE_DVDA_ATS + 1, borrows ? KO_FILE_DVD_VTS_TITLE_VOB : KO_FILE_DVDA_ATS_AOB, objects);
+  }
+  return seeds;
+}
+
+const Target kPreparedDvd("dvd_prepared", RunPreparedDvd, PreparedDvdSeeds);
 const Target kVideoCd("vcd_stream", RunVideoCd, VideoCdSeeds);
 const Target kDvd("dvd_stream", RunDvd, DvdSeeds);
 const Target kPreparedVideoCd("vcd_prepared", RunPreparedVideoCd, PreparedVideoCdSeeds);
