@@ -102,13 +102,18 @@ KO_API KoBool KoVolTitleDefineEntries(KoWindow window, KoResult* result, KoVolHa
 /* Adds `count` prepared files to the file set `titleNo`. Only the StructLength of the first is looked at, and that even
  * when `count` is 0. With logging, the paths of one call may take 64 KiB together (KO_ERR_NO_MEMORY).
  * The tracks of a Video CD go where its ENTRIES file says; tracks that lie only a pre-gap apart leave no room for a
- * run-out, and must be recorded session at once. */
+ * run-out, and must be recorded session at once.
+ * The layer break of a DVD falls only between two source files: one large source may be pushed wholly onto the second
+ * layer and then not fit. Split it, or set DvdFlag4. A DVD-Video volume gets no AUDIO_TS directory. */
 KO_API KoBool KoVolTitleAddFileSet(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,
                                    uint32_t count, const koFile* files);
 KO_API KoBool KoVolTitleAddFileSetW(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,
                                     uint32_t count, const koFileW* files);
 
-/* On a KO_FORMAT_..._EDIT volume: deletes the file set, also one on the disc, and adds the files in its place. */
+/* On a KO_FORMAT_..._EDIT volume: deletes the file set, also one on the disc, and adds the files in its place.
+ * The set is gone even when a file is refused. The disc's own VIDEO_TS.IFO is never patched again: replace the video
+ * manager too. Both formats open only discs with ISO 9660, UDF and VIDEO_TS, which KO_FORMAT_HDDVD_VIDEO_RAW does not
+ * write. */
 KO_API KoBool KoVolTitleReplaceFileSet(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,
                                        uint32_t count, const koFile* files);
 KO_API KoBool KoVolTitleReplaceFileSetW(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,
@@ -119,7 +124,8 @@ KO_API KoBool KoVolTitleDeleteFileSet(KoWindow window, KoResult* result, KoVolHa
 
 /* Direct recording of the title data of a prepared DVD: FileType is KO_FILE_DVD_VTS_TITLE_VOB or
  * KO_FILE_HDDVD_VTS_TITLE_EVO, and a file of type KO_FILE_RECORDED then stands for them in the file set. The functions
- * are those of <kodeon/volume_direct.h>, which are the same with a title number of 0. */
+ * are those of <kodeon/volume_direct.h>, which are the same with a title number of 0. Title data that are added behind
+ * the recorded ones must follow them without a gap, which a write-once disc does not allow (KO_ERR_NO_SPACE). */
 KO_API KoBool KoVolTitleDirectRecCheck(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,
                                        const koDirectRecParam* param, koDirectRecInfo* info);
 KO_API KoRecHandle* KoVolTitleDirectRecBegin(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,

@@ -10,17 +10,19 @@ extern "C" {
 #endif
 
 /* koAttribute::Type, and what Value points to. The W functions take the W form of a record where there is one. */
-#define KO_ATTR_VOLUME_ID 0          /* koVolumeAttr */
-#define KO_ATTR_VOLUME_SET 1         /* koVolumeSetAttr */
-#define KO_ATTR_VOLUME_TIMES 2       /* koVolumeTimes */
-#define KO_ATTR_FILE_TIMES 10        /* koFileTimes */
-#define KO_ATTR_ISO9660_RULES 100    /* koIso9660Rules */
-#define KO_ATTR_ISO9660_OPT 101      /* koIso9660Opt */
-#define KO_ATTR_JOLIET_RULES 200     /* koJolietRules */
-#define KO_ATTR_JOLIET_OPT 201       /* koIso9660Opt */
-#define KO_ATTR_UDF_RULES 300        /* koUdfRules */
-#define KO_ATTR_UDF_OPT 301          /* koUdfOpt */
-#define KO_ATTR_DVD_FORMAT_DISC 2000 /* uint32_t, null counts as 1: format the disc for prepared DVD files */
+#define KO_ATTR_VOLUME_ID 0       /* koVolumeAttr */
+#define KO_ATTR_VOLUME_SET 1      /* koVolumeSetAttr */
+#define KO_ATTR_VOLUME_TIMES 2    /* koVolumeTimes */
+#define KO_ATTR_FILE_TIMES 10     /* koFileTimes */
+#define KO_ATTR_ISO9660_RULES 100 /* koIso9660Rules */
+#define KO_ATTR_ISO9660_OPT 101   /* koIso9660Opt */
+#define KO_ATTR_JOLIET_RULES 200  /* koJolietRules */
+#define KO_ATTR_JOLIET_OPT 201    /* koIso9660Opt */
+#define KO_ATTR_UDF_RULES 300     /* koUdfRules */
+#define KO_ATTR_UDF_OPT 301       /* koUdfOpt */
+/* uint32_t, null counts as 1. Leaves room for editing on an overwritable disc of prepared DVD files, and formats a
+ * DVD-RW whatever the value. Not 0: the volume's other files go to the end of the disc. */
+#define KO_ATTR_DVD_FORMAT_DISC 2000
 /* Only these may be set on a title: */
 #define KO_ATTR_TITLE_STILL_TIME 1000 /* uint32_t: seconds to wait after the title, or KO_STILL_FOREVER */
 #define KO_ATTR_TITLE_REPEAT 1001     /* uint32_t, null counts as 1: play the title in a loop */

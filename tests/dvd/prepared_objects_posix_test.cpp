@@ -1,0 +1,139 @@
+// How prepared objects are cut into files and laid over the two layers, and what a file set refuses.
+#include <cstdio>
+
+#include "dvd/prepared_disc.h"
+
+namespace ko::test {
+namespace {
+
+constexpr uint32_t kFullFile = 0x7FFFF;
+
+class PreparedObjects : public PreparedDisc {
+ protected:
+  // Holes, but for a marker in the first sector and in the given ones.
+  koFile Sparse(const char* name, uint64_t sectors, const std::vector<uint32_t>& marked = {}) {
+    const std::string path = dir.Write(name, Format("%s 0", name));
+    ResizeFile(path, sectors * kSector);
+    for (const uint32_t sector : marked) PatchFile(path, sector * kSector, TextBytes(Format("%s %u", name, sector)));
+    return FileOf(path, KO_FILE_DVD_VTS_TITLE_VOB);
+  }
+
+  const Volume volume{OptionsFor(KO_FORMAT_DVD_VIDEO_RAW)};
+};
+
+TEST_F(PreparedObjects, FilesAreSplitAtTheLimitAndTheFirstLayerEndsBetweenSources) {
+  constexpr uint32_t kFirst = 256000;
+  constexpr uint32_t kCut = kFullFile - kFirst;
+  ASSERT_OK(volume.AddFileSet(1, {Sparse("first", kFirst), Sparse("second", kCut + 100, {kCut - 1, kCut})}));
+  const koImageOptions oneLayer = ImageOptions();
+  const uint32_t lowestBreak = RoundUp(volume.Get(KoVolGetUsedImageSpace, &oneLayer) / 2, 16);
+  ASSERT_OK(volume.WriteImage(image, ImageOptions(KO_MEDIUM_DVD_PLUS_R_DL)));
+
+  const uint32_t start = VideoSector("VTS_01_1.VOB");
+  EXPECT_EQ(VideoSector("VTS_01_2.VOB"), start + kFullFile);
+  EXPECT_EQ(VideoSector("VTS_01_3.VOB"), 0U);
+  EXPECT_EQ(MarkerAt(start + kFullFile - 1), Format("second %u", kCut - 1));
+  EXPECT_EQ(MarkerAt(start + kFullFile), Format("second %u", kCut));
+
+  // The set has moved until its second source begins the second half of the disc.
+  const uint32_t layerBreak = start + kFirst;
+  EXPECT_EQ(MarkerAt(layerBreak), "second 0");
+  EXPECT_GT(layerBreak, lowestBreak);
+  EXPECT_EQ(layerBreak, RoundUp(FileSize(image) / kSector / 2, 16));
+}
+
+TEST_F(PreparedObjects, AFixedLayerBreakGetsTheLastSourceBoundaryOnABlock) {
+  constexpr uint32_t kLayer = 2048;
+  const std::vector<koFile> sources = {Sparse("a", 800), Sparse("b", 401), Sparse("c", 1000)};
+  for (const bool aligned : {true, false}) {
+    koVolOptions options = OptionsFor(KO_FORMAT_DVD_VIDEO_RAW);
+    options.For.Dvd.DvdFlag4 = !aligned;
+    const Volume small(options);
+    ASSERT_OK(small.AddFileSet(1, sources));
+    ASSERT_OK(small.WriteImage(image, ImageOptions(KO_MEDIUM_DVD_R_DL, 2 * kLayer)));
+    EXPECT_EQ(MarkerAt(kLayer), aligned ? "b 0" : "");
+    EXPECT_EQ(MarkerAt(VideoSector("VTS_01_1.VOB") + 1201), "c 0");
+    std::remove(image.c_str());
+  }
+}
+
+TEST_F(PreparedObjects, RaggedSourcesArePaddedAndShrunkenOnesFail) {
+  const ByteVector ragged = RandomBytes(300'001);
+  ASSERT_OK(volume.AddFileSet(1, {Prepare(KO_FILE_DVD_VTS_TITLE_VOB, ragged), Sparse("next", 2)}));
+  ASSERT_OK(volume.WriteImage(image));
+  ByteVector expected = ragged;
+  expected.resize(RoundUp(ragged.size(), kSector));
+  AppendBytes(expected, ReadFileBytes(dir / "next"));
+  EXPECT_TRUE(ExtractDvd(image).entries.at("VIDEO_TS/VTS_01_1.VOB") == expected);
+
+  ResizeFile(dir / "next", 2 * kSector - 1);
+  EXPECT_EQ(volume.WriteImage(dir / "second.iso"), ResultCode::FileRead);
+}
+
+TEST_F(PreparedObjects, ARefusalLeavesTheSetAsItWas) {
+  const koFile ifo = Prepare(KO_FILE_DVD_VTS_IFO, TextBytes("kept"));
+  const koFile objects = Objects(KO_FILE_DVD_VTS_TITLE_VOB, "title", 1);
+  ASSERT_OK(volume.AddFileSet(1, {ifo, objects}));
+  koFile hugeIfo = Sparse("huge", uint64_t{1} << 21);
+  hugeIfo.Type = KO_FILE_DVD_VTS_IFO;
+
+  const std::tuple<uint32_t, koFile, const char*> cases[] = {
+      {1, Sparse("full", 9 * kFullFile), "Size of object set exceeds limit of 9437166 KB"},
+      {1, hugeIfo, "File size exceeds capacity of DVD Video volumes"},
+      {1, Prepare(KO_FILE_HDDVD_VTS_IFO, {}), "Illegal file type for a DVD Video Title Set"},
+      {KO_TITLE_VMG, objects, "Illegal file type for a DVD Video Manager"},
+      {100, ifo, "Illegal title number"}};
+  for (const auto& [title, file, message] : cases) {
+    EXPECT_EQ(volume.AddFileSet(title, {file}), ResultCode::BadRequest);
+    EXPECT_TRUE(messages.Contains(message));
+  }
+  EXPECT_EQ(volume.AddFileSet(1, {FileOf(dir / "missing", KO_FILE_DVD_VTS_IFO)}), ResultCode::FileNotFound);
+  EXPECT_OK(volume.AddFileSet(2, {FileOf(dir / "full", KO_FILE_DVD_VTS_TITLE_VOB)}));
+  EXPECT_OK(volume.Call(KoVolTitleDeleteFileSet, 2));
+  EXPECT_OK(volume.Call(KoVolTitleDeleteFileSet, 700));
+
+  ASSERT_OK(volume.WriteImage(image));
+  SourceTree expected;
+  expected.AddFile("VIDEO_TS/VTS_01_0.IFO", {'k', 'e', 'p', 't'})
+      .AddFile("VIDEO_TS/VTS_01_0.BUP", {'k', 'e', 'p', 't'});
+  expected.AddFile("VIDEO_TS/VTS_01_1.VOB", EmptyIfo("title 0", kSector));
+  EXPECT_TRUE(expected.Matches(ExtractDvd(image)));
+}
+
+TEST_F(PreparedObjects, ABackupNeverSharesABlockWithItsOriginal) {
+  koVolOptions options = OptionsFor(KO_FORMAT_DVD_VIDEO_RAW);
+  options.For.Dvd.DvdFlag1 = 1;
+  const Volume packed(options);
+  for (const uint32_t title : {1, 2}) ASSERT_OK(packed.AddFileSet(title, {Objects(KO_FILE_DVD_VTS_IFO, "ifo", 1)}));
+  ASSERT_OK(packed.WriteImage(image));
+  EXPECT_EQ(VideoSector("VTS_02_0.IFO"), VideoSector("VTS_01_0.BUP") + 1);
+  EXPECT_EQ(VideoSector("VTS_02_0.BUP"), VideoSector("VTS_01_0.BUP") + 16);
+}
+
+TEST_F(PreparedObjects, ATitleTableIsPatchedOnlyAsFarAsItLiesInsideTheFile) {
+  struct Case {
+    uint32_t sector;
+    uint32_t endAddress;
+    size_t size;
+    uint32_t patched;  // entries
+  };
+  ASSERT_OK(volume.AddFileSet(1, {Objects(KO_FILE_DVD_VTS_IFO, "set", 1)}));
+  for (const Case& given : {Case{1, 31, 4096, 2}, Case{1, UINT32_MAX, 2048 + 8 + 35, 2}, Case{1, 3, 4096, 0},
+                            Case{1, 100, 2048 + 7, 0}, Case{0x200001, 100, 4096, 0}, Case{UINT32_MAX, 100, 4096, 0}}) {
+    ByteVector ifo = EmptyIfo("DVDVIDEO-VMG", given.size);
+    SetField(ifo, kTitleField, given.sector);
+    SetField(ifo, kSector, 0xFFFF0000);
+    SetField(ifo, kSector + 4, given.endAddress);
+    for (size_t offset = kSector + 14; offset < ifo.size(); offset += 12) ifo[offset] = 1;
+    ASSERT_OK(volume.AddFileSet(0, {Prepare(KO_FILE_DVD_VMG_IFO, ifo)}));
+    ASSERT_OK(volume.WriteImage(image));
+
+    SetField(ifo, kLastSectorField, 17);
+    for (uint32_t entry = 0; entry < given.patched; ++entry) SetField(ifo, kSector + 16 + 12 * entry, 32);
+    EXPECT_TRUE(ExtractDvd(image).entries.at("VIDEO_TS/VIDEO_TS.IFO") == ifo) << given.sector << " " << given.size;
+    std::remove(image.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace ko::test
