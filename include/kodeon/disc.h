@@ -279,7 +279,7 @@ typedef struct koSpeedAndMode {
   uint32_t WriteOption1; /* record a CD's session at once, as CD-Text, index points and free pre-gaps need */
   uint32_t WriteOption2; /* protect against buffer underruns; on for a new handle, so set it here too */
   uint32_t WriteOption3; /* with WriteOption1: do not check that a CD's session fits */
-  uint32_t FormatDisc;   /* format the disc before recording; not with Simulate */
+  uint32_t FormatDisc;   /* format the disc first, unless a session is continued; not with Simulate */
   uint32_t BookType;     /* KO_BOOK_TYPE_... */
   uint32_t WriteOption6; /* when closing a DVD, pad it to the radius that old players need */
   uint32_t WriteOption7; /* format a BD without spare areas */

@@ -74,6 +74,7 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case TooDeep: return u"\"%1\" would be nested more deeply than this file system allows.";
     case SourceIsDirectory: return u"\"%1\" is a directory, not a file.";
     case SourceIsFile: return u"\"%1\" is a file, not a directory.";
+    case NameTaken: return u"The name of \"%1\" is already taken in the volume.";
   }
   return u"Unknown message: %1";
 }

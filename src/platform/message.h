@@ -86,6 +86,7 @@ enum class MsgId : uint32_t {
   TooDeep = 7003,            // name
   SourceIsDirectory = 7004,  // path
   SourceIsFile = 7005,       // path
+  NameTaken = 7006,          // path
 };
 
 // What a message can hold: text of either width, a host path, a number, or the text of another message.

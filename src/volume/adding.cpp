@@ -40,6 +40,12 @@ ResultCode ExamineSource(const HostPath& path, EntryKind expected, HostFindData&
   return ResultCode::Ok;
 }
 
+// Of a whole tree, the result alone does not tell the host which object was refused.
+ResultCode ReportTakenName(ResultCode result, const HostPath& path) {
+  if (result == ResultCode::ObjectExists) ReportFileMessage(MsgId::NameTaken, path);
+  return result;
+}
+
 ResultCode ChooseName(std::u16string_view given, const HostPath& path, const HostFindData& source, VolFsName& name) {
   return given.empty() ? name.SetFromSource(path, source) : name.SetName(given);
 }
@@ -134,7 +140,7 @@ ResultCode KoVolume::AddHostFile(VolFsName& name, const HostPath& path, const Fi
 ResultCode KoVolume::AddHostDirectory(VolFsName& name, const HostPath& path, const FileInformation& source,
                                       const VolDirEntry& parent, AddAction action) {
   VolDirEntry* directory = nullptr;
-  KO_TRY(VolFsCreateNewDirObject(name, path, &source, parent, action, directory));
+  KO_TRY(ReportTakenName(VolFsCreateNewDirObject(name, path, &source, parent, action, directory), path));
   return directory ? VolFsAddDirContents(path, source, *directory, action) : ResultCode::Ok;
 }
 
@@ -156,8 +162,11 @@ ResultCode KoVolume::VolFsAddDirContents(const HostPath& path, const FileInforma
     KO_TRY(name.SetFromSource(path, entry));
 
     entry.attributes |= source.attributes & FileAttributes::Offline;
-    KO_TRY(entry.IsDirectory() ? AddHostDirectory(name, entryPath, entry, directory, action)
-                               : AddHostFile(name, entryPath, entry, FileKind::Plain, directory, action));
+    if (entry.IsDirectory()) {
+      KO_TRY(AddHostDirectory(name, entryPath, entry, directory, action));
+    } else {
+      KO_TRY(ReportTakenName(AddHostFile(name, entryPath, entry, FileKind::Plain, directory, action), entryPath));
+    }
   }
   return ResultCode::Ok;
 }

@@ -38,6 +38,8 @@ ResultCode DataImageVolume::UnmountDev(Window window) {
 }
 
 ResultCode DataImageVolume::CheckMultiSession(Window window) {
+  // Formatting would wipe the session that is to be continued.
+  if (ContinuesSession()) medium()->SetFormatDisc(false);
   KO_TRY(RefreshMedium(window));
   const MediumType type = GetMediaType();
   if (type == MediumType::Unknown) return ResultCode::NotReady;
@@ -45,8 +47,7 @@ ResultCode DataImageVolume::CheckMultiSession(Window window) {
   if ((medium()->GetDevice()->desc().writableMedia & MediumTypeToMask(type)) == 0) return ResultCode::CannotRecord;
   if (medium()->info().writeProtected) return ResultCode::MediumState;
 
-  const bool willBeFormatted = type == MediumType::DvdRw && medium()->GetFormatDisc() && !ContinuesSession();
-  if (willBeFormatted || HasOneTrackOnly(type)) return CheckOverwritableDisc(window);
+  if (HasOneTrackOnly(medium()->GetMediaType())) return CheckOverwritableDisc(window);
   return IsSequential(type) ? CheckSequentialDisc(window) : ResultCode::WrongMedium;
 }
 
@@ -71,10 +72,6 @@ ResultCode DataImageVolume::CheckOverwritableDisc(Window window) {
       return ReportFailure("Multi-session recording not applicable for this type of media", ResultCode::WrongMedium);
     }
     if (!medium()->info().hasTracks()) return RefuseDisc("Disc has not been formatted yet and cannot be extended");
-    if (medium()->GetFormatDisc()) {
-      medium()->SetFormatDisc(false);
-      KO_TRY(RefreshMedium(window));
-    }
   }
   const DevMediumInfo& info = medium()->info();
   if (info.firstTrack > 1 || info.firstTrack != info.lastTrack) {
@@ -93,7 +90,7 @@ ResultCode DataImageVolume::LookForRecordedFile(Window window) {
 
 ResultCode DataImageVolume::ImportRecordedTracks(Window window) {
   KO_TRY(RefreshMedium(window));
-  if (HasOneTrackOnly(GetMediaType())) return ResultCode::Ok;
+  if (HasOneTrackOnly(medium()->GetMediaType())) return ResultCode::Ok;
 
   DeleteRecordedZones();
   const DevMedium& disc = medium()->facts();

@@ -167,6 +167,23 @@ TEST_F(Recording, DiscsAreFormattedOnRequest) {
   }
 }
 
+TEST_F(Recording, AUsedDvdRwIsFormattedForANewVolumeButNotUnderASessionThatGoesOn) {
+  drive.Insert(SimulatedDisc(DiscKind::DvdRw));
+  const OpenDrive device;
+  ASSERT_OK(RecordFirstSession(device.handle()));
+  const SimulatedDisc used = *drive.disc;
+  ASSERT_OK(SetMode(device.handle(), {.FormatDisc = 1}));
+
+  ASSERT_OK(RecordSecondSession(device.handle(), KO_CLOSE_DISC, /*verify=*/false)) << log.text();
+  EXPECT_EQ(drive.disc->kind, DiscKind::DvdRw);
+  EXPECT_TRUE(drive.disc->Read(0, used.tracks[0].size) == used.Read(0, used.tracks[0].size));
+
+  drive.Insert(used);
+  ASSERT_OK(RecordFirstSession(device.handle(), KO_CLOSE_DISC, /*verify=*/false)) << log.text();
+  EXPECT_EQ(drive.disc->kind, DiscKind::DvdRwOverwrite);
+  EXPECT_TRUE(drive.disc->Read(0, used.tracks[0].size) == used.Read(0, used.tracks[0].size));
+}
+
 TEST_F(Recording, AFileIsRecordedDirectlyBehindAReservedTrack) {
   const ByteVector contents = RandomBytes(352 * kDataSectorSize);
   for (const DiscKind kind : {DiscKind::CdR, DiscKind::DvdR, DiscKind::DvdPlusR, DiscKind::BdR, DiscKind::DvdPlusRw}) {

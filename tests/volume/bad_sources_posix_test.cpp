@@ -54,6 +54,15 @@ TEST_F(BadSources, AMissingSourceOrOneOfTheWrongKindIsNotFound) {
   ExpectRefusal(volume_.AddDir(folder), ResultCode::FileNotFound, folder + "/dangling");
 }
 
+TEST_F(BadSources, NamesThatDifferOnlyInCaseClash) {
+  for (const std::string second : {"files/name", "mixed/name/file"}) {
+    const std::string folder = second.substr(0, second.find('/'));
+    temp_.Write(folder + "/NAME", "");
+    temp_.Write(second, "");
+    ExpectRefusal(volume_.AddDir(temp_ / folder), ResultCode::ObjectExists, temp_ / folder + "/name");
+  }
+}
+
 TEST_F(BadSources, APipeIsRefusedWithoutWaitingAndWhatCameBeforeStays) {
   temp_.Write("folder/before", "");
   const std::string pipe = temp_ / "folder/pipe";
