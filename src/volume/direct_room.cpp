@@ -62,7 +62,8 @@ ResultCode KoDirectVolume::VdrCheckMedium(Window window) {
 }
 
 uint32_t KoDirectVolume::GetEndOfFiles(Window window) const {
-  const MediumType type = GetMediaType();
+  // The capacity of a DVD-RW that is going to be formatted is already the smaller one.
+  const MediumType type = medium()->GetMediaType();
   uint32_t kept = RoundUp(GetUdfEndSectors(), medium()->blockingFactor());
   if (IsRecordableCd(type)) kept += kCdRunOut;
   if (IsOneOf(type, MediumType::DvdR, MediumType::DvdRw)) kept += kDvdRwOverwriteLoss;

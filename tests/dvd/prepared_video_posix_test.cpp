@@ -219,9 +219,10 @@ TEST_F(PreparedVideo, OnlyAnOverwritableVideoDiscCanBeEdited) {
 
 TEST_F(PreparedVideo, RecordedSectionsBecomeTheTitlesOfTheirSets) {
   Author({50, 25, 10});
-  for (const uint32_t medium : {KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_R}) {
+  for (const uint32_t medium : {KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_DVD_RW, KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_R}) {
     SCOPED_TRACE(medium);
-    const Recorder recorder(medium, kCapacity);
+    // A DVD-RW cannot be formatted as small as the others are here.
+    const Recorder recorder(medium, medium == KO_MEDIUM_DVD_RW ? 5 * kCapacity : kCapacity);
     const Volume recording(OptionsFor(KO_FORMAT_DVD_VIDEO_RAW));
     ASSERT_OK(recording.SetAttribute(KO_ATTR_DVD_FORMAT_DISC, nullptr));
     ASSERT_OK(recording.Mount(recorder));
