@@ -149,6 +149,15 @@ TEST_F(PreparedVideo, OnlyTheAddressesChangeAndTheDiscPlays) {
   }
 }
 
+TEST_F(PreparedVideo, AProjectFileReplaysTheFileSets) {
+  Author({50, 25});
+  const Volume volume(OptionsFor(KO_FORMAT_DVD_VIDEO_RAW));
+  AddSets(volume, {2, 0, 1});
+  ASSERT_OK(volume.Save(dir / "project"));
+  ASSERT_OK(Volume::Replay(dir / "project").WriteImage(image));
+  ExpectAuthoredDisc(2);
+}
+
 TEST_F(PreparedVideo, NothingIsPatchedOnRequest) {
   Author({25});
   koVolOptions options = OptionsFor(KO_FORMAT_DVD_VIDEO_RAW);

@@ -44,10 +44,13 @@ const std::vector<CopiedDisc>& CopiedDiscs() {
 }
 
 void RunTrackFile(const Input& input) {
-  const std::string path = Scratch().Write("track", SparseContents(input));
+  const ByteVector contents = SparseContents(input);
+  const std::string path = Scratch().Write("track", contents);
+  // Recording takes far longer than detection, so only a sample of the files goes on to it.
+  const bool record = std::hash<std::string_view>()(AsText(contents)) % 16 == 0;
   for (const uint32_t mode : {KO_TRACK_MODE_AUDIO, KO_TRACK_MODE_MODE1, KO_TRACK_MODE_MODE2, 0}) {
     const Volume volume(OptionsFor(KO_FORMAT_TRACKS_CD));
-    if (!Failed(volume.AddTrack(path, mode)) && mode != KO_TRACK_MODE_MODE1) TryToRecord(volume, KO_MEDIUM_CD_R, true);
+    if (!Failed(volume.AddTrack(path, mode)) && record) TryToRecord(volume, KO_MEDIUM_CD_R, true);
   }
 }
 
