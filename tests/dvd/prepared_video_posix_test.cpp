@@ -213,6 +213,29 @@ TEST_F(PreparedVideo, EditingLeavesTheOtherSetsUntouched) {
   EXPECT_OK(Call(KoVolEndDirectAccess, access));
 }
 
+TEST_F(PreparedVideo, AProjectFileReplaysAnEdit) {
+  Author({25, 75, 20});
+  const Recorder recorder(KO_MEDIUM_DVD_PLUS_RW, kCapacity);
+  const Volume first(OptionsFor(KO_FORMAT_DVD_VIDEO_RAW));
+  AddSets(first, {0, 1, 2, 3});
+  FillDisc(first);
+  ASSERT_OK(first.Mount(recorder));
+  ASSERT_OK(first.Write());
+
+  Author({25, 40});
+  {
+    const Volume editor(OptionsFor(KO_FORMAT_DVD_VIDEO_EDIT));
+    ASSERT_OK(editor.Mount(recorder));
+    ASSERT_OK(Replace(editor, 2));
+    ASSERT_OK(Replace(editor, 0));
+    ASSERT_OK(editor.Call(KoVolTitleDeleteFileSet, 3));
+    ASSERT_OK(editor.Save(dir / "project"));
+  }
+  ASSERT_OK(Volume::Replay(dir / "project", recorder.handle()).Write());
+  Flatten(recorder);
+  ExpectAuthoredDisc(2);
+}
+
 TEST_F(PreparedVideo, OnlyAnOverwritableVideoDiscCanBeEdited) {
   const Volume editor(OptionsFor(KO_FORMAT_DVD_VIDEO_EDIT));
   EXPECT_EQ(editor.Mount(Recorder(KO_MEDIUM_DVD_PLUS_R, kCapacity)), ResultCode::WrongMedium);
