@@ -109,8 +109,11 @@ def small_files():
 
 
 def similar_names():
-    generate((f"holiday photograph {i:06}.jpeg" for i in range(50_000)), lambda _: 100)
-    report("50,000 similar names in one folder", measure_image(DATA_PEERS))
+    # A disk's hashed directory lists its names in no order; a RAM disk lists them as they were made.
+    numbers = random.Random(1).sample(range(50_000), 50_000)
+    generate((f"holiday photograph {i:06}.jpeg" for i in numbers), lambda _: 100)
+    # genisoimage gives up: it has only 46,656 short names for one stem.
+    report("50,000 similar names in one folder", measure_image({"xorriso": DATA_PEERS["xorriso"]}))
 
 
 def large_files():
