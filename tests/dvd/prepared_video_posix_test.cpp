@@ -151,7 +151,7 @@ TEST_F(PreparedVideo, OnlyTheAddressesChangeAndTheDiscPlays) {
 
 TEST_F(PreparedVideo, AProjectFileReplaysTheFileSets) {
   Author({50, 25});
-  const Volume volume(OptionsFor(KO_FORMAT_DVD_VIDEO_RAW));
+  const Volume volume(OptionsFor(KO_FORMAT_DVD_VIDEO_RAW), Volume::kLogging);
   AddSets(volume, {2, 0, 1});
   ASSERT_OK(volume.Save(dir / "project"));
   ASSERT_OK(Volume::Replay(dir / "project").WriteImage(image));
@@ -224,7 +224,7 @@ TEST_F(PreparedVideo, AProjectFileReplaysAnEdit) {
 
   Author({25, 40});
   {
-    const Volume editor(OptionsFor(KO_FORMAT_DVD_VIDEO_EDIT));
+    const Volume editor(OptionsFor(KO_FORMAT_DVD_VIDEO_EDIT), Volume::kLogging);
     ASSERT_OK(editor.Mount(recorder));
     ASSERT_OK(Replace(editor, 2));
     ASSERT_OK(Replace(editor, 0));
