@@ -6,15 +6,20 @@
 #include "console.h"
 
 static KoBool FillAndWrite(KoResult* result, KoVolHandle* volume, const char* folder, const char* path) {
-  /* Without this, "Readme" and "README" in one folder would be the same name. */
-  const koUdfRules rules = {.StructLength = sizeof rules, .Flags = KO_RULE_REPLACE | KO_RULE_CASE_SENSITIVE};
-  const koAttribute names = {.StructLength = sizeof names, .Type = KO_ATTR_UDF_RULES, .Value = &rules};
+  /* Without the first, "Readme" and "README" in one folder would be the same name in UDF. Without the second, ISO 9660
+   * would stop at folders nested more than eight levels deep. */
+  const koUdfRules udf = {.StructLength = sizeof udf, .Flags = KO_RULE_REPLACE | KO_RULE_CASE_SENSITIVE};
+  const koIso9660Rules iso = {
+      .StructLength = sizeof iso, .Level = KO_ISO_LEVEL_2, .MaxDepth = 32, .Flags = KO_RULE_REPLACE};
+  const koAttribute rules[] = {{.StructLength = sizeof rules[0], .Type = KO_ATTR_UDF_RULES, .Value = &udf},
+                               {.StructLength = sizeof rules[0], .Type = KO_ATTR_ISO9660_RULES, .Value = &iso}};
   const koAddObject contents = {.StructLength = sizeof contents, .pSource = folder, .Action = KO_ACTION_FAIL};
   const koImageOptions image = {.StructLength = sizeof image,
                                 .MediaType = KO_MEDIUM_BD_R,
                                 .BlockSize = KO_IMAGE_DEFAULT,
                                 .Capacity = KO_IMAGE_DEFAULT};
-  return KoVolSetVolAttribute(NULL, result, volume, &names) &&
+  return KoVolSetVolAttribute(NULL, result, volume, &rules[0]) &&
+         KoVolSetVolAttribute(NULL, result, volume, &rules[1]) &&
          KoVolAddDirContentsSub(NULL, result, volume, &contents) &&
          KoVolWriteToImage(NULL, result, volume, path, &image);
 }
