@@ -117,7 +117,9 @@ typedef struct koPlayBuffer {
   uint32_t TrackNo;
   uint32_t IndexNo; /* 0 in the pre-gap, else 1 */
   uint32_t Block;   /* the address of the first block */
-  uint32_t Minute;  /* the same as a CD time */
+  /* The first block as a CD time, in which block 0 is 00:02:00: the time of the disc's table of contents and of
+   * koTrackInfo, so that a host can set one beside the other, and so that the pre-gap before block 0 has a time. */
+  uint32_t Minute;
   uint32_t Second;
   uint32_t Frame;
   uint32_t Blocks;

@@ -140,7 +140,8 @@ ResultCode FsVolume::Write(Window window, FsVolumeMedia* medium, DevObject* read
 uint32_t FsVolume::GetBlockingFactor() const { return writeMedium_ ? writeMedium_->blockingFactor() : 1; }
 
 ResultCode FsVolume::SetLayerEndAddress(uint32_t sector) {
-  if (!writeMedium_) return ResultCode::BadRequest;
+  // Only a recording chooses where the first layer ends; a layout for a query keeps the medium's own.
+  if (!writeMedium_ || !writeMedium_->IsWriting()) return ResultCode::BadRequest;
   const uint64_t end = std::max<uint64_t>(RoundUp<uint64_t>(sector, GetBlockingFactor()), layerInfo_.lowerLimit);
   if (end > layerInfo_.upperLimit) {
     ReportInternalError("Illegal address in FsVolume::SetLayerEndAddress()");

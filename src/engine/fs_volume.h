@@ -79,6 +79,8 @@ class FsVolume {
   // the size of the session, and with it the lower limit, is known.
   bool IsRepeatedPass() const { return repeatedPass_; }
   const LayerInfo& GetLayerInfo() const { return layerInfo_; }
+  // Rounded up to the blocking factor and kept within the limits; BadRequest beyond them, or when the layout is not for
+  // a recording (its medium is not in write mode).
   ResultCode SetLayerEndAddress(uint32_t sector);
 
   // Zeros were recorded for a source that could not be read: the recording fails when complete.

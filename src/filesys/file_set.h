@@ -24,6 +24,9 @@ enum class FileSetType : uint8_t { Iso9660, Joliet, Udf };
 // suffix.
 enum class Strictness : uint8_t { Lenient, Strict };
 
+// Whether a volume set identifier begins with the volume's unique text, which tells one volume from another.
+enum class UniquePrefix : bool { No, Yes };
+
 class FileSet {
  public:
   FileSet(const FileSet&) = delete;

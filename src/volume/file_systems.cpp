@@ -14,10 +14,10 @@ namespace {
 constexpr DataPriority kPriorityMarkers[] = {104, 114, 143, kDefaultPriority - 1};
 
 // A text that a file system cannot hold leaves its field as it is.
-template <class AnyFileSet>
-void Label(AnyFileSet& fileSet, const VolumeParams& params) {
+template <class AnyFileSet, class... Prefix>
+void Label(AnyFileSet& fileSet, const VolumeParams& params, Prefix... setPrefix) {
   Ignore(fileSet.SetVolumeSet(params.setId, static_cast<uint16_t>(params.setSize),
-                              static_cast<uint16_t>(params.sequenceNumber)));
+                              static_cast<uint16_t>(params.sequenceNumber), setPrefix...));
   if (!params.volumeId.empty()) Ignore(fileSet.SetVolumeId(params.volumeId));
 }
 
@@ -52,11 +52,11 @@ void KoVolume::SetPriorityMarkers() {
   for (const DataPriority priority : kPriorityMarkers) dataZone_->AddPriorityMarker(priority);
 }
 
-ResultCode KoVolume::CreateFileSystems(FileSetMask mask) {
+ResultCode KoVolume::CreateFileSystems(FileSetMask mask, UniquePrefix isoSetPrefix) {
   DestroyFileSystems();
   ScopeExit undo([&] { DestroyFileSystems(); });
   if (Has(mask, FileSetMask::Udf)) KO_TRY(CreateUdf());
-  if (Has(mask, FileSetMask::IsoSide)) KO_TRY(CreateIso(mask));
+  if (Has(mask, FileSetMask::IsoSide)) KO_TRY(CreateIso(mask, isoSetPrefix));
   KO_TRY(JoinRoots());
   undo.Dismiss();
   return ResultCode::Ok;
@@ -71,16 +71,16 @@ ResultCode KoVolume::CreateUdf() {
 }
 
 // Joliet cannot be recorded without a primary descriptor, whose tree then stays empty.
-ResultCode KoVolume::CreateIso(FileSetMask mask) {
+ResultCode KoVolume::CreateIso(FileSetMask mask, UniquePrefix setPrefix) {
   isoVolume_ = std::make_unique<IsoVolume>();
   KO_TRY(isoVolume_->Create(*dataZone_, tmpPath_));
   if (Has(mask, FileSetMask::Iso9660)) fileSets_[FileSetType::Iso9660] = isoVolume_->primary();
-  Label(*isoVolume_->primary(), params_);
+  Label(*isoVolume_->primary(), params_, setPrefix);
   if (!Has(mask, FileSetMask::Joliet)) return ResultCode::Ok;
 
   KO_TRY(isoVolume_->CreateSupplFileSet(tmpPath_));
   fileSets_[FileSetType::Joliet] = isoVolume_->joliet();
-  Label(*isoVolume_->joliet(), params_);
+  Label(*isoVolume_->joliet(), params_, setPrefix);
   return ResultCode::Ok;
 }
 

@@ -200,8 +200,9 @@ class KoVolume : public FsVolume {
   ResultCode CreateDataZone(ZoneMode mode);
   void SetPriorityMarkers();
   // Empty file systems on the data zone, in the place of any that were there. They carry the volume's identifiers, and
-  // their roots are one object.
-  ResultCode CreateFileSystems(FileSetMask mask);
+  // their roots are one object. UDF's volume set always begins with the unique text; `isoSetPrefix` says whether those
+  // of ISO 9660 and Joliet do.
+  ResultCode CreateFileSystems(FileSetMask mask, UniquePrefix isoSetPrefix = UniquePrefix::No);
   // Deletes every entry still in the trees: a format takes out those that it owns before.
   void DestroyFileSystems();
   // Hides an empty file set, which must not be the only one; its structures are still recorded.
@@ -261,7 +262,7 @@ class KoVolume : public FsVolume {
 
   ResultCode CheckNothingMounted() const;
   ResultCode CreateUdf();
-  ResultCode CreateIso(FileSetMask mask);
+  ResultCode CreateIso(FileSetMask mask, UniquePrefix setPrefix);
   ResultCode JoinRoots();
 
   ResultCode ApplyVolumeId(std::u16string_view id);

@@ -60,6 +60,7 @@ TEST_F(RecorderImage, AcceptsADigestOverTheWholeSlot) {
 
 TEST_F(RecorderImage, RefusesHostileValuesUnderACorrectDigest) {
   const ByteVector kHuge = {0xFF, 0xFF, 0xFF, 0x7F};
+  const ByteVector kHdDvdR = {static_cast<uint8_t>(MediumType::HdDvdR)};  // which no drive family records
   const struct {
     const char* what;
     size_t offset;
@@ -69,7 +70,8 @@ TEST_F(RecorderImage, RefusesHostileValuesUnderACorrectDigest) {
                 {"first track", 512, {2}},
                 {"no first track", 512, {0}},
                 {"no session", 515, {0}},
-                {"medium type", 574, {99}},
+                {"unknown medium type", 574, {99}, KO_ERR_NO_MEDIUM_FAMILY},
+                {"medium type of no family", 574, kHdDvdR, KO_ERR_NO_MEDIUM_FAMILY},
                 {"block size 0", 584, {0, 0}},
                 {"large block size", 584, {0, 0x20}},
                 {"track number", kTrack1 + 1, {255}},

@@ -202,11 +202,12 @@ TEST_F(Copying, PlayingDeliversTheSelectionAndFollowsTheHost) {
   drive.c2Errors[start + 5] = 9;
   static struct {
     uint32_t start;
+    koTrackInfo track;
     ByteVector samples;
     std::map<uint32_t, uint32_t> errors;
     bool ended;
   } heard;
-  heard = {start};
+  heard = {start, TrackInfo(source.handle(), 3)};
   const auto listen = [](const koPlayBuffer* buffer, uint32_t* next, uint32_t blocks) -> int32_t {
     EXPECT_EQ(std::tuple(buffer->TrackNo, buffer->BlockKind, buffer->UserValue),
               std::tuple(3, KO_TRACK_MODE_AUDIO, 77));
@@ -214,6 +215,11 @@ TEST_F(Copying, PlayingDeliversTheSelectionAndFollowsTheHost) {
       EXPECT_EQ(buffer->Block, heard.start - 41);
       *next = heard.start;
       return 0;
+    }
+    // The time of the table of contents.
+    if (buffer->Block == heard.start) {
+      EXPECT_EQ(std::tuple(buffer->Minute, buffer->Second, buffer->Frame),
+                std::tuple(heard.track.Minute, heard.track.Second, heard.track.Frame));
     }
     AppendBytes(heard.samples, {static_cast<const uint8_t*>(buffer->pData), size_t{blocks} * buffer->BlockSize});
     for (uint32_t i = 0; i < blocks; ++i) {

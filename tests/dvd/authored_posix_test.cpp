@@ -19,6 +19,7 @@ namespace {
 
 using testing::ContainsRegex;
 using testing::HasSubstr;
+using testing::MatchesRegex;
 
 constexpr uint32_t kSecond = 90000;
 constexpr size_t kPack = 2048;
@@ -81,6 +82,13 @@ TEST_F(AuthoredDvd, TitlesChaptersAndAudioAreWhatReadersReport) {
                            "Format: mpeg1, Frequency: 48000, Quantization: 16bit, Channels: 2"}) {
     EXPECT_THAT(listing, HasSubstr(line));
   }
+
+  // The volume set of each file system begins with the text that tells this disc from others.
+  const std::string udfInfo = RunTool({"udfinfo", image}).out;
+  const size_t setField = udfInfo.find("fullvsid=") + std::string_view("fullvsid=").size();
+  const std::string volumeSet = udfInfo.substr(setField, udfInfo.find('\n', setField) - setField);
+  EXPECT_THAT(volumeSet, MatchesRegex("[0-9A-F]{16}"));
+  EXPECT_THAT(RunTool({"isoinfo", "-d", "-i", image}).out, HasSubstr("Volume set id: " + volumeSet + "\n"));
 
   const std::string isoListing = RunTool({"isoinfo", "-l", "-i", image}).out;
   std::string names;

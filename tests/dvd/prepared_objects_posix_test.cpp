@@ -27,7 +27,10 @@ TEST_F(PreparedObjects, FilesAreSplitAtTheLimitAndTheFirstLayerEndsBetweenSource
   ASSERT_OK(volume.AddFileSet(1, {Sparse("first", kFirst), Sparse("second", kCut + 100, {kCut - 1, kCut})}));
   const koImageOptions oneLayer = ImageOptions();
   const uint32_t lowestBreak = RoundUp(volume.Get(KoVolGetUsedImageSpace, &oneLayer) / 2, 16);
-  ASSERT_OK(volume.WriteImage(image, ImageOptions(KO_MEDIUM_DVD_PLUS_R_DL)));
+  // Only a recording may move the layer break.
+  const koImageOptions twoLayers = ImageOptions(KO_MEDIUM_DVD_PLUS_R_DL);
+  EXPECT_EQ(volume.Call(KoVolGetUsedImageSpace, &twoLayers), ResultCode::BadRequest);
+  ASSERT_OK(volume.WriteImage(image, twoLayers));
 
   const uint32_t start = VideoSector("VTS_01_1.VOB");
   EXPECT_EQ(VideoSector("VTS_01_2.VOB"), start + kFullFile);

@@ -87,7 +87,7 @@ TEST(IsoRecording, DescriptorsHoldTextsAndDatesAndCanBeAdopted) {
   const koVolumeTimes times{.CreationTime = ToKoFileTime(kFileTime)};
   volume.joliet().SetTimeStamps(&times);
   ASSERT_OK(volume.joliet().SetVolumeId(u"Longer than sixteen characters"));
-  ASSERT_OK(volume.joliet().SetVolumeSet(u"set", 5, 2, IsoFileSet::UniquePrefix::Yes));
+  ASSERT_OK(volume.joliet().SetVolumeSet(u"set", 5, 2, UniquePrefix::Yes));
   ASSERT_OK(volume.primary().SetOptions({.StructLength = KO_ISO9660_OPTW_SHORT_LENGTH,
                                          .PublisherId = u"A Publisher",
                                          .DataPreparerId = u"beyond the end"}));

@@ -42,7 +42,8 @@ uint32_t CertifiedSpeedFactor(Window window, DevObject& device) {
 uint32_t LimitWriteSpeed(Window window, DevObject& device) {
   using enum MediumType;
   const DevSpeedTable table = device.medium().speeds;
-  if (table.entries.size() < 2 || !IsOneOf(device.info().type, BdR, BdRRandom, BdRe)) return 0;
+  const bool canWrite = Has(device.info().driveFlags, DriveFlags::SpeedSettable);
+  if (!canWrite || table.entries.size() < 2 || !IsOneOf(device.info().type, BdR, BdRRandom, BdRe)) return 0;
   const uint32_t factor = CertifiedSpeedFactor(window, device);
   if (factor == 0) return 0;
 

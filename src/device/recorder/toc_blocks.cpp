@@ -11,6 +11,8 @@ namespace ko {
 namespace {
 
 constexpr DevStatus kUnknownFormat = CarryResult(ResultCode::ImageFormat);
+// Another program may have made the file for a medium that no drive family records, such as HD DVD-R.
+constexpr DevStatus kNoMediumFamily = CarryResult(ResultCode::NoMediumFamily);
 
 Md5Digest DigestOf(Bytes block) { return Md5Buffer(block.subspan(sizeof(BlockSeal))); }
 
@@ -179,6 +181,7 @@ DevStatus DecodeTocBlock(Bytes slot, EmulatedMedium& medium) {
   if (!block) return kImageDamaged;
   const auto version = static_cast<ImageVersion>(block->version.value());
   if (!IsOneOf(version, ImageVersion::Plain, ImageVersion::WithCdExtension)) return kUnknownFormat;
+  if (MediumTypeToMask(block->type) == 0) return kNoMediumFamily;
 
   medium = {};
   medium.identity = {version, block->time, block->deviceId, block->untouched != 0};

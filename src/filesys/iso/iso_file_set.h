@@ -24,9 +24,6 @@ class IsoVolumeImport;
 
 class IsoFileSet final : public FileSet {
  public:
-  // Whether the volume set identifier begins with the volume's unique text.
-  enum class UniquePrefix : bool { No, Yes };
-
   IsoFileSet(IsoVolume& volume, FileSetType type);
 
   // Opens the name store and puts the descriptor, the path tables and the root into the volume's zone.

@@ -75,7 +75,7 @@ ResultCode BaseAvDvdVolume::CreateEmptyFileSystems(bool joliet) {
   FileSetMask mask = FileSetMask::Udf;
   SetFlag(mask, FileSetMask::Iso9660, !IsHdDvd());
   SetFlag(mask, FileSetMask::Joliet, joliet);
-  KO_TRY(CreateFileSystems(mask));
+  KO_TRY(CreateFileSystems(mask, UniquePrefix::Yes));
   if (udf250_) {
     KO_TRY(udfVolume()->SetRevisionAndOptions(UdfRevision::V250, UdfPartitionKind::Default,
                                               UdfVolumeOptions::MetadataMirror));
