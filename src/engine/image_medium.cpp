@@ -260,7 +260,13 @@ ResultCode FsVolumeIsoImage::CpyVerifyTracks(Window window, const DevReadTracksP
   for (; !report.last; report.firstSector += report.sectors) {
     size_t count = 0;
     const uint64_t offset = uint64_t{report.firstSector} * kDataSectorSize;
-    KO_TRY(CheckFile(file_.ReadAt(offset, buffer.bytes(), count), MsgId::FileRead, path_));
+    if (const ResultCode failure = CheckFile(file_.ReadAt(offset, buffer.bytes(), count), MsgId::FileRead, path_);
+        Failed(failure)) {
+      // As a drive does: the reader hears that the sector cannot be read, and reading ends there.
+      Ignore(callback(
+          {.track = report.track, .firstSector = report.firstSector, .status = CarryResult(failure), .last = true}));
+      return failure;
+    }
     report.sectors = static_cast<uint32_t>(count / kDataSectorSize);
     report.data = buffer.bytes().first(RoundDown(count, kDataSectorSize));
     report.last = count < buffer.size();

@@ -62,19 +62,20 @@ ResultCode VerifyReader::Fetch(Window window, uint32_t sector, const DevReadRepo
     if (!callersTurn_ && Failed(bufferReady_.Wait(window))) return ResultCode::Internal;
     callersTurn_ = true;
     // Without a failure of its own, the reader has found the medium shorter than the zone.
-    if (!offered_) return FirstFailure(readerResult_, ResultCode::Verify);
+    if (!offered_) return Failed(readerResult_) ? readerResult_ : ReportUnreadable(sector);
 
     const int32_t index = Distance(offered_->firstSector, sector);
     if (Failed(offered_->status)) {
       // Reading ahead may have run into an area that was passed over.
       if (byAddress_ && index != 0) continue;
-      return ReportUnreadable();
+      return ReportUnreadable(offered_->firstSector, offered_->errorText);
     }
     if (index >= 0 && static_cast<uint32_t>(index) < offered_->sectors) {
       buffer = offered_;
       return ResultCode::Ok;
     }
-    if (index < 0 && offered_->sectors != 0) return ResultCode::Verify;
+    // The medium has passed over the sector.
+    if (index < 0 && offered_->sectors != 0) return ReportUnreadable(sector);
   }
 }
 
@@ -84,11 +85,11 @@ void VerifyReader::Release(uint32_t nextSector) {
   bufferConsumed_.Set();
 }
 
-ResultCode VerifyReader::ReportUnreadable() const {
-  if (offered_->errorText.empty()) {
-    MsgPrint(MsgSeverity::Error, MsgId::VerifyUnreadable, {offered_->firstSector, track_});
+ResultCode VerifyReader::ReportUnreadable(uint32_t sector, std::string_view cause) const {
+  if (cause.empty()) {
+    MsgPrint(MsgSeverity::Error, MsgId::VerifyUnreadable, {sector, track_});
   } else {
-    MsgPrint(MsgSeverity::Error, MsgId::VerifyUnreadableCause, {offered_->firstSector, track_, offered_->errorText});
+    MsgPrint(MsgSeverity::Error, MsgId::VerifyUnreadableCause, {sector, track_, cause});
   }
   return ResultCode::Verify;
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 #include "device/dev_copy.h"
 #include "platform/sync.h"
@@ -31,7 +32,8 @@ class VerifyReader {
   void Release(uint32_t nextSector);
 
  private:
-  ResultCode ReportUnreadable() const;
+  // Verify, with the message that names the sector and the medium's cause when it gave one.
+  ResultCode ReportUnreadable(uint32_t sector, std::string_view cause = {}) const;
 
   // On the reader's thread.
   void ReaderThread();

@@ -1,6 +1,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "base/scope_exit.h"
 #include "device/detect/track_param.h"
@@ -28,6 +29,30 @@ TEST(ImageFile, AFullDiskIsAMediumWithoutRoom) {
   const rlimit limit{100 * kSector - 1, before.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   EXPECT_EQ(WriteImage(volume, directory / "image.iso"), ResultCode::NoSpace);
+}
+
+TEST(ImageFile, ThatCannotBeReadBackFailsTheVerification) {
+  const TempDir directory;
+  const std::string path = directory / "image.iso";
+  MessageLog log;
+  TestVolume volume;
+  AddBytes(volume.zone(), 100 * kSector);
+
+  for (const int32_t mode : {KO_VERIFY_READ, KO_VERIFY_COMPARE}) {
+    Verify(volume, mode);
+    // Reading this file at its start fails as a damaged disc does.
+    const ProgressLog progress([&](const koStatInfo& status) {
+      if (status.Kind == KO_STAT_KIND_VERIFYING && status.State == KO_STAT_BEGIN) {
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink("/proc/self/mem", path);
+      }
+      return false;
+    });
+    log.Clear();
+    EXPECT_EQ(WriteImage(volume, path), ResultCode::Verify);
+    EXPECT_TRUE(log.Contains("sector 0 of track 1 cannot be read"));
+    std::filesystem::remove(path);
+  }
 }
 
 TEST(AudioFile, WavAndAiffGiveTheSamplesTheyWereMadeFrom) {

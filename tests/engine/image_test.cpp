@@ -172,7 +172,9 @@ TEST_F(Image, AnItemPlacesTheLayerBreakOnceTheSessionsSizeIsKnown) {
     item.SetFlags(ZoneDataFlags::Mark, !volume.IsRepeatedPass());
     return volume.IsRepeatedPass() ? volume.SetLayerEndAddress(1'600'001) : ResultCode::Ok;
   };
-  ASSERT_OK(LayOutImage(volume, ImageOptions(KO_MEDIUM_DVD_PLUS_R_DL)));
+  // Only a recording moves the layer break.
+  EXPECT_EQ(LayOutImage(volume, ImageOptions(KO_MEDIUM_DVD_PLUS_R_DL)), ResultCode::BadRequest);
+  ASSERT_OK(WriteImage(volume, path, ImageOptions(KO_MEDIUM_DVD_PLUS_R_DL), /*layoutOnly=*/true));
   EXPECT_EQ(volume.GetLayerInfo().lowerLimit, 1'500'016U);
   EXPECT_EQ(volume.GetLayerInfo().upperLimit, 2'086'912U);
   EXPECT_EQ(volume.GetLayerInfo().chosenEnd, 1'600'016U);
@@ -233,7 +235,9 @@ TEST_F(ImageVerificationThread, EndsWhenTheImageIsShortOrTheHostCancels) {
         if (!cancel && status.Position == 0) ResizeFile(path, 2999 * kSector);
         return cancel && status.Position > 0;
       });
+      log.Clear();
       EXPECT_EQ(WriteImage(volume, path), cancel ? ResultCode::Cancelled : ResultCode::Verify);
+      EXPECT_TRUE(cancel || log.Contains("sector 2999 of track 1 cannot be read"));
     }
   }
 }

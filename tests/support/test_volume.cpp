@@ -35,13 +35,13 @@ ResultCode LayOutImage(FsVolume& volume, const koImageOptions& options, SpaceRec
   return volume.Update(nullptr, &image, session, LayoutFor::Query, space);
 }
 
-ResultCode WriteImage(FsVolume& volume, const std::string& path, const koImageOptions& options) {
+ResultCode WriteImage(FsVolume& volume, const std::string& path, const koImageOptions& options, bool layoutOnly) {
   const HostPath hostPath = ToHostPath(path);
   FsVolumeIsoImage image;
   KO_TRY(image.Mount(&hostPath, options));
   DevSessionParam session = SessionFor(volume);
   KO_TRY(volume.Update(nullptr, &image, session, LayoutFor::Writing, nullptr));
-  KO_TRY(volume.Write(nullptr, &image));
+  if (!layoutOnly) KO_TRY(volume.Write(nullptr, &image));
   return image.Close(nullptr);
 }
 

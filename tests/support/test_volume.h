@@ -29,6 +29,8 @@ class TestVolume : public FsVolume {
 DevSessionParam SessionFor(const FsVolume& volume);
 
 ResultCode LayOutImage(FsVolume& volume, const koImageOptions& options = ImageOptions(), SpaceRecord* space = nullptr);
-ResultCode WriteImage(FsVolume& volume, const std::string& path, const koImageOptions& options = ImageOptions());
+// Only a layout for writing with `layoutOnly`, which leaves the file empty.
+ResultCode WriteImage(FsVolume& volume, const std::string& path, const koImageOptions& options = ImageOptions(),
+                      bool layoutOnly = false);
 
 }  // namespace ko::test
