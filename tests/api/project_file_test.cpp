@@ -267,6 +267,16 @@ TEST_F(ProjectFile, TheMediumDecidesWhetherADataProjectContinuesASession) {
   EXPECT_EQ(RecorderFile(disc.path()).tracks.size(), 2U);
 }
 
+TEST_F(ProjectFile, AReplayOnADeviceThatCannotBeReadEndsWithItsStatus) {
+  const Volume volume(DataOptions(KO_FS_ISO9660, KO_FORMAT_DATA_OR_SESSION), Volume::kLogging);
+  ASSERT_OK(volume.Save(project));
+  const Recorder disc(KO_MEDIUM_DVD_R);
+  ResizeFile(disc.path(), 0x1FFFF);  // without its table of contents
+  KoResult result = KO_OK;
+  EXPECT_EQ(KoVolCreateFromFile(nullptr, &result, Marked(project).c_str(), nullptr, 0, disc.handle()), nullptr);
+  EXPECT_EQ(result, KO_ERR_IMAGE_DAMAGED);
+}
+
 TEST_F(ProjectFile, NamesWhatIsWrongWithADamagedFile) {
   using enum ResultCode;
   const ByteVector noFile = Join({Words({0}), Counted(""sv)});
