@@ -40,9 +40,17 @@ static KoDevHandle* OpenTarget(KoResult* result, const char* target) {
 }
 
 static KoBool FillAndRecord(KoResult* result, KoVolHandle* volume, const char* folder, KoDevHandle* device) {
+  /* As in make_image.c: names that differ only in case, and folders nested more than eight levels deep. */
+  const koUdfRules udf = {.StructLength = sizeof udf, .Flags = KO_RULE_REPLACE | KO_RULE_CASE_SENSITIVE};
+  const koIso9660Rules iso = {
+      .StructLength = sizeof iso, .Level = KO_ISO_LEVEL_2, .MaxDepth = 32, .Flags = KO_RULE_REPLACE};
+  const koAttribute rules[] = {{.StructLength = sizeof rules[0], .Type = KO_ATTR_UDF_RULES, .Value = &udf},
+                               {.StructLength = sizeof rules[0], .Type = KO_ATTR_ISO9660_RULES, .Value = &iso}};
   const koAddObject contents = {.StructLength = sizeof contents, .pSource = folder, .Action = KO_ACTION_FAIL};
   const koRecOptions verified = {.StructLength = sizeof verified, .VerifyMode = KO_VERIFY_COMPARE, .Option5 = 1};
-  return KoVolAddDirContentsSub(NULL, result, volume, &contents) &&
+  return KoVolSetVolAttribute(NULL, result, volume, &rules[0]) &&
+         KoVolSetVolAttribute(NULL, result, volume, &rules[1]) &&
+         KoVolAddDirContentsSub(NULL, result, volume, &contents) &&
          KoVolSetRecOptions(NULL, result, volume, &verified) && KoVolMountDev(NULL, result, volume, device) &&
          KoVolWriteToDisc(NULL, result, volume, KO_CLOSE_DISC);
 }
