@@ -8,6 +8,7 @@
 #include "filesys/iso/iso_import.h"
 #include "filesys/udf/udf_file_set.h"
 #include "filesys/udf/udf_import.h"
+#include "runtime/names.h"
 #include "runtime/report.h"
 #include "volume/data_container.h"
 #include "volume/ko_volume.h"
@@ -55,7 +56,9 @@ class KoVolume::SessionImport {
 
   ResultCode ImportUdfDir(UdfVolumeImport& importer, UdfAdList extents, Directory& directory) {
     std::unique_ptr<UdfDirImport> listing;
-    KO_TRY(importer.OpenDirectory(info_, std::move(extents), listing));
+    const std::u16string path = directory.entry().GetPathName();
+    KO_TRY(importer.OpenDirectory(info_, std::move(extents), listing,
+                                  path.empty() ? std::u16string(1, kVolumeSeparator) : path));
     UdfAdList childExtents;
     return ImportEntries(
         directory, [&] { return listing->ReadEntry(window_, name_.id(type_), info_, childExtents); },

@@ -134,17 +134,20 @@ INSTANTIATE_TEST_SUITE_P(On, Sessions,
 TEST(ForeignSession, IsContinued) {
   const TempDir temp;
   FilesOfSession(1).WriteTo(temp / "tree");
-  RunTool({"genisoimage", "-quiet", "-J", "-udf", "-o", temp / "first.iso", temp / "tree"});
-  for (const uint32_t medium : {KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_PLUS_RW}) {
-    const Recorder recorder(medium, CapacityOf(medium));
-    const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
-    ASSERT_OK(tracks.AddTrack(temp / "first.iso", KO_TRACK_MODE_BLOCK_2048));
-    ASSERT_OK(tracks.Mount(recorder));
-    ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
+  // The fourth level adds an Enhanced Volume Descriptor behind the primary one.
+  for (const std::string level : {"1", "4"}) {
+    RunTool({"genisoimage", "-quiet", "-J", "-udf", "-iso-level", level, "-o", temp / "first.iso", temp / "tree"});
+    for (const uint32_t medium : {KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_PLUS_RW}) {
+      const Recorder recorder(medium, CapacityOf(medium));
+      const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
+      ASSERT_OK(tracks.AddTrack(temp / "first.iso", KO_TRACK_MODE_BLOCK_2048));
+      ASSERT_OK(tracks.Mount(recorder));
+      ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
 
-    SourceTree expected = FilesOfSession(1);
-    ASSERT_NO_FATAL_FAILURE(AppendSession(recorder, kAllFileSystems, 2, expected));
-    EXPECT_TRUE(DiscHolds(recorder, kAllFileSystems, expected)) << medium;
+      SourceTree expected = FilesOfSession(1);
+      ASSERT_NO_FATAL_FAILURE(AppendSession(recorder, kAllFileSystems, 2, expected));
+      EXPECT_TRUE(DiscHolds(recorder, kAllFileSystems, expected)) << medium << " at level " << level;
+    }
   }
 }
 
