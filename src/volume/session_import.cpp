@@ -16,9 +16,16 @@
 namespace ko {
 namespace {
 
-ResultCode ReportMultipleLinks() {
-  ReportInternalError("Multiply linked object found in KoVolume::VolFsImportCreateNewObject()");
-  return ResultCode::ObjectExists;
+// Such sessions are sound, but their trees are more than one tree of objects can hold.
+ResultCode RefuseHardLink() {
+  return ReportFailure("Session with a file listed more than once in its file system (a hard link) cannot be continued",
+                       ResultCode::ObjectExists);
+}
+
+ResultCode RefuseMovedDirectory() {
+  return ReportFailure(
+      "Session whose file systems place a file in different directories (as RR_MOVED does) cannot be continued",
+      ResultCode::ObjectExists);
 }
 
 }  // namespace
@@ -109,11 +116,11 @@ class KoVolume::SessionImport {
     KO_TRY(FindObjectAt(place, object));
     if (!object) return CreateFile(*parent, place);
 
-    if (object->entry(type_)) return ReportMultipleLinks();
+    if (object->entry(type_)) return RefuseHardLink();
     VolDirEntry* knownParent = nullptr;
     KO_TRY(object->GetParent(knownParent));
     const ResultCode joined = VolFsJoinObjects(parent, *knownParent);
-    if (joined == ResultCode::BadRequest) return ReportMultipleLinks();
+    if (joined == ResultCode::BadRequest) return RefuseMovedDirectory();
     KO_TRY(joined);
     return CreateEntry(*parent, EntryKind::File, *object);
   }

@@ -7,6 +7,7 @@
 
 #include "base/sector.h"
 #include "interop/disc_readers.h"
+#include "support/message_log.h"
 #include "support/recorder_file.h"
 #include "support/run_tool.h"
 #include "support/sessions.h"
@@ -155,6 +156,35 @@ TEST(ForeignSession, IsContinued) {
       ASSERT_NO_FATAL_FAILURE(AppendSession(recorder, kAllFileSystems, 2, expected));
       EXPECT_TRUE(DiscHolds(recorder, kAllFileSystems, expected)) << medium << " at level " << level;
     }
+  }
+}
+
+// Sound discs that one tree of objects cannot hold: this library says so, rather than that they are damaged.
+TEST(ForeignSession, WithHardLinksOrRelocatedDirectoriesIsRefusedForWhatItIs) {
+  const TempDir temp;
+  SourceTree deep;
+  deep.AddFile("a/b/c/d/e/f/g/h/i/deep.txt", 100);
+  deep.WriteTo(temp / "deep");
+  FilesOfSession(1).WriteTo(temp / "linked");
+  RunTool({"ln", temp / "linked/shared directory/file1", temp / "linked/own1/file1"});
+  const struct {
+    const char* tree;
+    const char* message;
+  } cases[] = {{"linked", "(a hard link) cannot be continued"}, {"deep", "(as RR_MOVED does) cannot be continued"}};
+  for (const auto& [tree, message] : cases) {
+    RunTool({"genisoimage", "-quiet", "-J", "-R", "-o", temp / "first.iso", temp / tree});
+    const Recorder recorder(KO_MEDIUM_DVD_PLUS_R);
+    const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
+    ASSERT_OK(tracks.AddTrack(temp / "first.iso", KO_TRACK_MODE_BLOCK_2048));
+    ASSERT_OK(tracks.Mount(recorder));
+    ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
+
+    const MessageLog log;
+    const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+    ASSERT_OK(volume.Mount(recorder));
+    EXPECT_EQ(volume.AddSession(), ResultCode::ObjectExists) << tree;
+    EXPECT_TRUE(log.Contains(message)) << tree;
+    EXPECT_EQ(log.messages().size(), 1u) << log.text();
   }
 }
 

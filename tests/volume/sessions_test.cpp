@@ -4,6 +4,7 @@
 #include "base/crc16.h"
 #include "base/endian.h"
 #include "base/sector.h"
+#include "filesys/iso/structures.h"
 #include "filesys/udf/descriptors.h"
 #include "support/message_log.h"
 #include "support/recorder_file.h"
@@ -53,6 +54,15 @@ TEST(SessionImport, RefusesHostileDirectoriesAndLeavesNoFileSystem) {
     PatchDisc(recorder, field, Bytes(disc).subspan(field, sizeof(value)));
   }
   EXPECT_EQ(ContinueSession(recorder).AddSession(), BadRequest);
+
+  // A file of several extents is sound, but this library does not continue such a session.
+  constexpr size_t kFlags = 8;
+  const MessageLog log;
+  PatchDisc(recorder, fieldOf("FILEA", kFlags), AsBytes(IsoFileFlags::MultiExtent));
+  const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+  ASSERT_OK(volume.Mount(recorder));
+  EXPECT_EQ(volume.AddSession(), BadStructure);
+  EXPECT_TRUE(log.Contains("Session with a file of several extents cannot be continued"));
 }
 
 TEST(SessionImport, EndsAUdfDirectoryOnlyWhereNothingButZerosFollow) {

@@ -113,7 +113,10 @@ ResultCode IsoDirImport::ReadEntry(Window window, ObjectId& id, koObjectInfo& in
     KO_TRY(TakeRecord(window, record, identifier));
   } while (IsDotRecord(record, identifier));
 
-  if (Has(record.flags, IsoFileFlags::Associated | IsoFileFlags::RecordFormat | IsoFileFlags::MultiExtent)) {
+  if (Has(record.flags, IsoFileFlags::MultiExtent)) {
+    return Refuse("Session with a file of several extents cannot be continued");
+  }
+  if (Has(record.flags, IsoFileFlags::Associated | IsoFileFlags::RecordFormat)) {
     return Refuse("Unsupported file flags found in Directory Record in ISO volume");
   }
   KO_TRY(MakeId(type_, record, identifier, id));
