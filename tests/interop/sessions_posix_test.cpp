@@ -318,6 +318,7 @@ TEST_P(MetadataFile, OfAContinuedSessionIsReadByOthers) {
   }
 }
 
+// The files added after the recording need more metadata than there is room for in front of it.
 TEST_P(MetadataFile, OfADirectRecordingIsReadByOthers) {
   const TempDir sources;
   const Volume volume(DataOptions(KO_FS_UDF));
@@ -326,8 +327,12 @@ TEST_P(MetadataFile, OfADirectRecordingIsReadByOthers) {
   ASSERT_OK(volume.Mount(recorder_));
   const ByteVector stream = RandomBytes(301 * kDataSectorSize);
   ASSERT_OK(RecordSection(volume, stream));
+  const TempDir moreSources;
+  const SourceTree more = ManyFiles(2);
+  ASSERT_OK(AddTree(volume, more, moreSources));
   ASSERT_OK(AddRecordedFile(volume, "stream.bin"));
   ASSERT_OK(volume.Write());
+  expected_.entries.insert(more.entries.begin(), more.entries.end());
   expected_.AddFile("stream.bin", stream);
   EXPECT_TRUE(DiscHoldsForEveryReader());
 }
