@@ -292,6 +292,22 @@ class MetadataFile : public testing::TestWithParam<Disc> {
     return tree;
   }
 
+  // Mounted, with the files of the first session.
+  Volume MountFirstVolume(const TempDir& sources) const {
+    Volume volume(DataOptions(KO_FS_UDF));
+    AskForUdf250(volume);
+    EXPECT_OK(AddTree(volume, expected_, sources));
+    EXPECT_OK(volume.Mount(recorder_));
+    return volume;
+  }
+
+  // The files of a later session, which the disc is then expected to hold.
+  ResultCode AddFiles(const Volume& volume, int session, const TempDir& sources) {
+    const SourceTree added = ManyFiles(session);
+    expected_.entries.insert(added.entries.begin(), added.entries.end());
+    return AddTree(volume, added, sources);
+  }
+
   Recorder recorder_{GetParam().medium, CapacityOf(GetParam().medium)};
   SourceTree expected_ = ManyFiles(1);
 };
@@ -299,20 +315,14 @@ class MetadataFile : public testing::TestWithParam<Disc> {
 TEST_P(MetadataFile, OfAContinuedSessionIsReadByOthers) {
   {
     const TempDir sources;
-    const Volume volume(DataOptions(KO_FS_UDF));
-    AskForUdf250(volume);
-    ASSERT_OK(AddTree(volume, expected_, sources));
-    ASSERT_OK(volume.Mount(recorder_));
-    ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
+    ASSERT_OK(MountFirstVolume(sources).Write(KO_CLOSE_SESSION));
   }
   EXPECT_TRUE(DiscHoldsForEveryReader()) << "session 1";
   for (const int session : {2, 3}) {
     const TempDir sources;
-    const SourceTree added = ManyFiles(session);
     const Volume volume = ContinueSession(recorder_);
     AskForUdf250(volume);
-    ASSERT_OK(AddTree(volume, added, sources));
-    expected_.entries.insert(added.entries.begin(), added.entries.end());
+    ASSERT_OK(AddFiles(volume, session, sources));
     ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
     EXPECT_TRUE(DiscHoldsForEveryReader()) << "session " << session;
   }
@@ -321,18 +331,13 @@ TEST_P(MetadataFile, OfAContinuedSessionIsReadByOthers) {
 // The files added after the recording need more metadata than there is room for in front of it.
 TEST_P(MetadataFile, OfADirectRecordingIsReadByOthers) {
   const TempDir sources;
-  const Volume volume(DataOptions(KO_FS_UDF));
-  AskForUdf250(volume);
-  ASSERT_OK(AddTree(volume, expected_, sources));
-  ASSERT_OK(volume.Mount(recorder_));
+  const TempDir moreSources;
+  const Volume volume = MountFirstVolume(sources);
   const ByteVector stream = RandomBytes(301 * kDataSectorSize);
   ASSERT_OK(RecordSection(volume, stream));
-  const TempDir moreSources;
-  const SourceTree more = ManyFiles(2);
-  ASSERT_OK(AddTree(volume, more, moreSources));
+  ASSERT_OK(AddFiles(volume, 2, moreSources));
   ASSERT_OK(AddRecordedFile(volume, "stream.bin"));
   ASSERT_OK(volume.Write());
-  expected_.entries.insert(more.entries.begin(), more.entries.end());
   expected_.AddFile("stream.bin", stream);
   EXPECT_TRUE(DiscHoldsForEveryReader());
 }
