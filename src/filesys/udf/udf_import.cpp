@@ -238,7 +238,8 @@ ResultCode UdfDirImport::TakeDescriptor(Window window, FileIdentifierDescriptor&
   return ResultCode::Ok;
 }
 
-// Zeros may fill a directory behind its last descriptor, but where a descriptor follows them, one is missing.
+// Zeros may fill a directory behind its last descriptor, but where a descriptor follows them, one is missing. Extents
+// that are not recorded read as zeros.
 ResultCode UdfDirImport::TakeEnd(Window window) {
   for (;;) {
     if (!IsAllZero(Bytes(buffer_).subspan(position_))) {
@@ -248,6 +249,7 @@ ResultCode UdfDirImport::TakeEnd(Window window) {
     }
     position_ = buffer_.size();
     if (cutShort_) return ResultCode::Medium;
+    while (extent_ < extents_.size() && extents_[extent_].type != ExtentType::Recorded) ++extent_;
     if (extent_ == extents_.size()) return ResultCode::ObjectNotFound;
     Refill(window);
   }
