@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/scope_exit.h"
 #include "engine/zone.h"
 #include "runtime/report.h"
 
@@ -10,9 +11,11 @@ FsVolumeMetaZone::FsVolumeMetaZone(FsVolumeZone& parent) : FsVolumeZone(parent.f
   trackNumber_ = parent.trackNumber();
 }
 
-ResultCode FsVolumeMetaZone::WriteSection(Window window, uint64_t offset, uint64_t length) {
+ResultCode FsVolumeMetaZone::WriteSection(Window window, FsVolumeZone& outlet, uint64_t offset, uint64_t length) {
   if (Has(ZoneFlags::HoldsRecorded)) return ReportInternalError("Recorded zone in FsVolumeMetaZone::WriteSection()");
   if (offset % unit() != 0) return ReportInternalError("Bad section offset in FsVolumeMetaZone::WriteSection()");
+  outlet_ = &outlet;
+  const ScopeExit back([this] { outlet_ = &parent_; });
   sectionPosition_ = offset;
   sectionEnd_ = offset + length;
 
@@ -37,7 +40,7 @@ FsVolumeZoneData* FsVolumeMetaZone::FindFirstOfSection(uint64_t offset) const {
 
 ResultCode FsVolumeMetaZone::FillUpTo(Window window, uint64_t offset) {
   if (offset <= sectionPosition_) return ResultCode::Ok;
-  KO_TRY(parent_.SendRecGap(window, offset - sectionPosition_));
+  KO_TRY(outlet_->SendRecGap(window, offset - sectionPosition_));
   sectionPosition_ = offset;
   return ResultCode::Ok;
 }
@@ -46,14 +49,14 @@ ResultCode FsVolumeMetaZone::Send(Window window, const uint8_t* data, uint64_t l
   KO_TRY(CheckTransfer(length, "Illegal transfer length in FsVolumeMetaZone::SendRecData()"));
   Overlap overlap{};
   KO_TRY(Clip(length, overlap));
-  return parent_.Send(window, data ? data + overlap.dropped : nullptr, overlap.length);
+  return outlet_->Send(window, data ? data + overlap.dropped : nullptr, overlap.length);
 }
 
 ResultCode FsVolumeMetaZone::SendRecGap(Window window, uint64_t length) {
   KO_TRY(CheckTransfer(length, "Illegal transfer length in FsVolumeMetaZone::SendRecGap()"));
   Overlap overlap{};
   KO_TRY(Clip(length, overlap));
-  return parent_.SendRecGap(window, overlap.length);
+  return outlet_->SendRecGap(window, overlap.length);
 }
 
 // An item that spans sections sends all its bytes for each of them.

@@ -215,8 +215,9 @@ class FsVolumeMetaZone final : public FsVolumeZone {
 
   FsVolumeZone& parent() const { return parent_; }
 
-  // Sends the bytes [offset, offset + length) of this zone into the parent zone.
-  ResultCode WriteSection(Window window, uint64_t offset, uint64_t length);
+  // Sends the bytes [offset, offset + length) of this zone into `outlet`, the zone that is being written: the parent
+  // zone, or one that an item standing for the section has moved to.
+  ResultCode WriteSection(Window window, FsVolumeZone& outlet, uint64_t offset, uint64_t length);
   ResultCode SendRecGap(Window window, uint64_t length) override;
 
  private:
@@ -227,13 +228,14 @@ class FsVolumeMetaZone final : public FsVolumeZone {
   };
 
   ResultCode Send(Window window, const uint8_t* data, uint64_t length) override;
-  const FsVolumeZone& outlet() const override { return parent_; }
+  const FsVolumeZone& outlet() const override { return *outlet_; }
   void OnRelease(const FsVolumeZoneData&) override { resume_ = nullptr; }
   ResultCode Clip(uint64_t length, Overlap& overlap);
   ResultCode FillUpTo(Window window, uint64_t offset);
   FsVolumeZoneData* FindFirstOfSection(uint64_t offset) const;
 
   FsVolumeZone& parent_;
+  FsVolumeZone* outlet_ = &parent_;
   uint64_t sectionPosition_ = 0;
   uint64_t sectionEnd_ = 0;
   uint64_t itemPosition_ = 0;           // where the next bytes of the writing item belong

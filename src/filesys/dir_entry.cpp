@@ -21,11 +21,15 @@ ResultCode DirEntry::GetObjectId(ObjectId& id) const {
   return id.empty() ? ResultCode::Ok : fileSet_.names_.ReadVariableRecord(idPosition_, id);
 }
 
-// Always into a new record, so that a failure leaves the old identifier whole.
+// Always into a new record, so that a failure leaves the old identifier whole; the old one is given back after.
 ResultCode DirEntry::SetObjectId(const ObjectId& id) {
   uint32_t position = 0;
   KO_TRY(fileSet_.names_.AllocVariableRecord(static_cast<uint32_t>(id.size()), position));
-  KO_TRY(fileSet_.names_.WriteVariableRecord(position, id));
+  if (const ResultCode written = fileSet_.names_.WriteVariableRecord(position, id); Failed(written)) {
+    Ignore(fileSet_.names_.FreeVariableRecord(position, static_cast<uint32_t>(id.size())));
+    return written;
+  }
+  if (idLength_ != 0) Ignore(fileSet_.names_.FreeVariableRecord(idPosition_, idLength_));
   idPosition_ = position;
   idLength_ = static_cast<uint8_t>(id.size());
   if (!IsRoot()) SetNameKey(id);

@@ -40,6 +40,7 @@ ResultCode TempFile::AssignTempDirAndPrefix(const HostPath& directory, std::stri
 void TempFile::Close(bool deleteFile) {
   open_ = false;
   end_ = 0;
+  freed_.clear();
   fileSize_ = 0;
   pages_.clear();
   if (!HasName()) return;
@@ -56,6 +57,14 @@ ResultCode TempFile::AllocVariableRecord(uint32_t size, uint32_t& offset) {
   if (!HasName() || size > UINT32_MAX - end_) return Misuse("AllocVariableRecord");
   pages_.resize(kCachedPages);
   open_ = true;
+  // The smallest that is large enough; what it has left is given back again.
+  if (const auto fit = freed_.lower_bound(size); size != 0 && fit != freed_.end()) {
+    const auto [length, start] = *fit;
+    freed_.erase(fit);
+    if (length > size) freed_.emplace(length - size, start + size);
+    offset = start;
+    return ResultCode::Ok;
+  }
   offset = std::exchange(end_, end_ + size);
   return ResultCode::Ok;
 }
@@ -71,14 +80,18 @@ ResultCode TempFile::WriteVariableRecord(uint32_t offset, Bytes bytes) {
 ResultCode TempFile::FreeVariableRecord(uint32_t offset, uint32_t size) {
   if (!open_) return ResultCode::Ok;
   if (!Holds(offset, size)) return Misuse("FreeVariableRecord");
-  if (offset + size != end_) return ResultCode::Ok;
+  if (size == 0) return ResultCode::Ok;
   // The next record here must not find this one's bytes.
-  const ResultCode cleared = ForEachPiece(offset, size, [](Page& page, MutableBytes piece) {
+  KO_TRY(ForEachPiece(offset, size, [](Page& page, MutableBytes piece) {
     FillBytes(piece);
     page.dirty = true;
-  });
-  end_ = offset;
-  return cleared;
+  }));
+  if (offset + size == end_) {
+    end_ = offset;
+  } else {
+    freed_.emplace(size, offset);
+  }
+  return ResultCode::Ok;
 }
 
 ResultCode TempFile::CreateCopyOfFile(const HostPath& destination) {

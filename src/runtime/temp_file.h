@@ -1,8 +1,10 @@
-// A temporary file of records, which keeps names and source descriptions out of memory. Records are appended and
-// addressed by their offset; only the last can be given back. A bounded cache of pages stands in front of the file, so
-// a small volume never touches the disk and a large one does so in big pieces.
+// A temporary file of records, which keeps names and source descriptions out of memory. Records are addressed by their
+// offset. A record that is given back is taken again by a later one of its size or less, and the last one shortens the
+// file, so that renaming and deleting do not make it grow. A bounded cache of pages stands in front of the file, so a
+// small volume never touches the disk and a large one does so in big pieces.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,8 @@ class TempFile {
   // The bytes allocated, which is the offset of the next record.
   uint32_t size() const { return end_; }
 
-  // A record that was never written reads as zeros. Misuse is reported and gives Internal.
+  // A record that was never written reads as zeros, and so does one that was given back and taken again. Misuse is
+  // reported and gives Internal.
   ResultCode AllocVariableRecord(uint32_t size, uint32_t& offset);
   ResultCode ReadVariableRecord(uint32_t offset, MutableBytes buffer);
   ResultCode WriteVariableRecord(uint32_t offset, Bytes bytes);
@@ -63,6 +66,7 @@ class TempFile {
   File file_;
   bool open_ = false;
   uint32_t end_ = 0;
+  std::multimap<uint32_t, uint32_t> freed_;  // records below the end that were given back: offset by size
   uint64_t fileSize_ = 0;
   std::vector<Page> pages_;
 };

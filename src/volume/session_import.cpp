@@ -8,6 +8,7 @@
 #include "filesys/iso/iso_import.h"
 #include "filesys/udf/udf_file_set.h"
 #include "filesys/udf/udf_import.h"
+#include "runtime/names.h"
 #include "runtime/report.h"
 #include "volume/data_container.h"
 #include "volume/ko_volume.h"
@@ -15,9 +16,16 @@
 namespace ko {
 namespace {
 
-ResultCode ReportMultipleLinks() {
-  ReportInternalError("Multiply linked object found in KoVolume::VolFsImportCreateNewObject()");
-  return ResultCode::ObjectExists;
+// Such sessions are sound, but their trees are more than one tree of objects can hold.
+ResultCode RefuseHardLink() {
+  return ReportFailure("Session with a file listed more than once in its file system (a hard link) cannot be continued",
+                       ResultCode::ObjectExists);
+}
+
+ResultCode RefuseMovedDirectory() {
+  return ReportFailure(
+      "Session whose file systems place a file in different directories (as RR_MOVED does) cannot be continued",
+      ResultCode::ObjectExists);
 }
 
 }  // namespace
@@ -55,7 +63,9 @@ class KoVolume::SessionImport {
 
   ResultCode ImportUdfDir(UdfVolumeImport& importer, UdfAdList extents, Directory& directory) {
     std::unique_ptr<UdfDirImport> listing;
-    KO_TRY(importer.OpenDirectory(info_, std::move(extents), listing));
+    const std::u16string path = directory.entry().GetPathName();
+    KO_TRY(importer.OpenDirectory(info_, std::move(extents), listing,
+                                  path.empty() ? std::u16string(1, kVolumeSeparator) : path));
     UdfAdList childExtents;
     return ImportEntries(
         directory, [&] { return listing->ReadEntry(window_, name_.id(type_), info_, childExtents); },
@@ -106,11 +116,11 @@ class KoVolume::SessionImport {
     KO_TRY(FindObjectAt(place, object));
     if (!object) return CreateFile(*parent, place);
 
-    if (object->entry(type_)) return ReportMultipleLinks();
+    if (object->entry(type_)) return RefuseHardLink();
     VolDirEntry* knownParent = nullptr;
     KO_TRY(object->GetParent(knownParent));
     const ResultCode joined = VolFsJoinObjects(parent, *knownParent);
-    if (joined == ResultCode::BadRequest) return ReportMultipleLinks();
+    if (joined == ResultCode::BadRequest) return RefuseMovedDirectory();
     KO_TRY(joined);
     return CreateEntry(*parent, EntryKind::File, *object);
   }

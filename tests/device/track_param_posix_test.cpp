@@ -4,8 +4,11 @@
 
 #include "base/endian.h"
 #include "base/sector.h"
+#include "support/host.h"
 #include "support/join_bytes.h"
 #include "support/message_log.h"
+#include "support/recorder.h"
+#include "support/recorder_file.h"
 #include "support/results.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -156,8 +159,11 @@ TEST_F(TrackDetection, ReadsContainersAndNrgFooters) {
   EXPECT_EQ(std::tuple(param_.TrackLength, param_.PostGapLength, param_.Source.Data.MissingSectors),
             std::tuple(sectors - 9, 10, 6));
   EXPECT_EQ(Detect(Bytes(container).first(container.size() - 1)), ResultCode::BadFile);
-  ASSERT_OK(Detect(Container("imgh", 6, UINT32_MAX, ByteVector(size_t{7} * kMode2SectorSize))));
-  ExpectImage(KO_TRACK_MODE_MODE2, 2336, 1024, 7, 0);
+  // Both kinds hold Mode 2 sectors with their subheaders.
+  for (const uint8_t kind : {3, 6}) {
+    ASSERT_OK(Detect(Container("imgh", kind, UINT32_MAX, ByteVector(size_t{7} * kMode2SectorSize))));
+    ExpectImage(KO_TRACK_MODE_MODE2, 2336, 1024, 7, 0);
+  }
   EXPECT_EQ(Detect(Container("imgd", 16, 0, image)), ResultCode::BadFile);
 
   const auto withFooter = [&](size_t cueSize, uint64_t offset) {
@@ -198,6 +204,32 @@ TEST_F(TrackDetection, TakesTheFactsOfTheDiscFromAWaveFile) {
 
   EXPECT_EQ(Detect(Wave<Le16, Le32>("RIFF", Join({track, track})), KO_TRACK_MODE_AUDIO), ResultCode::BadFile);
   EXPECT_EQ(Detect(Wave<Le16, Le32>("RIFF", Chunk("cdti", ByteVector(60))), KO_TRACK_MODE_AUDIO), ResultCode::BadFile);
+}
+
+TEST(TrackContainer, OfMode2SectorsIsRecordedSectorForSector) {
+  constexpr uint8_t kDataSubheader[kSubheaderSize] = {0, 0, 8, 0, 0, 0, 8, 0};
+  constexpr uint32_t kSectors = 600;
+  // The chunk puts a pre-gap of five sectors into the file.
+  constexpr uint32_t kPreGapInFile = 5;
+  const TempDir dir;
+  ByteVector sectors;
+  for (uint32_t i = 0; i < kSectors; ++i) {
+    AppendBytes(sectors, kDataSubheader);
+    AppendBytes(sectors, RandomBytes(kMode2SectorSize - kSubheaderSize, i));
+  }
+  const std::string path = dir.Write("track", Container("imgh", 3, UINT32_MAX, sectors));
+
+  Recorder recorder(KO_MEDIUM_CD_R);
+  {
+    const Volume volume(OptionsFor(KO_FORMAT_TRACKS_CD));
+    ASSERT_OK(volume.AddTrack(path, KO_TRACK_MODE_UNKNOWN));
+    ASSERT_OK(volume.Mount(recorder));
+    ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
+  }
+  recorder.Close();
+  const RecorderFile disc(recorder.path());
+  sectors.erase(sectors.begin(), sectors.begin() + ptrdiff_t{kPreGapInFile} * kMode2SectorSize);
+  EXPECT_TRUE(disc.Read(disc.tracks.at(0), 0, kSectors - kPreGapInFile) == sectors);
 }
 
 }  // namespace

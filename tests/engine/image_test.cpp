@@ -73,7 +73,7 @@ TEST_F(Image, AMetaItemContinuesInTheNextSection) {
       }));
   const auto addSection = [&](uint64_t offset, uint64_t size) {
     Add(zone, std::make_unique<CustomItem>(
-                  size, [=, &meta](CustomItem&) { return meta.WriteSection(nullptr, offset, size); }));
+                  size, [=, this, &meta](CustomItem&) { return meta.WriteSection(nullptr, zone, offset, size); }));
   };
   addSection(0, 4 * kSector);
   const auto& between = AddBytes(zone, kSector);

@@ -1,10 +1,13 @@
 // Discs that are continued, by further sessions and by direct recording, as other people's programs read them.
 #include <signal.h>
+#include <udfread/udfread.h>
 
+#include <memory>
 #include <numeric>
 
 #include "base/sector.h"
 #include "interop/disc_readers.h"
+#include "support/message_log.h"
 #include "support/recorder_file.h"
 #include "support/run_tool.h"
 #include "support/sessions.h"
@@ -58,15 +61,20 @@ void PointAtSession(const std::string& image, uint32_t start, uint32_t fileSyste
   PatchFile(image, 256 * kDataSectorSize, anchor);
 }
 
-testing::AssertionResult DiscHolds(const Recorder& recorder, uint32_t fileSystems, const SourceTree& tree) {
-  const TempDir temp;
+// The disc as an image whose first session is its last.
+std::string WriteLastSession(const Recorder& recorder, uint32_t fileSystems, const TempDir& temp) {
   const std::string image = temp / "flat.iso";
   const RecorderFile file(recorder.path());
   file.WriteFlatImage(image);
   const uint32_t start =
       std::ranges::find(file.tracks, file.tracks.back().session, &RecorderFile::Track::session)->start;
   if (start != 0) PointAtSession(image, start, fileSystems);
-  return ImageHolds(image, fileSystems, tree);
+  return image;
+}
+
+testing::AssertionResult DiscHolds(const Recorder& recorder, uint32_t fileSystems, const SourceTree& tree) {
+  const TempDir temp;
+  return ImageHolds(WriteLastSession(recorder, fileSystems, temp), fileSystems, tree);
 }
 
 SourceTree FilesOfSession(int session) {
@@ -134,17 +142,49 @@ INSTANTIATE_TEST_SUITE_P(On, Sessions,
 TEST(ForeignSession, IsContinued) {
   const TempDir temp;
   FilesOfSession(1).WriteTo(temp / "tree");
-  RunTool({"genisoimage", "-quiet", "-J", "-udf", "-o", temp / "first.iso", temp / "tree"});
-  for (const uint32_t medium : {KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_PLUS_RW}) {
-    const Recorder recorder(medium, CapacityOf(medium));
+  // The fourth level adds an Enhanced Volume Descriptor behind the primary one.
+  for (const std::string level : {"1", "4"}) {
+    RunTool({"genisoimage", "-quiet", "-J", "-udf", "-iso-level", level, "-o", temp / "first.iso", temp / "tree"});
+    for (const uint32_t medium : {KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_PLUS_RW}) {
+      const Recorder recorder(medium, CapacityOf(medium));
+      const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
+      ASSERT_OK(tracks.AddTrack(temp / "first.iso", KO_TRACK_MODE_BLOCK_2048));
+      ASSERT_OK(tracks.Mount(recorder));
+      ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
+
+      SourceTree expected = FilesOfSession(1);
+      ASSERT_NO_FATAL_FAILURE(AppendSession(recorder, kAllFileSystems, 2, expected));
+      EXPECT_TRUE(DiscHolds(recorder, kAllFileSystems, expected)) << medium << " at level " << level;
+    }
+  }
+}
+
+// Sound discs that one tree of objects cannot hold: this library says so, rather than that they are damaged.
+TEST(ForeignSession, WithHardLinksOrRelocatedDirectoriesIsRefusedForWhatItIs) {
+  const TempDir temp;
+  SourceTree deep;
+  deep.AddFile("a/b/c/d/e/f/g/h/i/deep.txt", 100);
+  deep.WriteTo(temp / "deep");
+  FilesOfSession(1).WriteTo(temp / "linked");
+  RunTool({"ln", temp / "linked/shared directory/file1", temp / "linked/own1/file1"});
+  const struct {
+    const char* tree;
+    const char* message;
+  } cases[] = {{"linked", "(a hard link) cannot be continued"}, {"deep", "(as RR_MOVED does) cannot be continued"}};
+  for (const auto& [tree, message] : cases) {
+    RunTool({"genisoimage", "-quiet", "-J", "-R", "-o", temp / "first.iso", temp / tree});
+    const Recorder recorder(KO_MEDIUM_DVD_PLUS_R);
     const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
     ASSERT_OK(tracks.AddTrack(temp / "first.iso", KO_TRACK_MODE_BLOCK_2048));
     ASSERT_OK(tracks.Mount(recorder));
     ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
 
-    SourceTree expected = FilesOfSession(1);
-    ASSERT_NO_FATAL_FAILURE(AppendSession(recorder, kAllFileSystems, 2, expected));
-    EXPECT_TRUE(DiscHolds(recorder, kAllFileSystems, expected)) << medium;
+    const MessageLog log;
+    const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+    ASSERT_OK(volume.Mount(recorder));
+    EXPECT_EQ(volume.AddSession(), ResultCode::ObjectExists) << tree;
+    EXPECT_TRUE(log.Contains(message)) << tree;
+    EXPECT_EQ(log.messages().size(), 1u) << log.text();
   }
 }
 
@@ -213,6 +253,99 @@ INSTANTIATE_TEST_SUITE_P(On, DirectRecording,
                                          Disc{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW, kAllFileSystems},
                                          Disc{"DvdPlusRwWithoutUdf", KO_MEDIUM_DVD_PLUS_RW, kIsoSide},
                                          Disc{"BdRe", KO_MEDIUM_BD_RE, kAllFileSystems}),
+                         testing::PrintToStringParamName());
+
+// From UDF 2.50 the directories lie in a metadata file, which other readers expect in one extent.
+class MetadataFile : public testing::TestWithParam<Disc> {
+ protected:
+  void AskForUdf250(const Volume& volume) const {
+    const koUdfRules rules{.StructLength = sizeof(rules),
+                           .Flags = KO_RULE_REPLACE,
+                           .Revision = KO_UDF_2_50,
+                           .OptionFlags = KO_UDF_OPTION_METADATA_MIRROR | KO_UDF_OPTION_END_ANCHORS};
+    EXPECT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &rules));
+  }
+
+  // libudfread, beside 7zz.
+  testing::AssertionResult DiscHoldsForEveryReader() const {
+    const TempDir temp;
+    const std::string image = WriteLastSession(recorder_, KO_FS_UDF, temp);
+    if (auto result = ImageHolds(image, KO_FS_UDF, expected_); !result) return result;
+    const std::unique_ptr<udfread, decltype(&udfread_close)> reader(udfread_init(), udfread_close);
+    if (udfread_open(reader.get(), image.c_str()) < 0) return testing::AssertionFailure() << "libudfread refuses it";
+    for (const auto& [path, contents] : expected_.entries) {
+      if (path.ends_with('/')) continue;
+      const std::unique_ptr<UDFFILE, decltype(&udfread_file_close)> file(
+          udfread_file_open(reader.get(), ("/" + path).c_str()), udfread_file_close);
+      ByteVector read(contents.size() + 1);
+      if (!file || udfread_file_read(file.get(), read.data(), read.size()) != std::ssize(contents) ||
+          !std::equal(contents.begin(), contents.end(), read.begin())) {
+        return testing::AssertionFailure() << "libudfread reads " << path << " otherwise";
+      }
+    }
+    return testing::AssertionSuccess();
+  }
+
+  static SourceTree ManyFiles(int session) {
+    SourceTree tree;
+    for (int i = 0; i < 300; ++i) tree.AddFile(Format("session %d/directory %d/file %d", session, i % 17, i), i * 7);
+    return tree;
+  }
+
+  // Mounted, with the files of the first session.
+  Volume MountFirstVolume(const TempDir& sources) const {
+    Volume volume(DataOptions(KO_FS_UDF));
+    AskForUdf250(volume);
+    EXPECT_OK(AddTree(volume, expected_, sources));
+    EXPECT_OK(volume.Mount(recorder_));
+    return volume;
+  }
+
+  // The files of a later session, which the disc is then expected to hold.
+  ResultCode AddFiles(const Volume& volume, int session, const TempDir& sources) {
+    const SourceTree added = ManyFiles(session);
+    expected_.entries.insert(added.entries.begin(), added.entries.end());
+    return AddTree(volume, added, sources);
+  }
+
+  Recorder recorder_{GetParam().medium, CapacityOf(GetParam().medium)};
+  SourceTree expected_ = ManyFiles(1);
+};
+
+TEST_P(MetadataFile, OfAContinuedSessionIsReadByOthers) {
+  {
+    const TempDir sources;
+    ASSERT_OK(MountFirstVolume(sources).Write(KO_CLOSE_SESSION));
+  }
+  EXPECT_TRUE(DiscHoldsForEveryReader()) << "session 1";
+  for (const int session : {2, 3}) {
+    const TempDir sources;
+    const Volume volume = ContinueSession(recorder_);
+    AskForUdf250(volume);
+    ASSERT_OK(AddFiles(volume, session, sources));
+    ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
+    EXPECT_TRUE(DiscHoldsForEveryReader()) << "session " << session;
+  }
+}
+
+// The files added after the recording need more metadata than there is room for in front of it.
+TEST_P(MetadataFile, OfADirectRecordingIsReadByOthers) {
+  const TempDir sources;
+  const TempDir moreSources;
+  const Volume volume = MountFirstVolume(sources);
+  const ByteVector stream = RandomBytes(301 * kDataSectorSize);
+  ASSERT_OK(RecordSection(volume, stream));
+  ASSERT_OK(AddFiles(volume, 2, moreSources));
+  ASSERT_OK(AddRecordedFile(volume, "stream.bin"));
+  ASSERT_OK(volume.Write());
+  expected_.AddFile("stream.bin", stream);
+  EXPECT_TRUE(DiscHoldsForEveryReader());
+}
+
+INSTANTIATE_TEST_SUITE_P(On, MetadataFile,
+                         testing::Values(Disc{"DvdPlusR", KO_MEDIUM_DVD_PLUS_R, KO_FS_UDF},
+                                         Disc{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW, KO_FS_UDF},
+                                         Disc{"BdRe", KO_MEDIUM_BD_RE, KO_FS_UDF}),
                          testing::PrintToStringParamName());
 
 }  // namespace

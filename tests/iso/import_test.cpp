@@ -47,7 +47,8 @@ TEST_F(IsoImport, RefusesDamagedStructures) {
       {[&] { file().identifierLength = 200; }, "Illegal length"},
       {[&] { file().interleaveGap = 1; }, "Illegal attributes"},
       {[&] { file().extent = UINT32_MAX - 1; }, "Illegal address"},
-      {[&] { file().flags = IsoFileFlags::MultiExtent; }, "Unsupported file flags"},
+      {[&] { file().flags = IsoFileFlags::MultiExtent; }, "file of several extents cannot be continued"},
+      {[&] { file().flags = IsoFileFlags::Associated; }, "Unsupported file flags"},
       {[&] { directory().extent = rootBlock; }, "Illegal address"},
       {[&] { directory().extent = rootBlock - 1, directory().dataLength = 4096; }, "Illegal address"},
   };

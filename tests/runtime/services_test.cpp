@@ -95,16 +95,23 @@ TEST(TempFile, ARecordGivenBackIsAllocatedAgainAsZeros) {
   uint32_t last = 0;
   ASSERT_OK(file.AllocVariableRecord(128, first));
   ASSERT_OK(file.AllocVariableRecord(128, last));
+  ASSERT_OK(file.WriteVariableRecord(first, TextBytes("a name")));
   ASSERT_OK(file.WriteVariableRecord(last, TextBytes("another name")));
   ASSERT_OK(file.FreeVariableRecord(first, 128));
   ASSERT_OK(file.FreeVariableRecord(last, 128));
 
+  // The last shortens the file; the one before it is taken again by records of its size or less.
+  EXPECT_EQ(file.size(), last);
   uint32_t again = 0;
-  ByteVector record(128, 1);
-  ASSERT_OK(file.AllocVariableRecord(128, again));
-  ASSERT_OK(file.ReadVariableRecord(again, record));
+  ASSERT_OK(file.AllocVariableRecord(100, again));
+  EXPECT_EQ(again, first);
+  ASSERT_OK(file.AllocVariableRecord(100, again));
   EXPECT_EQ(again, last);
-  EXPECT_TRUE(IsAllZero(record));
+  ASSERT_OK(file.AllocVariableRecord(28, again));
+  EXPECT_EQ(again, first + 100);
+  ByteVector record(256, 1);
+  ASSERT_OK(file.ReadVariableRecord(first, MutableBytes(record).first(228)));
+  EXPECT_TRUE(IsAllZero(Bytes(record).first(228)));
 }
 
 TEST(TempFile, MisuseIsReportedAndHarmsNoOtherFile) {

@@ -278,7 +278,8 @@ TEST(UdfMetadata, MirrorIsAnEqualCopyBehindTheFiles) {
 }
 
 // Files that cannot move, as on a disc that is being extended, leave holes for one section each.
-TEST(UdfMetadata, ScatteredSectionsAreListedInContinuationExtents) {
+// Other readers take the metadata file for one extent, so the holes between fixed files do not take a part of it.
+TEST(UdfMetadata, LiesInOneExtentBesideScatteredFixedFiles) {
   constexpr int kHoles = 240;
   UdfTestVolume volume(V250);
   SourceTree tree;
@@ -292,7 +293,7 @@ TEST(UdfMetadata, ScatteredSectionsAreListedInContinuationExtents) {
   ASSERT_OK(volume.fileSet().PlaceDirectories(kDefaultPriority, true));
   ASSERT_OK(volume.Record({KO_MEDIUM_CD_R}));
 
-  EXPECT_EQ(volume.SectorsOf(TagId::AllocationExtent).size(), 2u);
+  EXPECT_EQ(volume.SectorsOf(TagId::AllocationExtent).size(), 0u);
   ASSERT_OK(volume.Import());
   EXPECT_TRUE(tree.Matches(volume.imported));
 }

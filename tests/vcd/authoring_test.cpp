@@ -90,8 +90,10 @@ TEST_F(Authoring, EveryPackBecomesASectorBetweenEmptyOnes) {
   EXPECT_THAT(SubheaderAt(start + 29), ElementsAre(1, 0, 0x60, 0));
   EXPECT_THAT(SubheaderAt(start + 30), ElementsAre(1, 1, 0x62, 0x0F));
   EXPECT_THAT(SubheaderAt(start + 31), ElementsAre(1, 1, 0x64, 0x7F));
-  EXPECT_THAT(SubheaderAt(start + 32), ElementsAre(1, 1, 0x63, 0x0F));
-  EXPECT_THAT(SubheaderAt(start + 33), ElementsAre(1, 0, 0x60, 0));
+  // An end code that more packs follow ends no record.
+  EXPECT_THAT(SubheaderAt(start + 32), ElementsAre(1, 1, 0x62, 0x0F));
+  EXPECT_THAT(SubheaderAt(start + 33), ElementsAre(1, 1, 0x62, 0x0F));
+  EXPECT_THAT(SubheaderAt(start + 34), ElementsAre(1, 0, 0x60, 0));
   EXPECT_EQ(disc.Data(start + 30), Join({first, ByteVector(kDataSectorSize - first.size())}));
   EXPECT_THAT(SubheaderAt(kInfoSector), ElementsAre(0, 0, 0x89, 0));
   EXPECT_EQ(AsText(disc.Data(kInfoSector)).substr(0, 31),

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "support/join_bytes.h"
 #include "support/message_log.h"
 #include "support/mpeg_streams.h"
 #include "support/run_tool.h"
@@ -189,6 +190,34 @@ TEST_F(RealStreams, FfmpegTargetsKeepEveryFrame) {
   }
 }
 
+TEST_F(RealStreams, AStreamEndsWhereItsFileDoes) {
+  // Two multiplexed streams joined end to end, with an end code between them.
+  const std::string halves[] = {MplexFilm(true, 50), MplexFilm(true, 50)};
+  const ByteVector joined = Join({ReadFileBytes(halves[0]), ReadFileBytes(halves[1])});
+  const std::string film = dir.Write("joined.mpg", joined);
+  const Volume volume(VideoCdOptions(KO_FORMAT_SVCD));
+  ASSERT_OK(volume.AddTitle(1, film));
+  Disc disc;
+  ASSERT_OK(disc.Record(volume));
+  EXPECT_TRUE(messages.Contains("Program End Code found within MPEG program stream"));
+  const std::string rip = Rip(disc);
+  EXPECT_TRUE(EqualBytes(ReadFileBytes(rip + "/avseq01.mpg"), joined));
+  EXPECT_EQ(FramesOf(rip + "/avseq01.mpg"), FramesOf(film));
+  // TRACKS.SVD: the title plays four seconds at 25 frames; SEARCH.DAT: a scan point every half second.
+  EXPECT_THAT(Slice(Bytes(disc.Data(kEntriesSector + 2)), 11, 3), testing::ElementsAre(0x00, 0x04, 0x00));
+  EXPECT_EQ(*LoadAt<Be16>(disc.Data(kEntriesSector + 1), 10), 8);
+}
+
+TEST_F(RealStreams, AStillNeedsNoSequenceEndCode) {
+  const std::string still = EncodeTestPattern(NewPath("mpv"), 1, {"-an", "-f", "mpeg1video", "-s", "352x288"});
+  const Volume volume(VideoCdOptions(KO_FORMAT_VCD_20));
+  ASSERT_OK(volume.AddTitle(1, MplexFilm(false, 25)));
+  ASSERT_OK(volume.AddMenu(0, still));
+  Disc disc;
+  ASSERT_OK(disc.Record(volume));
+  EXPECT_EQ(FramesOf(Rip(disc) + "/item0001.mpg"), FramesOf(still));
+}
+
 TEST_F(RealStreams, EntriesAndScanPointsHitSequenceHeaders) {
   const Volume volume(VideoCdOptions(KO_FORMAT_SVCD));
   ASSERT_OK(volume.AddTitle(1, MplexFilm(true, 100)));
@@ -202,11 +231,12 @@ TEST_F(RealStreams, EntriesAndScanPointsHitSequenceHeaders) {
   ASSERT_EQ(sectors.size(), 5u);
   EXPECT_TRUE(std::ranges::is_sorted(sectors));
   EXPECT_EQ(std::erase(sectors, disc.track(2).start) + std::erase(sectors, disc.track(3).start), 2u);
-  EXPECT_THAT(Slice(Bytes(disc.Data(kEntriesSector + 2)), 8, 11),  // playing times and contents
-              testing::ElementsAre(1, 0, 2, 0x00, 0x04, 0x00, 0x00, 0x03, 0x72, 0x1D, 0x1D));
+  // Playing times and contents: 100 frames, four seconds each, although the second film has no sequence end code.
+  EXPECT_THAT(Slice(Bytes(disc.Data(kEntriesSector + 2)), 8, 11),
+              testing::ElementsAre(1, 0, 2, 0x00, 0x04, 0x00, 0x00, 0x04, 0x00, 0x1D, 0x1D));
   const ByteVector search = disc.Data(kEntriesSector + 1);
-  ASSERT_EQ(*LoadAt<Be16>(search, 10), 8 + 7);  // ffmpeg's last picture has no end
-  for (size_t i = 0; i < 15; ++i) sectors.push_back(Disc::SectorAt(search, 13 + 3 * i));
+  ASSERT_EQ(*LoadAt<Be16>(search, 10), 8 + 8);
+  for (size_t i = 0; i < 16; ++i) sectors.push_back(Disc::SectorAt(search, 13 + 3 * i));
   for (const uint32_t sector : sectors)
     EXPECT_THAT(AsText(disc.Sectors(sector)), HasSubstr(std::string(kSequenceHeader))) << sector;
 }

@@ -4,6 +4,8 @@
 #include "base/crc16.h"
 #include "base/endian.h"
 #include "base/sector.h"
+#include "filesys/iso/structures.h"
+#include "filesys/udf/descriptors.h"
 #include "support/message_log.h"
 #include "support/recorder_file.h"
 
@@ -52,6 +54,42 @@ TEST(SessionImport, RefusesHostileDirectoriesAndLeavesNoFileSystem) {
     PatchDisc(recorder, field, Bytes(disc).subspan(field, sizeof(value)));
   }
   EXPECT_EQ(ContinueSession(recorder).AddSession(), BadRequest);
+
+  // A file of several extents is sound, but this library does not continue such a session.
+  constexpr size_t kFlags = 8;
+  const MessageLog log;
+  PatchDisc(recorder, fieldOf("FILEA", kFlags), AsBytes(IsoFileFlags::MultiExtent));
+  const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+  ASSERT_OK(volume.Mount(recorder));
+  EXPECT_EQ(volume.AddSession(), BadStructure);
+  EXPECT_TRUE(log.Contains("Session with a file of several extents cannot be continued"));
+}
+
+TEST(SessionImport, EndsAUdfDirectoryOnlyWhereNothingButZerosFollow) {
+  Recorder recorder(KO_MEDIUM_DVD_PLUS_R, kCapacity);
+  SourceTree tree;
+  for (int i = 0; i < 60; ++i) tree.AddFile(Format("file%02d", i), 10);
+  ASSERT_OK(RecordFirstSession(recorder, DataOptions(KO_FS_UDF), tree));
+  const ByteVector disc = recorder.ReadSectors(0, recorder.Medium().tracks[1].length);
+  // OSTA CS0 marks 8-bit identifiers with 8; ours have no implementation use before them.
+  const auto tagOf = [&](std::string_view name) {
+    return AsText(disc).find("\x08" + std::string(name)) - sizeof(FileIdentifierDescriptor);
+  };
+  const ByteVector zeros(sizeof(TAG));
+
+  // The directory's last descriptor, and with it all that follows, is zeroed: that is its end.
+  const size_t last = tagOf("file59");
+  PatchDisc(recorder, last, ByteVector(FileIdentifierDescriptor::LengthWith(7)));
+  EXPECT_EQ(ContinueSession(recorder).ListTree().size(), 59U);
+  PatchDisc(recorder, last, Bytes(disc).subspan(last, FileIdentifierDescriptor::LengthWith(7)));
+
+  const size_t second = tagOf("file01");
+  PatchDisc(recorder, second, zeros);
+  const MessageLog log;
+  const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+  ASSERT_OK(volume.Mount(recorder));
+  EXPECT_EQ(volume.AddSession(), BadStructure);
+  EXPECT_TRUE(log.Contains("File Identifier Descriptor missing in directory \"\\\" of UDF volume"));
 }
 
 TEST(SessionImport, ExtendsAVideoDiscInPlaceOnlyWhenTold) {

@@ -1,6 +1,7 @@
 // Adding, renaming and deleting objects, as far as a host can see it without writing the volume.
 #include <gmock/gmock.h>
 
+#include "base/numbers.h"
 #include "support/host.h"
 #include "support/message_log.h"
 #include "support/source_tree.h"
@@ -57,6 +58,27 @@ TEST_F(Tree, ARenameKeepsShortNamesApart) {
   EXPECT_EQ(volume_.Info("longname.txt").Size, 1U);
   ASSERT_OK(volume_.Call(KoVolDeleteFile, "longname2.txt"));
   EXPECT_EQ(volume_.Call(KoVolGetObjectInfo, "longname.txt", nullptr), ResultCode::ObjectNotFound);
+}
+
+TEST(TreeRecords, RenamesAndDeletesTakeNoNewRoomForNames) {
+  const TempDir temp;
+  const TempDir records;
+  const std::string source = temp.Write("source", "1");
+  const Volume volume(DataOptions(KO_FS_UDF), Volume::kNoLogging, records.path());
+  const std::string names[] = {std::string(250, 'a'), std::string(250, 'b')};
+  ASSERT_OK(volume.AddFile(source, {}, names[0]));
+  // Without taking back the names, the renames would take 10 MB, more than the cache of records holds.
+  for (int i = 1; i <= 40'000; ++i) {
+    ASSERT_OK(volume.Call(KoVolRenameFile, names[(i + 1) % 2].c_str(), names[i % 2].c_str()));
+    if (i % 1000 == 0) {
+      ASSERT_OK(volume.Call(KoVolDeleteFile, names[i % 2].c_str()));
+      ASSERT_OK(volume.AddFile(source, {}, names[i % 2]));
+    }
+  }
+  uint64_t bytes = 0;
+  for (const std::string& file : records.List()) bytes += ReadFileBytes(records / file).size();
+  EXPECT_LT(bytes, 64 * kKiB);
+  EXPECT_THAT(volume.ListTree(), ElementsAre(Key(names[0])));
 }
 
 TEST_F(Tree, ARefusedEditChangesNothing) {

@@ -18,6 +18,10 @@ bool CanBeInContainer(SectorMode mode) {
   return (mode >= SectorMode::Mode1 && mode <= SectorMode::Mode2Raw) || mode == SectorMode::Block2048;
 }
 
+// A container's track kinds are sector modes but for one: its kind 3 holds Mode 2 sectors of 2,336 bytes, as kind 6
+// does, and never the 2,332 of the subheader and a Form 2 payload alone.
+SectorMode ModeOfContainer(SectorMode kind) { return kind == SectorMode::XaForm2 ? SectorMode::Xa : kind; }
+
 // Where a container's sectors end; none for any other file.
 std::optional<uint64_t> imgd_eval_container(TrackFile& file, ImageFileInfo& info) {
   const auto header = file.Load<ImageContainerHeader>(0);
@@ -26,10 +30,11 @@ std::optional<uint64_t> imgd_eval_container(TrackFile& file, ImageFileInfo& info
     return std::nullopt;
   }
   const uint64_t end = header->riff.form == "imgd" ? sizeof *header + uint64_t{header->data.size} : file.size();
-  const SectorMode mode = header->track.mode;
+  const SectorMode mode = ModeOfContainer(header->track.mode);
   if (end > file.size() || !CanBeInContainer(mode)) return std::nullopt;
   info.volume.geometry = {sizeof *header, SectorModeSize(mode), SectorModeKind(mode)};
   info.track = header->track;
+  info.track->mode = mode;
   return end;
 }
 

@@ -80,10 +80,21 @@ ResultCode MakeId(FileSetType type, const DirectoryRecord& record, Bytes identif
   return ResultCode::Ok;
 }
 
-bool Describes(const IsoDescriptorRecord& descriptor, FileSetType type) {
-  if (type == FileSetType::Iso9660) return descriptor.header.type == IsoDescriptorType::Primary;
+bool IsJoliet(const IsoDescriptorRecord& descriptor) {
   return descriptor.header.type == IsoDescriptorType::Supplementary &&
          IsOneOf(descriptor.escapeSequence, kUcs2Level1, kUcs2Level2, kUcs2Level3);
+}
+
+bool Describes(const IsoDescriptorRecord& descriptor, FileSetType type) {
+  return type == FileSetType::Iso9660 ? descriptor.header.type == IsoDescriptorType::Primary : IsJoliet(descriptor);
+}
+
+// ECMA-119 (4th edition) 8.5: an Enhanced Volume Descriptor is a supplementary one of version 2. Whatever its version,
+// a supplementary descriptor that is not Joliet is none that the import reads.
+bool IsPassedOver(const IsoDescriptorRecord& descriptor) {
+  const IsoDescriptorHeader& header = descriptor.header;
+  return header.type == IsoDescriptorType::Supplementary &&
+         header.standardIdentifier == IsoDescriptorHeader::Of(header.type).standardIdentifier && !IsJoliet(descriptor);
 }
 
 }  // namespace
@@ -102,7 +113,10 @@ ResultCode IsoDirImport::ReadEntry(Window window, ObjectId& id, koObjectInfo& in
     KO_TRY(TakeRecord(window, record, identifier));
   } while (IsDotRecord(record, identifier));
 
-  if (Has(record.flags, IsoFileFlags::Associated | IsoFileFlags::RecordFormat | IsoFileFlags::MultiExtent)) {
+  if (Has(record.flags, IsoFileFlags::MultiExtent)) {
+    return Refuse("Session with a file of several extents cannot be continued");
+  }
+  if (Has(record.flags, IsoFileFlags::Associated | IsoFileFlags::RecordFormat)) {
     return Refuse("Unsupported file flags found in Directory Record in ISO volume");
   }
   KO_TRY(MakeId(type_, record, identifier, id));
@@ -174,6 +188,7 @@ ResultCode IsoVolumeImport::FindDescriptor(Window window, IsoDescriptorRecord& f
       KO_TRY(source_.ReadSector(window, block++, MutableBytes(sector).subspan(filled, blockSize)));
     }
     found = *LoadAt<IsoDescriptorRecord>(sector);
+    if (IsPassedOver(found)) continue;
     if (!found.header.IsValid()) return Refuse("Bad descriptor found in Volume Descriptor Sequence in ISO volume");
     if (Describes(found, type_)) return ResultCode::Ok;
   } while (found.header.type != IsoDescriptorType::Terminator);

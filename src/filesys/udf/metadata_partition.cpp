@@ -28,24 +28,26 @@ ByteVector TakeDescriptors(std::span<const LONG_AD>& extents, size_t room, const
 }  // namespace
 
 ResultCode UdfMetaDataSection::Write(Window window) {
-  return size() == 0 ? ResultCode::Ok : zone()->metaZone()->WriteSection(window, metaOffset_, size());
+  if (size() == 0) return ResultCode::Ok;
+  FsVolumeMetaZone* const metaZone = home_ ? home_->metaZone() : nullptr;
+  if (!metaZone) return ReportInternalError("Meta zone not found in UdfMetaDataSection::Write()");
+  return metaZone->WriteSection(window, *zone(), metaOffset_, size());
 }
 
 void UdfMetaData::Insert(FsVolumeZone& zone, DataPriority priority) {
   for (UdfMetaDataSection& section : sections_) {
+    section.SetHome(zone);
     section.SetDataPriority(priority);
     zone.InsertDataSorted(section);
   }
 }
 
+// Many readers take the metadata file for one extent, although UDF 2.2.13.1 allows several. So the first section holds
+// it all, and goes wherever the main zone has room for the whole of it.
 void UdfMetaData::SizeSections(uint32_t sectors, uint32_t sectorSize) {
-  const uint32_t share = RoundUp(DivideRoundingUp(sectors, kSectionCount), kAllocationUnit);
-  uint32_t first = 0;
-  for (UdfMetaDataSection& section : sections_) {
-    const uint32_t count = std::min(share, sectors - first);
-    section.SetRange(uint64_t{first} * sectorSize, uint64_t{count} * sectorSize);
-    first += count;
-  }
+  const uint64_t size = uint64_t{sectors} * sectorSize;
+  for (UdfMetaDataSection& section : sections_) section.SetRange(size, 0);
+  sections_.front().SetRange(0, size);
 }
 
 ResultCode UdfMetaData::GetADLsForSections(const UdfVolume& volume, std::vector<LONG_AD>& extents) const {
@@ -53,16 +55,22 @@ ResultCode UdfMetaData::GetADLsForSections(const UdfVolume& volume, std::vector<
   const uint32_t longest = RoundDown(kExtentLengthLimit - blockSize, kAllocationUnit * blockSize);
   for (const UdfMetaDataSection& section : sections_) {
     if (section.size() == 0) continue;
-    LONG_AD extent;
-    KO_TRY(volume.MapLsn2Lba(section, extent));
-    extent.length = static_cast<uint32_t>(section.GetDataSize());
-    if (!extents.empty() && extents.back().block + extents.back().length / blockSize == extent.block) {
-      const uint32_t joined = std::min(extent.length, longest - extents.back().length);
-      extents.back().length += joined;
-      extent.length -= joined;
-      extent.block += joined / blockSize;
+    LONG_AD start;
+    KO_TRY(volume.MapLsn2Lba(section, start));
+    // Sections that lie back to back share a descriptor, as far as its length goes.
+    for (uint64_t left = section.GetDataSize(); left != 0;) {
+      LONG_AD extent = start;
+      extent.length = static_cast<uint32_t>(std::min<uint64_t>(left, longest));
+      left -= extent.length;
+      start.block += extent.length / blockSize;
+      if (!extents.empty() && extents.back().block + extents.back().length / blockSize == extent.block) {
+        const uint32_t joined = std::min(extent.length, longest - extents.back().length);
+        extents.back().length += joined;
+        extent.length -= joined;
+        extent.block += joined / blockSize;
+      }
+      if (extent.length != 0) extents.push_back(extent);
     }
-    if (extent.length != 0) extents.push_back(extent);
   }
   return ResultCode::Ok;
 }

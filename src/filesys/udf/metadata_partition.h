@@ -14,7 +14,7 @@
 
 namespace ko {
 
-// A part of the meta zone as an item of the main zone. Being small, sections fit between files that cannot move.
+// A part of the meta zone as an item of the main zone.
 class UdfMetaDataSection final : public FsVolumeZoneData {
  public:
   UdfMetaDataSection() { SetFlags(ZoneDataFlags::AlignToBlock); }
@@ -23,11 +23,14 @@ class UdfMetaDataSection final : public FsVolumeZoneData {
     metaOffset_ = metaOffset;
     SetSize(size);
   }
+  // The zone whose meta zone the section stands for, where it may have moved to another.
+  void SetHome(FsVolumeZone& home) { home_ = &home; }
 
  private:
   ResultCode Write(Window window) override;
 
   uint64_t metaOffset_ = 0;
+  FsVolumeZone* home_ = nullptr;
 };
 
 // One copy of the metadata.
@@ -38,7 +41,7 @@ class UdfMetaData {
 
   // Puts the sections, in their order, behind the items of `priority`.
   void Insert(FsVolumeZone& zone, DataPriority priority);
-  // Shares out `sectors`, a multiple of the allocation unit.
+  // Gives the sections `sectors`, a multiple of the allocation unit.
   void SizeSections(uint32_t sectors, uint32_t sectorSize);
   // Sections that lie back to back share a descriptor.
   ResultCode GetADLsForSections(const UdfVolume& volume, std::vector<LONG_AD>& extents) const;

@@ -181,7 +181,7 @@ ResultCode UdfVolumeImport::GetRootInfo(koObjectInfo& info, UdfAdList& extents) 
 }
 
 ResultCode UdfVolumeImport::OpenDirectory(const koObjectInfo& info, UdfAdList extents,
-                                          std::unique_ptr<UdfDirImport>& directory) {
+                                          std::unique_ptr<UdfDirImport>& directory, std::u16string path) {
   if (!descriptors_) return ResultCode::UnsupportedMedium;
   if (!(info.Attributes & KO_OBJECT_DIRECTORY)) {
     ReportInternalError("Bad information structure given in UdfDirImport::Create()");
@@ -196,7 +196,7 @@ ResultCode UdfVolumeImport::OpenDirectory(const koObjectInfo& info, UdfAdList ex
       return RefuseUdfVolume("Directory is listed more than once in UDF volume");
     }
   }
-  directory = std::make_unique<UdfDirImport>(reader_, std::move(extents));
+  directory = std::make_unique<UdfDirImport>(reader_, std::move(extents), std::move(path));
   return ResultCode::Ok;
 }
 
@@ -219,9 +219,7 @@ ResultCode UdfDirImport::TakeDescriptor(Window window, FileIdentifierDescriptor&
   constexpr const char* kDamaged = "CRC failure in File Identifier Descriptor";
   Refill(window);
   const Bytes unread = Bytes(buffer_).subspan(position_);
-  if (unread.size() < sizeof(TAG) || IsAllZero(unread.first(sizeof(TAG)))) {
-    return cutShort_ ? ResultCode::Medium : ResultCode::ObjectNotFound;
-  }
+  if (unread.size() < sizeof(TAG) || IsAllZero(unread.first(sizeof(TAG)))) return TakeEnd(window);
   const TAG tag = TAG::Read(unread);
   if (tag.IsEmpty()) return RefuseUdfVolume(kDamaged);
   if (tag.id() != TagId::FileIdentifier) {
@@ -238,6 +236,23 @@ ResultCode UdfDirImport::TakeDescriptor(Window window, FileIdentifierDescriptor&
   id = ObjectId(unread.subspan(sizeof(descriptor) + descriptor.implementationUseLength, descriptor.identifierLength));
   position_ += length;
   return ResultCode::Ok;
+}
+
+// Zeros may fill a directory behind its last descriptor, but where a descriptor follows them, one is missing. Extents
+// that are not recorded read as zeros.
+ResultCode UdfDirImport::TakeEnd(Window window) {
+  for (;;) {
+    if (!IsAllZero(Bytes(buffer_).subspan(position_))) {
+      MsgPrint(MsgSeverity::Error, MsgId::Plain,
+               {u"File Identifier Descriptor missing in directory \"" + path_ + u"\" of UDF volume"});
+      return ResultCode::BadStructure;
+    }
+    position_ = buffer_.size();
+    if (cutShort_) return ResultCode::Medium;
+    while (extent_ < extents_.size() && extents_[extent_].type != ExtentType::Recorded) ++extent_;
+    if (extent_ == extents_.size()) return ResultCode::ObjectNotFound;
+    Refill(window);
+  }
 }
 
 // A descriptor is no longer than a block, but may lie in two.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "filesys/object_id.h"
@@ -21,19 +22,24 @@ namespace ko {
 // Lists one directory. It must not outlive its importer.
 class UdfDirImport {
  public:
-  UdfDirImport(const UdfVolumeReader& reader, UdfAdList extents) : reader_(reader), extents_(std::move(extents)) {}
+  // `path` names the directory in messages.
+  UdfDirImport(const UdfVolumeReader& reader, UdfAdList extents, std::u16string path)
+      : reader_(reader), extents_(std::move(extents)), path_(std::move(path)) {}
 
-  // ObjectNotFound at the end, Medium when the directory could not be read to its end. `extents` is what
-  // UdfVolumeImport::OpenDirectory needs. An empty file starts at sector 0.
+  // ObjectNotFound at the end, Medium when the directory could not be read to its end, BadStructure where the entries
+  // are damaged or one is missing. `extents` is what UdfVolumeImport::OpenDirectory needs. An empty file starts at
+  // sector 0.
   ResultCode ReadEntry(Window window, ObjectId& id, koObjectInfo& info, UdfAdList& extents);
 
  private:
   ResultCode TakeDescriptor(Window window, FileIdentifierDescriptor& descriptor, ObjectId& id);
+  ResultCode TakeEnd(Window window);
   void Refill(Window window);
   ResultCode ReadNextBlock(Window window);
 
   const UdfVolumeReader& reader_;
-  UdfAdList extents_;      // they shrink as they are read
+  UdfAdList extents_;  // they shrink as they are read
+  std::u16string path_;
   size_t extent_ = 0;      // the first that is not used up
   bool cutShort_ = false;  // a block could not be read
   ByteVector buffer_;
@@ -64,8 +70,10 @@ class UdfVolumeImport {
   bool HasMetadataMirror() const { return reader_.HasMetadataMirror(); }
 
   ResultCode GetRootInfo(koObjectInfo& info, UdfAdList& extents) const;
-  // Each directory can be opened once: one that is listed twice would be imported without end.
-  ResultCode OpenDirectory(const koObjectInfo& info, UdfAdList extents, std::unique_ptr<UdfDirImport>& directory);
+  // Each directory can be opened once: one that is listed twice would be imported without end. `path` names it in
+  // messages.
+  ResultCode OpenDirectory(const koObjectInfo& info, UdfAdList extents, std::unique_ptr<UdfDirImport>& directory,
+                           std::u16string path = u"\\");
 
  private:
   ResultCode ReadIntegrity(Window window, UdfImportedDescriptors& found) const;

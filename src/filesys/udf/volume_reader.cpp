@@ -1,5 +1,6 @@
 #include "filesys/udf/volume_reader.h"
 
+#include <algorithm>
 #include <set>
 
 #include "base/byte_reader.h"
@@ -61,6 +62,7 @@ ResultCode UdfVolumeReader::ReadDescriptor(Window window, uint32_t sector, UdfBl
 ResultCode UdfVolumeReader::ReadPartitions(Window window, const UdfBlock& logicalVolume,
                                            std::span<const PartitionDescriptor> descriptors) {
   metadataFile_.clear();
+  metadataOffsets_.clear();
   KO_TRY(ReadPartitionMaps(logicalVolume.bytes, descriptors, partitions_));
   for (size_t index = 0; index < partitions_.size(); ++index) {
     if (partitions_[index].metadata) return ReadMetadataFile(window, static_cast<uint16_t>(index));
@@ -91,6 +93,12 @@ ResultCode UdfVolumeReader::ReadMetadataFile(Window window, uint16_t metadataPar
   }
   partition.length = static_cast<uint32_t>(blocks);
   metadataFile_ = std::move(entry.extents);
+  metadataOffsets_.resize(metadataFile_.size());
+  uint64_t offset = 0;
+  for (size_t index = 0; index < metadataFile_.size(); ++index) {
+    metadataOffsets_[index] = offset;
+    offset += metadataFile_[index].length;
+  }
   return ResultCode::Ok;
 }
 
@@ -103,18 +111,21 @@ std::optional<uint32_t> UdfVolumeReader::FindSector(const LONG_AD& extent) const
   return partition.metadata ? FindInMetadataFile(extent) : partition.start + extent.block;
 }
 
+// A volume may list its metadata file in any number of extents, so they are searched by their offsets.
 std::optional<uint32_t> UdfVolumeReader::FindInMetadataFile(const LONG_AD& extent) const {
-  uint64_t offset = uint64_t{extent.block} * blockSize();
-  for (const LONG_AD& part : metadataFile_) {
-    if (offset >= part.length) {
-      offset -= part.length;
-      continue;
-    }
-    const uint64_t block = part.block + offset / blockSize();
-    if (part.type != ExtentType::Recorded || offset + extent.length > part.length || block > UINT32_MAX) break;
-    return FindSector({.block = static_cast<uint32_t>(block), .length = extent.length, .partition = part.partition});
+  const uint64_t start = uint64_t{extent.block} * blockSize();
+  // The last extent that starts at or before the offset; empty ones before it hold nothing.
+  const auto behind = std::upper_bound(metadataOffsets_.begin(), metadataOffsets_.end(), start);
+  if (behind == metadataOffsets_.begin()) return std::nullopt;
+  const size_t index = static_cast<size_t>(behind - metadataOffsets_.begin()) - 1;
+  const LONG_AD& part = metadataFile_[index];
+  const uint64_t offset = start - metadataOffsets_[index];
+  const uint64_t block = part.block + offset / blockSize();
+  if (offset >= part.length || part.type != ExtentType::Recorded || offset + extent.length > part.length ||
+      block > UINT32_MAX) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return FindSector({.block = static_cast<uint32_t>(block), .length = extent.length, .partition = part.partition});
 }
 
 ResultCode UdfVolumeReader::MapAddress(const LONG_AD& extent, uint32_t& sector) const {

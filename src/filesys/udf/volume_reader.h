@@ -80,6 +80,7 @@ class UdfVolumeReader {
   SessionSource source_;
   std::vector<UdfPartition> partitions_;
   UdfAdList metadataFile_;
+  std::vector<uint64_t> metadataOffsets_;  // where each extent of the metadata file starts in it
 };
 
 }  // namespace ko

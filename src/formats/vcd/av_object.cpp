@@ -71,7 +71,8 @@ ResultCode VideoCdAvObject::WriteProgramStream(mpeg::StreamReader& reader, Secto
     }
     if (pack.empty()) return ResultCode::Ok;
 
-    if (packs.sawEndCode()) subheader.AddEndCode();
+    // Only the stream's last end code ends the record.
+    if (packs.sawEndCode() && written + 1 == stream_.packs) subheader.AddEndCode();
     KO_TRY(writer.Put(subheader.With(), pack));
   }
 }

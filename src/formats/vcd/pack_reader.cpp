@@ -1,5 +1,7 @@
 #include "formats/vcd/pack_reader.h"
 
+#include <utility>
+
 #include "base/sector.h"
 
 namespace ko {
@@ -25,10 +27,11 @@ ResultCode RefuseIncompletePacket() { return RefuseStream("Incomplete packet fou
 
 ResultCode PackReader::Next(PacketVisitor visit, Bytes& pack) {
   pack = {};
-  if (sawEndCode_) return ResultCode::Ok;
   Bytes window;
   KO_TRY(SeekPack(window));
   if (window.empty()) return ResultCode::Ok;
+  // Streams joined end to end keep the end codes of all but the last.
+  if (std::exchange(sawEndCode_, false)) ++endCodesPassed_;
   if (version_ == Version::Unknown) KO_TRY(ReadFirstHeader(window));
 
   size_t size = 0;

@@ -23,7 +23,10 @@ class PackReader {
   // These two are those of the first pack.
   mpeg::Version version() const { return version_; }
   mpeg::Ticks firstClockReference() const { return firstClockReference_; }
+  // Whether the last pack ended with a program end code.
   bool sawEndCode() const { return sawEndCode_; }
+  // The end codes that more packs followed.
+  uint32_t endCodesPassed() const { return endCodesPassed_; }
 
  private:
   ResultCode SeekPack(Bytes& window);
@@ -34,6 +37,7 @@ class PackReader {
   mpeg::Version version_ = mpeg::Version::Unknown;
   mpeg::Ticks firstClockReference_ = 0;
   bool sawEndCode_ = false;
+  uint32_t endCodesPassed_ = 0;
 };
 
 }  // namespace ko

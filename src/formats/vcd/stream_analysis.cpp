@@ -43,6 +43,10 @@ class StreamAnalyser final : private VideoScanner {
       KO_TRY(packs_.Next([this](const Packet& packet) { return ReadPacket(packet); }, pack));
       if (pack.empty()) break;
     }
+    KO_TRY(Interrupt());
+    if (packs_.endCodesPassed() != 0) {
+      ReportMessage("Program End Code found within MPEG program stream", MsgSeverity::Warning);
+    }
     info_.version = packs_.version();
     info_.firstClockReference = packs_.firstClockReference();
     return ResultCode::Ok;
@@ -54,6 +58,7 @@ class StreamAnalyser final : private VideoScanner {
       if (piece.empty()) break;
       KO_TRY(Scan(piece));
     }
+    KO_TRY(Interrupt());
     if (frames_ != 1) return RefuseStream("Video streams for motion video must be packetised");
     info_.version = format_.IsSuperVideoCd() ? Version::Mpeg2 : Version::Mpeg1;
     info_.packs = CountStillPacks(info_.fileSize, info_.version);
