@@ -1,5 +1,6 @@
 #include "runtime/library.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -12,7 +13,10 @@
 namespace ko {
 namespace {
 
-constinit std::unique_ptr<CsMutex> openMutex;
+// Never destroyed: a host may call in from its own static destructors, before or after the library is detached. It is
+// made before any call can come, and the system takes it back with the process.
+constinit std::atomic<CsMutex*> openMutex = nullptr;
+constinit std::atomic<bool> detached = false;
 
 std::mutex settingsMutex;
 constinit Settings settings;
@@ -45,7 +49,7 @@ bool AttachLibrary() {
   MsgRegisterMsgCbFunc(MsgCbFunc);
   MsgRegisterStatFunc(ThreadStatFunc);
   try {
-    openMutex = std::make_unique<CsMutex>("DLLKO.OPEN", CsMutex::Scope::Machine);
+    openMutex = new CsMutex("DLLKO.OPEN", CsMutex::Scope::Machine);
   } catch (const std::bad_alloc&) {
     MsgPrint(MsgSeverity::Error, MsgId::InternalError, {"Creation of MUTEX object failed"});
     DetachLibrary();
@@ -55,7 +59,8 @@ bool AttachLibrary() {
 }
 
 void DetachLibrary() {
-  openMutex.reset();
+  // Once, whichever comes first: a refused load detaches itself, and the system detaches it again.
+  if (detached.exchange(true)) return;
   MsgRegisterStatFunc(nullptr);
   MsgRegisterMsgCbFunc(nullptr);
   CsExit();
@@ -81,8 +86,9 @@ Settings LoadSettings() {
 HostPath LogFilePath() { return CsGetModuleFileName().Directory().WithSuffix("DLLKO64.LOG"); }
 
 CsMutex& OpenMutex() {
-  if (!openMutex) throw std::bad_alloc();
-  return *openMutex;
+  CsMutex* mutex = openMutex;
+  if (!mutex) throw std::bad_alloc();
+  return *mutex;
 }
 
 void FillModuleInfo(koModuleInfo& info) { Fill(info); }
