@@ -35,7 +35,8 @@ enum class [[nodiscard]] FileError : uint32_t{
     DiskFull = 28,
     ReadOnly = 30,
     NoMoreFiles = 34,
-    Other = 255,  // a loop of symbolic links, for one
+    NameTooLong = 36,  // a path, or a name in it, that the system cannot take
+    Other = 255,       // a loop of symbolic links, for one
 };
 
 // The Windows attribute bits, on both systems.

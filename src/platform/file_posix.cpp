@@ -38,6 +38,7 @@ FileError LastError() {
     case EDQUOT:
     case EFBIG: return FileError::DiskFull;
     case EROFS: return FileError::ReadOnly;
+    case ENAMETOOLONG: return FileError::NameTooLong;
     default: return FileError::Other;
   }
 }

@@ -45,6 +45,7 @@ FileError LastError() {
     case ERROR_FILE_TOO_LARGE: return FileError::DiskFull;
     case ERROR_WRITE_PROTECT: return FileError::ReadOnly;
     case ERROR_NO_MORE_FILES: return FileError::NoMoreFiles;
+    case ERROR_FILENAME_EXCED_RANGE: return FileError::NameTooLong;
     default: return FileError::Other;
   }
 }

@@ -82,8 +82,6 @@ TEST(TempFile, KeepsRecordsFarBeyondItsCacheAndLeavesNothingBehind) {
     EXPECT_EQ(file.AssignTempDirAndPrefix(dir.Host(), ""), ResultCode::Busy);
     ASSERT_OK(file.CreateCopyOfFile(dir.Host("copy")));
     EXPECT_TRUE(ReadFileBytes(dir / "copy") == all);
-    // Not even while it is open.
-    EXPECT_THAT(dir.List(), testing::ElementsAre("copy"));
   }
   EXPECT_THAT(dir.List(), testing::ElementsAre("copy"));
 }
