@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "base/lasting.h"
 #include "base/result.h"
 #include "platform/file.h"
 #include "runtime/api_frame.h"
@@ -18,7 +19,7 @@ namespace {
 constinit std::atomic<CsMutex*> openMutex = nullptr;
 constinit std::atomic<bool> detached = false;
 
-std::mutex settingsMutex;
+[[gnu::init_priority(101)]] Lasting<std::mutex> settingsMutex;
 constinit Settings settings;
 constinit bool settingsLoaded = false;
 
@@ -67,7 +68,7 @@ void DetachLibrary() {
 }
 
 Settings LoadSettings() {
-  const std::lock_guard lock(settingsMutex);
+  const std::lock_guard lock(*settingsMutex);
   if (settingsLoaded) return settings;
 
   // On a system that we do not know, change as little as possible and look again next time.

@@ -12,7 +12,7 @@
 namespace ko::test {
 namespace {
 
-TEST(ImageFile, AFullDiskIsAMediumWithoutRoom) {
+TEST(ImageFile, AFullDiskIsNamedAsSuchAndNotAsAMediumWithoutRoom) {
   const TempDir directory;
   const MessageLog log;
   TestVolume volume;
@@ -27,7 +27,8 @@ TEST(ImageFile, AFullDiskIsAMediumWithoutRoom) {
   });
   const rlimit limit{100 * kSector - 1, before.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  EXPECT_EQ(WriteImage(volume, directory / "image.iso"), ResultCode::NoSpace);
+  EXPECT_EQ(WriteImage(volume, directory / "image.iso"), ResultCode::DiskFull);
+  EXPECT_TRUE(log.Contains("Cannot write to the file \"" + directory / "image.iso" + "\": the disk is full."));
 }
 
 TEST(AudioFile, WavAndAiffGiveTheSamplesTheyWereMadeFrom) {
