@@ -8,6 +8,7 @@
  * The cases: nothing called; a volume made and destroyed; a volume and a device handle left open; an image written. */
 #include <kodeon/kodeon.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "library_loader.h"
@@ -88,6 +89,10 @@ static int RunOne(const char* libraryPath, const char* caseName, const char* unl
 
 static int RunAll(const char* program, const char* libraryPath) {
   const char* const kUnloading[] = {"KEEP", "UNLOAD"};
+  const char* sanitizing = getenv("ASAN_OPTIONS");
+  char kept[512], unchecked[sizeof kept + 32];
+  snprintf(kept, sizeof kept, "%s", sanitizing != NULL ? sanitizing : "");
+  snprintf(unchecked, sizeof unchecked, "%s:detect_leaks=0", kept);
   int failures = 0;
   if (!MakeFolder("hosts")) return 1;
   for (size_t number = 0; number < sizeof kCases / sizeof *kCases; ++number) {
@@ -98,7 +103,7 @@ static int RunAll(const char* program, const char* libraryPath) {
       if (!MakeFolder(folder) || !MakeFolder(temporary)) return 1;
       SetTemporaryFolder(temporary);
       /* What the library keeps for the process is out of the leak checker's sight once the library is unmapped. */
-      SetVariable("ASAN_OPTIONS", unloading ? "detect_leaks=0" : "");
+      SetVariable("ASAN_OPTIONS", unloading ? unchecked : kept);
 
       const char* const arguments[] = {program, libraryPath, kCases[number], kUnloading[unloading], folder, NULL};
       const int status = RunProgram(program, arguments);

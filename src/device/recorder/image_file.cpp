@@ -97,9 +97,10 @@ DevStatus ImageFile::Create() {
   }
   KO_TRY(status);
 
-  if (uint64_t size = 0; Failed(GetSize(size)) || size != 0) {
+  uint64_t size = 0;
+  if (const DevStatus sized = GetSize(size); Failed(sized) || size != 0) {
     Ignore(Close());
-    ReportFileMessage(MsgId::RecorderFileExists, path_);
+    if (!Failed(sized)) ReportFileMessage(MsgId::RecorderFileExists, path_);
     return CarryResult(ResultCode::ImageExists);
   }
   file_.MakeSparse();
