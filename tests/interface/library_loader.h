@@ -19,8 +19,8 @@ int CloseLibrary(void* library);
 int RunProgram(const char* program, const char* const* arguments);
 /* Makes the folder where it is missing; non-zero on success. */
 int MakeFolder(const char* path);
-/* The names inside, "." and ".." left out; -1 when the folder cannot be listed. */
-int CountEntries(const char* folder);
+/* Deletes the files inside and counts them, naming each on the standard error; -1 when the folder cannot be listed. */
+int RemoveFiles(const char* folder);
 /* For the programs that this one runs: an environment variable, and where the library's temporary files go. */
 void SetVariable(const char* name, const char* value);
 void SetTemporaryFolder(const char* path);

@@ -42,13 +42,16 @@ int RunProgram(const char* program, const char* const* arguments) {
 
 int MakeFolder(const char* path) { return mkdir(path, 0700) == 0 || errno == EEXIST; }
 
-int CountEntries(const char* folder) {
+int RemoveFiles(const char* folder) {
   DIR* stream = opendir(folder);
   if (stream == NULL) return -1;
   int count = 0;
   for (const struct dirent* entry; (entry = readdir(stream)) != NULL;) {
     if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
-      fprintf(stderr, "left in %s: %s\n", folder, entry->d_name);
+      char path[4096];
+      snprintf(path, sizeof path, "%s/%s", folder, entry->d_name);
+      fprintf(stderr, "removed from %s: %s\n", folder, entry->d_name);
+      remove(path);
       ++count;
     }
   }

@@ -29,7 +29,7 @@ int RunProgram(const char* program, const char* const* arguments) {
 
 int MakeFolder(const char* path) { return _mkdir(path) == 0 || errno == EEXIST; }
 
-int CountEntries(const char* folder) {
+int RemoveFiles(const char* folder) {
   char pattern[MAX_PATH];
   snprintf(pattern, sizeof pattern, "%s\\*", folder);
   WIN32_FIND_DATAA entry;
@@ -38,7 +38,10 @@ int CountEntries(const char* folder) {
   int count = 0;
   do {
     if (strcmp(entry.cFileName, ".") != 0 && strcmp(entry.cFileName, "..") != 0) {
-      fprintf(stderr, "left in %s: %s\n", folder, entry.cFileName);
+      char path[MAX_PATH];
+      snprintf(path, sizeof path, "%s\\%s", folder, entry.cFileName);
+      fprintf(stderr, "removed from %s: %s\n", folder, entry.cFileName);
+      remove(path);
       ++count;
     }
   } while (FindNextFileA(search, &entry));

@@ -100,14 +100,14 @@ static int RunAll(const char* program, const char* libraryPath) {
       char folder[256], temporary[sizeof folder + 8];
       snprintf(folder, sizeof folder, "hosts/%s-%s", kCases[number], kUnloading[unloading]);
       snprintf(temporary, sizeof temporary, "%s/tmp", folder);
-      if (!MakeFolder(folder) || !MakeFolder(temporary)) return 1;
+      if (!MakeFolder(folder) || !MakeFolder(temporary) || RemoveFiles(temporary) < 0) return 1;
       SetTemporaryFolder(temporary);
       /* What the library keeps for the process is out of the leak checker's sight once the library is unmapped. */
       SetVariable("ASAN_OPTIONS", unloading ? unchecked : kept);
 
       const char* const arguments[] = {program, libraryPath, kCases[number], kUnloading[unloading], folder, NULL};
       const int status = RunProgram(program, arguments);
-      const int left = CountEntries(temporary);
+      const int left = RemoveFiles(temporary);
       if (status != 0 || left != 0) {
         fprintf(stderr, "%s, %s: status %d, %d temporary files left\n", kCases[number], kUnloading[unloading], status,
                 left);
