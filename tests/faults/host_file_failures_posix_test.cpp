@@ -85,6 +85,17 @@ TEST(HostFileFailures, EachHasItsOwnResultAndAMessageThatNamesTheFileOrTheField)
        },
        ResultCode::DiskFull,
        {dir / "full.iso", "the disk is full"}},
+      {"a full disk under an image recorder",
+       [&] {
+         const Recorder recorder(KO_MEDIUM_DVD_PLUS_RW);
+         const Volume volume(DataOptions(KO_FS_UDF));
+         KO_TRY(volume.AddFile(small));
+         KO_TRY(volume.Mount(recorder));
+         const FailingWrites full(ENOSPC);
+         return volume.Write();
+       },
+       ResultCode::ImageDiskFull,
+       {"disc.img", "the disk is full"}},
       {"a source whose name is too long for the system",
        [&] { return WriteImageOf(dir / longName, dir / "a.iso"); },
        ResultCode::NameTooLong,
