@@ -207,8 +207,13 @@ typedef int32_t (*KoMsgCbFunc)(KoWindow window, const koMsgInfo* message);
 typedef int32_t (*KoMsgCbFuncW)(KoWindow window, const koMsgInfoW* message);
 
 /* Sets the one message callback of the process, replacing that of either width; NULL removes it. Without a callback
- * messages go to DLLKO64.LOG beside the program, which each process deletes at its first call unless the setting
- * KeepLogFile is on. A pointer that is not code gives KO_ERR_BAD_POINTER and still removes the old callback. */
+ * messages go to DLLKO64.LOG in the folder of the program's executable (for a script, that of its interpreter, which
+ * is often not writable: the messages are then lost), which each process deletes at its first call unless the setting
+ * KeepLogFile is on. A pointer that is not code gives KO_ERR_BAD_POINTER and still removes the old callback.
+ *
+ * The settings are read at the first call: on Windows from the registry key HKEY_LOCAL_MACHINE\SOFTWARE\Orvel\Orvel
+ * Kodeon, on Linux from orvel-kodeon/settings.ini in $XDG_CONFIG_HOME (~/.config when it is not set); then from the
+ * INI file beside the program (host.ini for host.exe). What the first lacks is written back to it. */
 KO_API KoBool KoRegisterMsgCbFunc(KoWindow window, KoResult* result, KoMsgCbFunc callback);
 KO_API KoBool KoRegisterMsgCbFuncW(KoWindow window, KoResult* result, KoMsgCbFuncW callback);
 

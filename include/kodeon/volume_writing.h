@@ -53,7 +53,11 @@ typedef struct koSpaceAndTimeInfoV1 {
   uint32_t RecordingTime;
 } koSpaceAndTimeInfoV1;
 
-/* Each of the three queries lays the whole volume out: ask once, not after every file. */
+/* Each of the three queries lays the whole volume out: ask once, not after every file.
+ *
+ * A source file is recorded with the size that it had when it was added. One that has grown or shrunk since, by any
+ * amount, fails the writing with KO_ERR_FILE_READ and a message that names it; one on a removable or network disk
+ * fails it only once the rest is recorded, with zeros in its place. */
 
 /* Measures the volume on the mounted medium (`info` may be null). KO_ERR_NOT_MOUNTED without one. */
 KO_API KoBool KoVolGetSpaceAndTimeInfo(KoWindow window, KoResult* result, KoVolHandle* volume,
@@ -74,7 +78,8 @@ KO_API KoBool KoVolWriteToDisc(KoWindow window, KoResult* result, KoVolHandle* v
 /* Writes the volume into the image file `path`, as a plain sequence of 2048-byte sectors. No device may be mounted
  * (KO_ERR_ALREADY_MOUNTED). KO_FORMAT_DATA takes any koImageOptions::MediaType, but KO_FORMAT_DATA_CD needs a CD type
  * (KO_ERR_WRONG_MEDIUM). Track, session, editing and Video CD volumes give KO_ERR_BAD_REQUEST: record those on an image
- * recorder. */
+ * recorder. A disk that fills up gives KO_ERR_DISK_FULL, a path or name that the system cannot take
+ * KO_ERR_NAME_TOO_LONG; other failures of the image file count as the medium's, as KO_ERR_WRITE. */
 KO_API KoBool KoVolWriteToImage(KoWindow window, KoResult* result, KoVolHandle* volume, const char* path,
                                 const koImageOptions* options);
 KO_API KoBool KoVolWriteToImageW(KoWindow window, KoResult* result, KoVolHandle* volume, const KoChar16* path,

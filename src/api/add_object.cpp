@@ -25,17 +25,36 @@ bool HasForbiddenText(const auto& object, AddObjectUse use) {
   return false;
 }
 
-ResultCode Convert(const auto& object, AddObjectUse use, AddRequest& request) {
+// As "koAddObject::pName", for messages.
+std::string FieldName(std::string_view structName, std::string_view field) {
+  return std::string(structName) + "::" + std::string(field);
+}
+
+// A text that does not fit once converted is named as the field that held it.
+ResultCode ToVolumeField(const auto* text, size_t size, const std::string& field, std::u16string& converted) {
+  const ResultCode result = ToVolumeText(text, size, converted);
+  if (result == ResultCode::NameTooLong) ReportBadText(field, size - 1);
+  return result;
+}
+
+ResultCode Convert(const auto& object, AddObjectUse use, std::string_view structName, AddRequest& request) {
   request = {.directory = u"", .action = object.Action, .options = object.Options};
   const auto* name = object.pName;
+  std::string_view nameField = "pName";
   if (NamesHostObject(use)) {
     KO_TRY(ToHostPath(object.pSource, request.source.emplace()));
   } else {
     request.name = u"";
-    if (object.pSource != nullptr) name = object.pSource;
+    if (object.pSource != nullptr) {
+      name = object.pSource;
+      nameField = "pSource";
+    }
   }
-  if (object.pTargetDir != nullptr) KO_TRY(ToVolumeText(object.pTargetDir, KO_MAX_PATH, *request.directory));
-  return name == nullptr ? ResultCode::Ok : ToVolumeText(name, KO_MAX_NAME, request.name.emplace());
+  if (object.pTargetDir != nullptr) {
+    KO_TRY(ToVolumeField(object.pTargetDir, KO_MAX_PATH, FieldName(structName, "pTargetDir"), *request.directory));
+  }
+  if (name == nullptr) return ResultCode::Ok;
+  return ToVolumeField(name, KO_MAX_NAME, FieldName(structName, nameField), request.name.emplace());
 }
 
 template <class Object, class OldForm>
@@ -46,12 +65,12 @@ ResultCode Read(const Object* given, std::string_view structName, AddObjectUse u
 
   const bool needsSource = NamesHostObject(use) || (use == AddObjectUse::NewObject && isOld);
   if (needsSource && object.pSource == nullptr) return ResultCode::BadPointer;
-  KO_TRY(CheckOptionalText(object.pSource, KO_MAX_PATH));
-  KO_TRY(CheckOptionalText(object.pTargetDir, KO_MAX_PATH));
-  KO_TRY(CheckOptionalText(object.pName, KO_MAX_NAME));
+  KO_TRY(CheckOptionalText(object.pSource, KO_MAX_PATH, FieldName(structName, "pSource")));
+  KO_TRY(CheckOptionalText(object.pTargetDir, KO_MAX_PATH, FieldName(structName, "pTargetDir")));
+  KO_TRY(CheckOptionalText(object.pName, KO_MAX_NAME, FieldName(structName, "pName")));
   KO_TRY(CheckAddAction(object.Action, object.Options, structName));
   if (HasForbiddenText(object, use)) return ResultCode::BadParameter;
-  return Convert(object, use, request);
+  return Convert(object, use, structName, request);
 }
 
 }  // namespace

@@ -48,6 +48,11 @@ void OutputStruct::StoreBytes(const void* answer, size_t size) const {
               std::min(length_, size) - kLengthSize);
 }
 
+void ReportBadText(std::string_view field, size_t limit) {
+  ReportMessage(Format("The text of \"%.*s\" cannot be read, or is longer than %zu characters.",
+                       static_cast<int>(field.size()), field.data(), limit));
+}
+
 ResultCode CheckReadable(const void* buffer, size_t size) {
   return size != 0 && ResIsBadReadPtr(buffer, size) ? ResultCode::BadPointer : ResultCode::Ok;
 }

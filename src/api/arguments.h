@@ -81,6 +81,17 @@ ResultCode CheckOptionalText(const Char* text, size_t limit) {
   return text == nullptr ? ResultCode::Ok : CheckText(text, limit);
 }
 
+// "The text of "field" cannot be read, or is longer than `limit` characters".
+void ReportBadText(std::string_view field, size_t limit);
+
+// The same, with that message.
+template <class Char>
+ResultCode CheckOptionalText(const Char* text, size_t limit, std::string_view field) {
+  const ResultCode result = CheckOptionalText(text, limit);
+  if (Failed(result)) ReportBadText(field, limit);
+  return result;
+}
+
 // Conversions of checked texts. A text that had to be converted must fit `size` units with its terminator, or gives
 // NameTooLong: cut short, it would name something else.
 ResultCode ToHostPath(std::string_view text, HostPath& path, size_t size = kHostPathSize);

@@ -55,7 +55,13 @@ KoDevHandle* OpenImage(ApiCall call, const Char* text) {
   call.WithOpenMutex([&] {
     HostPath path;
     KO_TRY(ReadImagePath(text, path));
-    const auto open = [&](VirtDev& recorder) { return FsMapError(recorder.GetInfo(call.window(), false)); };
+    const auto open = [&](VirtDev& recorder) {
+      const ResultCode result = FsMapError(recorder.GetInfo(call.window(), false));
+      if (IsOneOf(result, ResultCode::ImageDamaged, ResultCode::ImageFormat)) {
+        ReportFileMessage(MsgId::NotARecorderFile, path);
+      }
+      return result;
+    };
     return MakeImageHandle(call, path, open, handle);
   });
   return handle;
@@ -103,11 +109,14 @@ KoDevHandle* KoDevCreateImageW(KoWindow window, KoResult* result, const KoChar16
 
 KoBool KoDevClose(KoWindow window, KoResult* result, KoDevHandle* device) {
   ApiCall call(GetApiName(ApiId::DevClose), window, result);
-  return call.With<DevHandle>(device, [&](DevHandle& handle) {
-    // Every call that records has ended its recording, so there is nothing left that closing could lose.
-    Ignore(handle.device().Close(window));
-    KO_TRY(call.AcquireOpenMutex());
-    delete &handle;
-    return ResultCode::Ok;
-  });
+  // "DLLKO.OPEN" first: when it cannot be had, the handle stays as it was, with its device open.
+  return call.With<DevHandle>(
+      device,
+      [&](DevHandle& handle) {
+        // Every call that records has ended its recording, so there is nothing left that closing could lose.
+        Ignore(handle.device().Close(window));
+        delete &handle;
+        return ResultCode::Ok;
+      },
+      OpenLock::Needed);
 }

@@ -90,13 +90,13 @@ ResultCode ConvertVolOptions(const koVolOptions* options, koVolOptionsW& convert
     case OptionsGroup::Session: converted.For.Session = from.For.Session; return ResultCode::Ok;
     case OptionsGroup::None: break;
   }
-  return ReportBadParameter("koVolOptionsW::Format");
+  return ReportBadParameter("koVolOptions::Format");
 }
 
 ResultCode ConvertVolOptions(const koVolOptionsW* options, koVolOptionsW& converted) {
   converted = ZeroExtended(options);
   converted.StructLength = sizeof(converted);
-  if (converted.Format > KO_FORMAT_DATA_OR_SESSION) return ReportBadParameter("koVolOptions::Format");
+  if (converted.Format > KO_FORMAT_DATA_OR_SESSION) return ReportBadParameter("koVolOptionsW::Format");
   return ResultCode::Ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/lasting.h"
 #include "runtime/report.h"
 
 namespace ko {
@@ -53,8 +54,8 @@ void FsVolumeDevice::ForgetFacts() {
 }
 
 const DevMedium& FsVolumeDevice::facts() const {
-  static const DevMedium kUnknown;
-  return mediaType_ == MediumType::Unknown ? kUnknown : device_->medium();
+  static const Lasting<DevMedium> kUnknown;
+  return mediaType_ == MediumType::Unknown ? *kUnknown : device_->medium();
 }
 
 uint32_t FsVolumeDevice::GetCapacity(Window window) {

@@ -70,10 +70,12 @@ uint32_t SectorsPerSecond(const Model& model) {
   return RoundUp(bytesPerSecond / (IsCd(model.requested) ? kRawSectorSize : kDataSectorSize), kFramesPerSecond);
 }
 
-// A failure to write the image counts as the medium's: a full disk is a medium without room.
+// A failure to write the image counts as the medium's, but for a full disk and a path that the system cannot take:
+// they are the host's to mend, and the host must be able to tell them from a disc without room.
 ResultCode CheckImageFile(FileError error, MsgId id, const HostPath& path) {
   if (!Failed(error)) return ResultCode::Ok;
-  ReportFileMessage(id, path, Raw(error));
+  ReportFileError(id, path, error);
+  if (IsOneOf(error, FileError::DiskFull, FileError::NameTooLong)) return MapFileError(error);
   return FirstFailure(FsMapError(SenseStatus(SenseKey::LayerError, static_cast<uint8_t>(error))), ResultCode::Write);
 }
 
@@ -100,7 +102,10 @@ ResultCode FsVolumeIsoImage::SetUp(const HostPath* path, const koImageOptions& o
   Emulate(requestedType_ == DvdRwOverwrite ? CapacityOfDvdRw(capacity, true) : capacity);
 
   if (!path) return ResultCode::Ok;
-  if (!path->Fits()) return ResultCode::NameTooLong;
+  if (!path->Fits()) {
+    ReportFileNames(*path);
+    return ResultCode::NameTooLong;
+  }
   path_ = *path;
   return CheckFile(file_.Create(path_), MsgId::FileCreate, path_);
 }

@@ -33,16 +33,28 @@ ResultCode SendFramedPiece(Window window, FsVolumeZone& zone, SizedSource& sourc
 
 ResultCode SizedSource::Open() { return Tolerate(CheckFile(file_.Open(path_), MsgId::FileOpen, path_)); }
 
-// Asking for more than is left shows, without a further call to the system, whether the file has grown.
+// A file that is shorter or longer than when it was added fails, whatever the difference: its bytes may be anything.
+// Asking for more than is left shows, mostly without a further call to the system, whether the file has grown.
 ResultCode SizedSource::Read(MutableBytes buffer, size_t& length) {
   length = std::min<uint64_t>(remaining_, buffer.size());
   remaining_ -= length;
   if (file_.IsOpen()) {
     size_t count = 0;
-    const FileError error = file_.ReadAtLeast(offset_, buffer, length, count);
+    FileError error = file_.ReadAtLeast(offset_, buffer, length, count);
     offset_ += length;
-    if (!Failed(error) && (count == length || count == buffer.size())) return ResultCode::Ok;
-    ReportFileMessage(MsgId::FileRead, path_, Raw(error));
+    if (!Failed(error) && remaining_ == 0 && count == length && length == buffer.size()) {
+      uint8_t beyond = 0;
+      size_t more = 0;
+      error = file_.ReadAt(offset_, MutableBytes(&beyond, 1), more);
+      count += more;
+    }
+    const bool changed = count < length || (remaining_ == 0 && count > length);
+    if (!Failed(error) && !changed) return ResultCode::Ok;
+    if (Failed(error)) {
+      ReportFileError(MsgId::FileRead, path_, error);
+    } else {
+      ReportFileMessage(MsgId::SourceChanged, path_);
+    }
     KO_TRY(Tolerate(ResultCode::FileRead));
   }
   FillBytes(buffer.first(length));

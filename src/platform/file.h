@@ -35,7 +35,8 @@ enum class [[nodiscard]] FileError : uint32_t{
     DiskFull = 28,
     ReadOnly = 30,
     NoMoreFiles = 34,
-    Other = 255,  // a loop of symbolic links, for one
+    NameTooLong = 36,  // a path, or a name in it, that the system cannot take
+    Other = 255,       // a loop of symbolic links, for one
 };
 
 // The Windows attribute bits, on both systems.
@@ -91,7 +92,9 @@ class File {
   FileError Create(const HostPath& path, FileAccess access = FileAccess::ReadWrite);
   // Exists when there is a file of that name.
   FileError CreateNew(const HostPath& path, FileAccess access = FileAccess::ReadWrite);
-  // A file under a new name that begins with the prefix, for this user alone. The caller deletes it.
+  // A file for this user alone that goes when it is closed, or when the process ends however it ends: it has no name
+  // in the directory where the system allows, and is deleted on closing where it does not. `path` is a new name that
+  // begins with the prefix, for messages.
   FileError CreateTemporary(const HostPath& directory, std::string_view prefix, HostPath& path);
   // Can report a write that failed late. The file is closed in any case.
   FileError Close();

@@ -38,6 +38,7 @@ FileError LastError() {
     case EDQUOT:
     case EFBIG: return FileError::DiskFull;
     case EROFS: return FileError::ReadOnly;
+    case ENAMETOOLONG: return FileError::NameTooLong;
     default: return FileError::Other;
   }
 }
@@ -95,8 +96,19 @@ FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disp
   if (disposition == Disposition::New || disposition == Disposition::Temporary) flags |= O_CREAT | O_EXCL;
   const mode_t mode = disposition == Disposition::Temporary ? S_IRUSR | S_IWUSR : DEFFILEMODE;
 
-  const int file = Uninterrupted([&] { return open(NativePath(path), flags, mode); });
-  KO_TRY(Check(file));
+  // A file without a name cannot be left behind. Not every file system has them.
+  int file = -1;
+  if (disposition == Disposition::Temporary) {
+    const std::string directory(path.Directory().unmarked());
+    file = Uninterrupted([&] {
+      return open(directory.empty() ? "." : directory.c_str(), (flags & ~(O_CREAT | O_EXCL)) | O_TMPFILE, mode);
+    });
+  }
+  if (file < 0) {
+    file = Uninterrupted([&] { return open(NativePath(path), flags, mode); });
+    KO_TRY(Check(file));
+    if (disposition == Disposition::Temporary) unlink(NativePath(path));
+  }
   if (const FileError error = CheckOpened(file, access, (flags & O_EXCL) != 0); Failed(error)) {
     close(file);
     return error;

@@ -45,6 +45,7 @@ FileError LastError() {
     case ERROR_FILE_TOO_LARGE: return FileError::DiskFull;
     case ERROR_WRITE_PROTECT: return FileError::ReadOnly;
     case ERROR_NO_MORE_FILES: return FileError::NoMoreFiles;
+    case ERROR_FILENAME_EXCED_RANGE: return FileError::NameTooLong;
     default: return FileError::Other;
   }
 }
@@ -116,7 +117,9 @@ FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disp
   const DWORD creation = disposition == Disposition::Existing       ? OPEN_EXISTING
                          : disposition == Disposition::OpenOrCreate ? OPEN_ALWAYS
                                                                     : CREATE_NEW;
-  const DWORD attributes = disposition == Disposition::Temporary ? FILE_ATTRIBUTE_TEMPORARY : FILE_ATTRIBUTE_NORMAL;
+  // The system deletes a temporary file when its last handle closes, also when the process is killed.
+  const DWORD attributes = disposition == Disposition::Temporary ? FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE
+                                                                 : FILE_ATTRIBUTE_NORMAL;
 
   HANDLE file = CreateFileW(Wide(NativePath(path)), rights, sharing, nullptr, creation, attributes, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();

@@ -20,6 +20,7 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case WaitTimedOut: return u"The wait for \"%1\" ended although it had no time limit.";
     case WaitFailed: return u"Cannot wait for \"%1\" (system error %2).";
     case ReleaseFailed: return u"Cannot release the lock \"%1\" (system error %2).";
+    case NoLockFolder: return u"The folder \"%1\" for the locks that processes share does not exist.";
 
     case FileCreate: return u"Cannot create the file \"%1\".";
     case FileOpen: return u"Cannot open the file \"%1\".";
@@ -27,11 +28,15 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case FileWrite: return u"Cannot write to the file \"%1\".";
     case FileClose: return u"Cannot close the file \"%1\".";
     case FileDelete: return u"Cannot delete the file \"%1\".";
+    case DiskFull: return u"Cannot write to the file \"%1\": the disk is full.";
+    case HostNameTooLong: return u"The path \"%1\", or a name in it, is too long for the system.";
+    case NotAPlainFile: return u"\"%1\" is a directory or a device, not a plain file.";
 
     case SourceNotFound: return u"\"%1\" does not exist.";
     case SourceNoMemory: return u"There is not enough memory to examine \"%1\".";
     case SourceFailed: return u"Cannot examine \"%1\" (file error %2).";
     case SourceDenied: return u"\"%1\" may not be read, or is neither a plain file nor a directory.";
+    case SourceChanged: return u"The file \"%1\" has changed its size since it was added.";
     case DirectoryNotFound: return u"The directory \"%1\" does not exist.";
     case DirectoryNoMemory: return u"There is not enough memory to list the directory \"%1\".";
     case DirectoryDenied: return u"The directory \"%1\" may not be listed.";
@@ -68,6 +73,9 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case WaveMalformed: return u"The WAVE file \"%1\" is damaged or incomplete.";
     case AiffMalformed: return u"The AIFF file \"%1\" is damaged or incomplete.";
 
+    case RecorderFileExists: return u"The file \"%1\" exists and is not empty, so it cannot become an image recorder.";
+    case NotARecorderFile: return u"\"%1\" is not an image recorder's file, or its table of contents is damaged.";
+
     case PathTooLong: return u"The path of \"%1\" is too long.";
     case JoinedPathTooLong: return u"The path of \"%2\" in \"%1\" is too long.";
     case BadName: return u"The name of \"%1\" is too long or not allowed in this file system.";
@@ -75,6 +83,7 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case SourceIsDirectory: return u"\"%1\" is a directory, not a file.";
     case SourceIsFile: return u"\"%1\" is a file, not a directory.";
     case NameTaken: return u"The name of \"%1\" is already taken in the volume.";
+    case TooBigForIso: return u"\"%1\" is too big for ISO 9660 and Joliet, which hold no file of 4 GiB or more.";
   }
   return u"Unknown message: %1";
 }

@@ -29,6 +29,7 @@ enum class MsgId : uint32_t {
   WaitTimedOut = 1031,   // object
   WaitFailed = 1032,     // object, system error
   ReleaseFailed = 1033,  // object, system error
+  NoLockFolder = 1034,   // folder
 
   FileCreate = 1200,  // all of these: path
   FileOpen = 1202,
@@ -36,6 +37,9 @@ enum class MsgId : uint32_t {
   FileWrite = 1206,
   FileClose = 1210,
   FileDelete = 1212,
+  DiskFull = 1214,         // path
+  HostNameTooLong = 1216,  // path
+  NotAPlainFile = 1218,    // path
 
   SourceNotFound = 1252,  // all of these: path
   SourceNoMemory = 1253,
@@ -45,6 +49,7 @@ enum class MsgId : uint32_t {
   DirectoryDenied = 1257,
   DirectoryFailed = 1258,  // and the file error
   SourceDenied = 1259,
+  SourceChanged = 1260,
 
   DeviceError = 1300,  // the operation's title, the driver's text
 
@@ -78,6 +83,9 @@ enum class MsgId : uint32_t {
   WaveMalformed = 2402,
   AiffMalformed = 2404,
 
+  RecorderFileExists = 2500,  // both: path
+  NotARecorderFile = 2501,
+
   DriverText = 3274,  // text
 
   PathTooLong = 7000,        // path
@@ -87,6 +95,7 @@ enum class MsgId : uint32_t {
   SourceIsDirectory = 7004,  // path
   SourceIsFile = 7005,       // path
   NameTaken = 7006,          // path
+  TooBigForIso = 7007,       // path
 };
 
 // What a message can hold: text of either width, a host path, a number, or the text of another message.

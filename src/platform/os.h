@@ -18,7 +18,9 @@ namespace ko {
 using Window = KoWindow;
 
 enum class [[nodiscard]] CsResult : uint32_t{
-    Ok = 0, TimedOut = 11, NotCreated = 12, SystemFailure = 13, WaitFailed = 14, AlreadyHeld = 16, BadArgument = 22,
+    Ok = 0,
+    NoFolder = 2,  // the folder of a lock that processes share does not exist (Linux)
+    TimedOut = 11, NotCreated = 12, SystemFailure = 13, WaitFailed = 14, AlreadyHeld = 16, BadArgument = 22,
 };
 
 // ---- Start-up and version ----

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/lasting.h"
 #include "platform/os.h"
 #include "platform/scsi.h"
 
@@ -107,8 +108,8 @@ class SgBus final : public ScsiBus {
 }  // namespace
 
 ScsiBus& SystemScsiBus() {
-  static SgBus bus;
-  return bus;
+  static Lasting<SgBus> bus;
+  return *bus;
 }
 
 bool SetScsiAccessToken(void* token) { return token == KO_NO_ACCESS_TOKEN; }

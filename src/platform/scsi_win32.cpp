@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "base/lasting.h"
 #include "base/result.h"
 #include "platform/os.h"
 #include "platform/scsi.h"
@@ -104,8 +105,8 @@ class PassThroughBus final : public ScsiBus {
 }  // namespace
 
 ScsiBus& SystemScsiBus() {
-  static PassThroughBus bus;
-  return bus;
+  static Lasting<PassThroughBus> bus;
+  return *bus;
 }
 
 }  // namespace ko

@@ -23,7 +23,8 @@ class CsMutex {
   explicit CsMutex(std::string name, Scope scope = Scope::Process);
   ~CsMutex();
 
-  // AlreadyHeld when this thread holds it. A mutex whose holder died is taken over.
+  // AlreadyHeld when this thread holds it; NoFolder, after a message that names it, when a machine's mutex has no
+  // folder for its lock file. A mutex whose holder died is taken over.
   CsResult Wait(Window window);
   void Release();
 

@@ -16,11 +16,13 @@
 namespace ko {
 namespace {
 
-std::string LockFilePath(const std::string& name) {
+std::string LockFolder() {
   const char* directory = secure_getenv("KODEON_LOCK_DIR");
   if (!directory || !*directory) directory = access("/run/lock", W_OK) == 0 ? "/run/lock" : "/tmp";
-  return std::string(directory) + "/" + name;
+  return directory;
 }
+
+std::string LockFilePath(const std::string& name) { return LockFolder() + "/" + name; }
 
 // The directory is open to everyone: follow no link, block on no pipe, and ask only for reading, which is all that
 // flock needs and all that another user's file allows.
@@ -69,6 +71,10 @@ CsResult CsMutex::Wait(Window /*window*/) {
   if (native_->scope == Scope::Machine && (native_->lockFile = LockAmongProcesses(name_)) < 0) {
     const int error = errno;
     lock.unlock();
+    if (error == ENOENT || error == ENOTDIR) {
+      MsgPrint(MsgSeverity::Error, MsgId::NoLockFolder, {LockFolder()});
+      return CsResult::NoFolder;
+    }
     MsgPrint(MsgSeverity::Error, MsgId::WaitFailed, {LockFilePath(name_), error});
     return CsResult::WaitFailed;
   }

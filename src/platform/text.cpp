@@ -6,7 +6,6 @@
 namespace ko {
 namespace {
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr char32_t kFirstSupplementary = 0x10000;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 constexpr char16_t kHighSurrogates = 0xD800;
@@ -18,20 +17,21 @@ constexpr char32_t kLowestCodePoints[] = {0, 0x80, 0x800, kFirstSupplementary};
 
 constexpr bool IsContinuation(char byte) { return (byte & 0xC0) == 0x80; }
 
-// Takes one character, or one malformed byte, off the front.
+// Takes one character off the front, or one byte that begins none, which stands for the Latin-1 character of its value:
+// a name in another encoding then keeps its letters apart.
 char32_t TakeUtf8(std::string_view& text) {
   const auto lead = static_cast<uint8_t>(text.front());
   text.remove_prefix(1);
   if (lead < 0x80) return lead;
 
   const size_t count = lead >= kLeadMarks[3] ? 3 : lead >= kLeadMarks[2] ? 2 : 1;
-  if (lead < kLeadMarks[1] || text.size() < count) return kReplacementCharacter;
+  if (lead < kLeadMarks[1] || text.size() < count) return lead;
   char32_t point = lead - kLeadMarks[count];
   for (const char byte : text.substr(0, count)) {
-    if (!IsContinuation(byte)) return kReplacementCharacter;
+    if (!IsContinuation(byte)) return lead;
     point = point << 6 | (byte & 0x3F);
   }
-  if (point < kLowestCodePoints[count] || point > kLastCodePoint) return kReplacementCharacter;
+  if (point < kLowestCodePoints[count] || point > kLastCodePoint) return lead;
   text.remove_prefix(count);
   return point;
 }

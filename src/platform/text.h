@@ -22,8 +22,9 @@ constexpr bool IsUtf8BOM(std::string_view text) { return text.starts_with(kUtf8B
 constexpr bool IsUtf16HighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 constexpr bool IsUtf16LowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Neither adds nor strips a byte-order mark. A malformed byte becomes U+FFFD; a lone surrogate, which a Windows file
-// name may hold, survives the round trip.
+// Neither adds nor strips a byte-order mark. A byte that begins no character of UTF-8 becomes the Latin-1 character of
+// its value, so that distinct names stay distinct; a lone surrogate, which a Windows file name may hold, survives the
+// round trip.
 std::u16string ConvertUtf8ToUtf16(std::string_view text);
 std::string ConvertUtf16ToUtf8(std::u16string_view text);
 

@@ -61,8 +61,11 @@ ResultCode ApiCall::Lock(const void* hostHandle, HandleKind kind, Handle*& handl
 }
 
 ResultCode ApiCall::AcquireOpenMutex() {
-  if (const CsResult waited = OpenMutex().Wait(window_); Failed(waited)) {
-    return waited == CsResult::AlreadyHeld ? ResultCode::Busy : ResultCode::Internal;
+  switch (OpenMutex().Wait(window_)) {
+    case CsResult::Ok: break;
+    case CsResult::AlreadyHeld: return ResultCode::Busy;
+    case CsResult::NoFolder: return ResultCode::FileNotFound;
+    default: return ResultCode::Internal;
   }
   holdsOpenMutex_ = true;
   return ResultCode::Ok;

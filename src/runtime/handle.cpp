@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/lasting.h"
 #include "platform/sync.h"
 #include "runtime/library.h"
 
@@ -75,29 +76,30 @@ class HandleTable {
   size_t openCount_ = 0;
 };
 
-[[gnu::init_priority(101)]] HandleTable table;
+// A host may close its handles from its own static destructors, after the exit handlers of the library have run.
+[[gnu::init_priority(101)]] Lasting<HandleTable> table;
 
 }  // namespace
 
 Handle::Handle(HandleKind kind, std::string label)
-    : token_(table.Add({this, kind, std::make_shared<CsMutex>(std::move(label)), nullptr})) {}
+    : token_(table->Add({this, kind, std::make_shared<CsMutex>(std::move(label)), nullptr})) {}
 
 Handle::Handle(HandleKind kind, const Handle& parent)
-    : token_(table.Add({this, kind, table.Find(parent.token_).value().mutex, &parent})) {}
+    : token_(table->Add({this, kind, table->Find(parent.token_).value().mutex, &parent})) {}
 
-Handle::Handle(HandleKind kind, const void* owner) : token_(table.Add({this, kind, nullptr, owner})) {}
+Handle::Handle(HandleKind kind, const void* owner) : token_(table->Add({this, kind, nullptr, owner})) {}
 
-Handle::~Handle() { table.Remove(token_); }
+Handle::~Handle() { table->Remove(token_); }
 
 ResultCode HandleLock::Acquire(Window window, const void* hostHandle, HandleKind kind, Handle*& handle) {
-  const auto before = table.Find(hostHandle);
+  const auto before = table->Find(hostHandle);
   if (!before || before->kind != kind || !before->mutex) return ResultCode::BadHandle;
   if (const CsResult waited = before->mutex->Wait(window); Failed(waited)) {
     return waited == CsResult::AlreadyHeld ? ResultCode::Busy : ResultCode::Internal;
   }
   mutex_ = before->mutex;
 
-  const auto after = table.Find(hostHandle);
+  const auto after = table->Find(hostHandle);
   if (!after || after->kind != kind || after->mutex != mutex_) {
     Release();
     return ResultCode::BadHandle;
@@ -111,10 +113,10 @@ void HandleLock::Release() {
 }
 
 Handle* FindHandle(const void* hostHandle, HandleKind kind, const void* owner) {
-  const auto entry = table.Find(hostHandle);
+  const auto entry = table->Find(hostHandle);
   return entry && entry->kind == kind && entry->owner == owner ? entry->handle : nullptr;
 }
 
-size_t OpenHandleCount() { return table.openCount(); }
+size_t OpenHandleCount() { return table->openCount(); }
 
 }  // namespace ko

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/lasting.h"
 #include "runtime/api_frame.h"
 #include "runtime/library.h"
 #include "runtime/log_file.h"
@@ -15,19 +16,20 @@ struct MessageCallbacks {
   KoMsgCbFuncW wide = nullptr;
 };
 
-// Guards the message callbacks and the log. It is never held while a host's function runs.
-std::mutex messageLock;
+// Guards the message callbacks and the log. It is never held while a host's function runs. On Windows a mutex has a
+// destructor, which must not run before a host's last call.
+[[gnu::init_priority(101)]] Lasting<std::mutex> messageLock;
 constinit MessageCallbacks messageCallbacks;
 constinit std::atomic<KoStatCbFunc> statusCallback;
 
 void Register(MessageCallbacks callbacks) {
-  const std::lock_guard lock(messageLock);
+  const std::lock_guard lock(*messageLock);
   messageCallbacks = callbacks;
 }
 
 MessageCallbacks LogIfDue(MsgSeverity severity, const std::u16string& text) {
   const Settings settings = LoadSettings();
-  const std::lock_guard lock(messageLock);
+  const std::lock_guard lock(*messageLock);
   if (settings.displayDebugMessages || (!messageCallbacks.narrow && !messageCallbacks.wide)) {
     const MutedMessages muted;
     WriteLogLine(LogFilePath(), settings.logFileInUtf8, severity, text);

@@ -1,8 +1,10 @@
 #include "runtime/library.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 
+#include "base/lasting.h"
 #include "base/result.h"
 #include "platform/file.h"
 #include "runtime/api_frame.h"
@@ -12,9 +14,12 @@
 namespace ko {
 namespace {
 
-constinit std::unique_ptr<CsMutex> openMutex;
+// Never destroyed: a host may call in from its own static destructors, before or after the library is detached. It is
+// made before any call can come, and the system takes it back with the process.
+constinit std::atomic<CsMutex*> openMutex = nullptr;
+constinit std::atomic<bool> detached = false;
 
-std::mutex settingsMutex;
+[[gnu::init_priority(101)]] Lasting<std::mutex> settingsMutex;
 constinit Settings settings;
 constinit bool settingsLoaded = false;
 
@@ -45,7 +50,7 @@ bool AttachLibrary() {
   MsgRegisterMsgCbFunc(MsgCbFunc);
   MsgRegisterStatFunc(ThreadStatFunc);
   try {
-    openMutex = std::make_unique<CsMutex>("DLLKO.OPEN", CsMutex::Scope::Machine);
+    openMutex = new CsMutex("DLLKO.OPEN", CsMutex::Scope::Machine);
   } catch (const std::bad_alloc&) {
     MsgPrint(MsgSeverity::Error, MsgId::InternalError, {"Creation of MUTEX object failed"});
     DetachLibrary();
@@ -55,14 +60,15 @@ bool AttachLibrary() {
 }
 
 void DetachLibrary() {
-  openMutex.reset();
+  // Once, whichever comes first: a refused load detaches itself, and the system detaches it again.
+  if (detached.exchange(true)) return;
   MsgRegisterStatFunc(nullptr);
   MsgRegisterMsgCbFunc(nullptr);
   CsExit();
 }
 
 Settings LoadSettings() {
-  const std::lock_guard lock(settingsMutex);
+  const std::lock_guard lock(*settingsMutex);
   if (settingsLoaded) return settings;
 
   // On a system that we do not know, change as little as possible and look again next time.
@@ -81,8 +87,9 @@ Settings LoadSettings() {
 HostPath LogFilePath() { return CsGetModuleFileName().Directory().WithSuffix("DLLKO64.LOG"); }
 
 CsMutex& OpenMutex() {
-  if (!openMutex) throw std::bad_alloc();
-  return *openMutex;
+  CsMutex* mutex = openMutex;
+  if (!mutex) throw std::bad_alloc();
+  return *mutex;
 }
 
 void FillModuleInfo(koModuleInfo& info) { Fill(info); }

@@ -14,7 +14,8 @@ inline constexpr uint32_t kBuildNumber = 238;
 
 // Starts no thread, reads no setting and touches no drive. False refuses the load.
 bool AttachLibrary();
-// Handles that the host left open stay as they are.
+// Runs once, however often it is called. Handles that the host left open stay as they are, and so does everything that
+// a call needs: a call that comes later still works, without messages.
 void DetachLibrary();
 
 // The first call reads them, and deletes the log of an earlier run unless it is to be kept.

@@ -4,6 +4,7 @@
 #include <bitset>
 #include <new>
 
+#include "base/lasting.h"
 #include "base/numbers.h"
 #include "base/scope_exit.h"
 #include "platform/os.h"
@@ -20,10 +21,10 @@ constexpr size_t kLargestPooledObject = 0;
 constexpr size_t kLargestPooledObject = 320;
 #endif
 
-// Never destroyed before the objects in them: a host may close its handles from its own static destructors.
-[[gnu::init_priority(101)]] std::array<ObjectMemoryPool, kLargestPooledObject / kSizeStep + 1> pools;
+// Never destroyed: a host may close its handles from its own static destructors, after the exit handlers have run.
+[[gnu::init_priority(101)]] Lasting<std::array<ObjectMemoryPool, kLargestPooledObject / kSizeStep + 1>> pools;
 
-ObjectMemoryPool& PoolFor(size_t size) { return pools[DivideRoundingUp(size, kSizeStep)]; }
+ObjectMemoryPool& PoolFor(size_t size) { return (*pools)[DivideRoundingUp(size, kSizeStep)]; }
 
 }  // namespace
 

@@ -31,8 +31,17 @@ void ReportFileMessage(MsgId id, const MsgArg& name, uint32_t value) {
   MsgPrint(MsgSeverity::Error, id, {name, value});
 }
 
+void ReportFileError(MsgId id, const HostPath& path, FileError error) {
+  switch (error) {
+    case FileError::DiskFull: return ReportFileMessage(MsgId::DiskFull, path);
+    case FileError::NameTooLong: return ReportFileMessage(MsgId::HostNameTooLong, path);
+    case FileError::NotAFile: return ReportFileMessage(MsgId::NotAPlainFile, path);
+    default: return ReportFileMessage(id, path, Raw(error));
+  }
+}
+
 ResultCode CheckFile(FileError error, MsgId id, const HostPath& path) {
-  if (Failed(error)) ReportFileMessage(id, path, Raw(error));
+  if (Failed(error)) ReportFileError(id, path, error);
   return MapFileError(error);
 }
 
@@ -64,6 +73,7 @@ ResultCode MapFileError(FileError error) {
     case BadArgument: return ResultCode::BadParameter;
     case TooManyOpenFiles: return ResultCode::TooManyFiles;
     case DiskFull: return ResultCode::DiskFull;
+    case NameTooLong: return ResultCode::NameTooLong;
     default: return ResultCode::Internal;
   }
 }

@@ -32,7 +32,10 @@ Reported ReportFailure(std::string_view text, ResultCode result);
 
 // A numbered error about a host path or a name inside a volume.
 void ReportFileMessage(MsgId id, const MsgArg& name, uint32_t value = 0);
-// The same for a file operation: nothing when it succeeded. Returns the mapped error, so that
+// The message `id` about a file operation that failed, with the error; a full disk, a name too long for the system and
+// a directory where a file belongs have messages of their own, which say so.
+void ReportFileError(MsgId id, const HostPath& path, FileError error);
+// The same, nothing when it succeeded. Returns the mapped error, so that
 // `KO_TRY(CheckFile(file.Open(path), MsgId::FileOpen, path));` is the whole of opening a file.
 ResultCode CheckFile(FileError error, MsgId id, const HostPath& path);
 

@@ -45,8 +45,9 @@ void TempFile::Close(bool deleteFile) {
   pages_.clear();
   if (!HasName()) return;
   if (deleteFile) {
+    // Which deletes it: its name is only for messages, and may belong to another file by now.
     Ignore(file_.Close());
-    Ignore(DosDeleteFile(std::exchange(path_, {})));
+    path_ = {};
   } else {
     Ignore(file_.SetSize(0));
   }

@@ -26,7 +26,11 @@ ResultCode CheckSource(FileError error, const FileMessages& messages, const Host
                    : result == ResultCode::NoMemory     ? messages.noMemory
                    : result == ResultCode::AccessDenied ? messages.denied
                                                         : messages.other;
-  ReportFileMessage(id, path, Raw(error));
+  if (id == messages.other) {
+    ReportFileError(id, path, error);
+  } else {
+    ReportFileMessage(id, path, Raw(error));
+  }
   return result;
 }
 
@@ -123,7 +127,7 @@ ResultCode KoVolume::AppendFile(std::u16string_view path, const HostPath& source
 
   DataContainer* container = object->container();
   if (!container) return ReportBadRequest("File has no container in KoVolume::AppendFile()");
-  if (container->IsCompound()) KO_TRY(CheckFileSize(container->size() + file.size, object->fileSets()));
+  if (container->IsCompound()) KO_TRY(CheckFileSize(container->size() + file.size, object->fileSets(), source));
   return container->AppendFile(source, DescribeSource(file));
 }
 

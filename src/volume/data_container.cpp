@@ -22,11 +22,12 @@ class IcbContainer final : public UdfFEICB {
   }
 };
 
-ResultCode CheckFileSize(uint64_t size, FileSetMask fileSets) {
+ResultCode CheckFileSize(uint64_t size, FileSetMask fileSets, const HostPath& source) {
   // The whole sectors that the 32-bit length of a directory record can count.
   constexpr uint64_t kMaxIsoFileSize = RoundDown<uint64_t>(UINT32_MAX, kDataSectorSize);
   if (size <= kMaxIsoFileSize || !Has(fileSets, FileSetMask::IsoSide)) return ResultCode::Ok;
-  ReportBadRequest("Source file is too big for ISO 9660 or Joliet volumes");
+  if (source.empty()) return ReportBadRequest("Source file is too big for ISO 9660 or Joliet volumes").result;
+  ReportFileMessage(MsgId::TooBigForIso, source);
   return ResultCode::BadParameter;
 }
 

@@ -20,8 +20,8 @@ class UdfFileSet;
 // What the layout can address.
 inline constexpr uint64_t kMaxContainerSize = (uint64_t{1} << 40) - 1;
 
-// BadParameter, with a message, when one of the file sets cannot describe a file of that size.
-ResultCode CheckFileSize(uint64_t size, FileSetMask fileSets);
+// BadParameter, with a message that names the source, when one of the file sets cannot describe a file of that size.
+ResultCode CheckFileSize(uint64_t size, FileSetMask fileSets, const HostPath& source);
 
 class DataContainer : public FsVolumeZoneData {
  public:

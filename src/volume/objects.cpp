@@ -102,7 +102,7 @@ ResultCode KoVolume::VolFsCreateNewFileObject(VolFsName& name, const HostPath& s
   created = nullptr;
   const FileSetMask mask = fileSetMask();
   KO_TRY(name.ReportNameError(name.MakeIds(parent, mask, EntryKind::File), source));
-  KO_TRY(CheckFileSize(container->size(), mask));
+  KO_TRY(CheckFileSize(container->size(), mask, source));
 
   VolFsName::Holders holders;
   KO_TRY(ClaimName(name, parent, mask, action, holders));

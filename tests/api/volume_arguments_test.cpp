@@ -59,7 +59,7 @@ TEST_F(VolumeArguments, CreationChecksEveryField) {
     const char* message;
   } cases[] = {
       {[](auto& o) { o.StructLength = 184; }, "koVolOptions::StructLength"},
-      {[](auto& o) { o.Format = KO_FORMAT_STUB_CD; }, "koVolOptionsW::Format"},
+      {[](auto& o) { o.Format = KO_FORMAT_STUB_CD; }, "koVolOptions::Format"},
       {[](auto& o) { o.For.Data.VolumeSetSize = 65536; }, "volume set size out of range"},
       {[](auto& o) { o.For.Data.VolumeSequenceNo = 1; }, "volume set sequence number out of range"},
       {[](auto& o) { FillWithoutEnd(o.For.Data.VolumeSetId); }, "volume set identifier too long"},
@@ -80,7 +80,7 @@ TEST_F(VolumeArguments, CreationChecksEveryField) {
   EXPECT_TRUE(Refused(Call(KoVolCreateFromOptionsW, &wide, nullptr, Volume::kLogging), BadRequest));
   EXPECT_TRUE(Refused(Call(KoVolCreateFromOptionsW, &wide, std::u16string(100, u'\u20AC').c_str(), 0), NameTooLong));
   wide.Format = 23;
-  EXPECT_TRUE(BadField(Call(KoVolCreateW, &wide), "koVolOptions::Format"));
+  EXPECT_TRUE(BadField(Call(KoVolCreateW, &wide), "koVolOptionsW::Format"));
 }
 
 TEST_F(VolumeArguments, OlderOptionsIgnoreWhatLiesBeyondThem) {
@@ -110,9 +110,12 @@ TEST_F(VolumeArguments, AddObjectIsCheckedForEachUse) {
   EXPECT_TRUE(BadField(call(KoVolAddFileSub, {.pSource = source, .Action = 3}), "koAddObject::Action"));
   EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .Options = 0x10}), BadParameter));
   EXPECT_TRUE(Refused(call(KoVolAddFileSub, {}), BadPointer));
-  EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .pTargetDir = Unmapped<char>()}), BadPointer));
-  EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .pName = (longName + "n").c_str()}), BadPointer));
-  EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .pName = longName.c_str()}), NameTooLong));
+  EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .pTargetDir = Unmapped<char>()}), BadPointer,
+                      "\"koAddObject::pTargetDir\" cannot be read"));
+  EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .pName = (longName + "n").c_str()}), BadPointer,
+                      "\"koAddObject::pName\" cannot be read, or is longer than 256 characters"));
+  EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .pName = longName.c_str()}), NameTooLong,
+                      "\"koAddObject::pName\" cannot be read, or is longer than 255 characters"));
   EXPECT_TRUE(Refused(call(KoVolAddDirContentsSub, {.pSource = source, .pName = "x"}), BadParameter));
   EXPECT_TRUE(Refused(call(KoVolCreateDirSub, {.pSource = "x", .pName = "y"}), BadParameter));
   EXPECT_TRUE(Refused(call(KoVolCreateDirSub, {.StructLength = sizeof(koAddObjectV1)}), BadPointer));

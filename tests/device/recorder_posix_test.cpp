@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "base/scope_exit.h"
+#include "support/host.h"
 #include "support/message_log.h"
 #include "support/recorder.h"
 #include "support/recorder_file.h"
@@ -40,6 +42,36 @@ TEST(RecorderDeathTest, AKilledRecordingLeavesEarlierSessionsAndNoTrace) {
   ASSERT_OK(BeginTrack(recorder.device(), Bytes(kData).first(1)));
   ASSERT_OK(recorder.device().EndWriteMode(nullptr));
   EXPECT_TRUE(IsAllZero(recorder.ReadSectors(recorder.Medium().tracks[2].start + 1, 999)));
+}
+
+// The descriptors of this process that lead to the file.
+int DescriptorsOf(const std::string& path) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    count += std::filesystem::read_symlink(entry.path(), error) == std::filesystem::absolute(path);
+  }
+  return count;
+}
+
+TEST(Recorder, AClosingThatCannotHaveTheMachinesLockLeavesTheDeviceOpen) {
+  static KoDevHandle* device;
+  static KoResult closed;
+  const Recorder recorder;
+  device = recorder.handle();
+  auto info = Sized<koDevInfo>();
+  ASSERT_OK(Call(KoDevGetDevInfo, device, &info));
+  const int descriptors = DescriptorsOf(recorder.path());
+  ASSERT_GT(descriptors, 0);
+
+  // The message of a refused creation comes while that call holds "DLLKO.OPEN".
+  ASSERT_OK(Call(KoRegisterMsgCbFunc, [](KoWindow, const koMsgInfo*) { return KoDevClose(nullptr, &closed, device); }));
+  const ScopeExit unregister([] { Ignore(Call(KoRegisterMsgCbFunc, nullptr)); });
+  const koImageOptions spoilt{.StructLength = 3};
+  EXPECT_EQ(Call(KoDevCreateImage, (recorder.path() + ".new").c_str(), &spoilt), ResultCode::BadParameter);
+  EXPECT_EQ(closed, KO_ERR_BUSY);
+  EXPECT_EQ(DescriptorsOf(recorder.path()), descriptors);
+  EXPECT_OK(Call(KoDevGetDevInfo, device, &info));
 }
 
 TEST(Recorder, CloseTellsOfALastFlushThatFailed) {

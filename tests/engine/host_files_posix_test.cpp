@@ -13,7 +13,7 @@
 namespace ko::test {
 namespace {
 
-TEST(ImageFile, AFullDiskIsAMediumWithoutRoom) {
+TEST(ImageFile, AFullDiskIsNamedAsSuchAndNotAsAMediumWithoutRoom) {
   const TempDir directory;
   const MessageLog log;
   TestVolume volume;
@@ -28,7 +28,8 @@ TEST(ImageFile, AFullDiskIsAMediumWithoutRoom) {
   });
   const rlimit limit{100 * kSector - 1, before.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  EXPECT_EQ(WriteImage(volume, directory / "image.iso"), ResultCode::NoSpace);
+  EXPECT_EQ(WriteImage(volume, directory / "image.iso"), ResultCode::DiskFull);
+  EXPECT_TRUE(log.Contains("Cannot write to the file \"" + directory / "image.iso" + "\": the disk is full."));
 }
 
 TEST(ImageFile, ThatCannotBeReadBackFailsTheVerification) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "base/scope_exit.h"
+#include "faults/system_faults.h"
 #include "interop/disc_readers.h"
 #include "support/host.h"
 #include "support/message_log.h"
@@ -14,6 +15,7 @@ namespace {
 
 int callsUntilFault = -1;  // negative: none is due
 bool faultHappened = false;
+int writeError = 0;  // of every write, while it is not 0
 
 bool FailsNow() {
   if (callsUntilFault < 0 || callsUntilFault-- > 0) return false;
@@ -30,7 +32,6 @@ bool FailsNow() {
 
 WRAP(int, open, -1, (const char* path, int flags, mode_t mode), (path, flags, mode))
 WRAP(ssize_t, pread, -1, (int file, void* data, size_t size, off_t offset), (file, data, size, offset))
-WRAP(ssize_t, pwrite, -1, (int file, const void* data, size_t size, off_t offset), (file, data, size, offset))
 WRAP(int, fstat, -1, (int file, struct stat* status), (file, status))
 WRAP(int, statx, -1, (int at, const char* path, int flags, unsigned mask, struct statx* status),
      (at, path, flags, mask, status))
@@ -40,6 +41,18 @@ WRAP(int, fdatasync, -1, (int file), (file))
 WRAP(int, rename, -1, (const char* from, const char* to), (from, to))
 WRAP(DIR*, opendir, nullptr, (const char* path), (path))
 WRAP(dirent*, readdir, nullptr, (DIR * stream), (stream))
+
+extern "C" ssize_t __real_pwrite(int file, const void* data, size_t size, off_t offset);
+extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t offset) {
+  if (writeError != 0) {
+    errno = writeError;
+    return -1;
+  }
+  return FailsNow() ? -1 : __real_pwrite(file, data, size, offset);
+}
+
+ko::test::FailingWrites::FailingWrites(int error) { writeError = error; }
+ko::test::FailingWrites::~FailingWrites() { writeError = 0; }
 
 // The file is closed even when closing reports a failure.
 extern "C" int __real_close(int file);

@@ -32,13 +32,16 @@ TEST(File, PipesDevicesAndLinkLoopsAreRefusedWithoutBlocking) {
   }
 }
 
-TEST(File, ATemporaryOneIsForThisUserAlone) {
+TEST(File, ATemporaryOneIsForThisUserAloneAndHasNoNameToLeaveBehind) {
   const TempDir dir;
   HostPath path;
-  ASSERT_OK(File().CreateTemporary(dir.Host(), "ABC", path));
+  File file;
+  ASSERT_OK(file.CreateTemporary(dir.Host(), "ABC", path));
   struct stat status {};
-  ASSERT_EQ(stat(path.unmarked().data(), &status), 0);
+  ASSERT_EQ(fstat(static_cast<int>(file.systemHandle()), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600U);
+  EXPECT_TRUE(dir.List().empty());
+  EXPECT_TRUE(path.FileName().starts_with("ABC"));
 }
 
 TEST(OpenMutex, ExcludesAnotherProcessUntilItIsKilled) {

@@ -14,10 +14,13 @@ TEST(Text, Utf8RoundTripsEveryWidthAndALoneSurrogate) {
   EXPECT_EQ(ConvertUtf8ToUtf16(ConvertUtf16ToUtf8(text)), text);
 }
 
-TEST(Text, MalformedUtf8NeverBecomesASeparator) {
+TEST(Text, MalformedUtf8IsReadByteWiseAsLatin1AndNeverBecomesASeparator) {
   for (const std::string_view bytes : {"\xC0\xAF", "\xE0\x81\x9C", "\xE2\x82", "\xF8\x88\x80\x80", "\x80"}) {
-    EXPECT_EQ(ConvertUtf8ToUtf16(bytes), std::u16string(bytes.size(), u'\uFFFD'));
+    std::u16string latin1;
+    for (const char byte : bytes) latin1 += static_cast<char16_t>(static_cast<uint8_t>(byte));
+    EXPECT_EQ(ConvertUtf8ToUtf16(bytes), latin1);
   }
+  EXPECT_EQ(ConvertUtf8ToUtf16("caf\xE9 \xE2\x82\xAC"), u"café €");
 }
 
 TEST(Text, AFieldIsCutBetweenCharacters) {

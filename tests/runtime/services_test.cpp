@@ -82,7 +82,6 @@ TEST(TempFile, KeepsRecordsFarBeyondItsCacheAndLeavesNothingBehind) {
     EXPECT_EQ(file.AssignTempDirAndPrefix(dir.Host(), ""), ResultCode::Busy);
     ASSERT_OK(file.CreateCopyOfFile(dir.Host("copy")));
     EXPECT_TRUE(ReadFileBytes(dir / "copy") == all);
-    EXPECT_EQ(dir.List().size(), 2U);
   }
   EXPECT_THAT(dir.List(), testing::ElementsAre("copy"));
 }

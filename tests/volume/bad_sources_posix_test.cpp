@@ -6,6 +6,7 @@
 #include "runtime/report.h"
 #include "support/host.h"
 #include "support/message_log.h"
+#include "support/run_tool.h"
 #include "support/temp_dir.h"
 
 namespace ko::test {
@@ -61,6 +62,20 @@ TEST_F(BadSources, NamesThatDifferOnlyInCaseClash) {
     temp_.Write(second, "");
     ExpectRefusal(volume_.AddDir(temp_ / folder), ResultCode::ObjectExists, temp_ / folder + "/name");
   }
+}
+
+TEST_F(BadSources, NamesInAnotherEncodingAreReadAsLatin1AndStayDistinct) {
+  const std::string folder = temp_.MakeDirectory("latin");
+  temp_.Write("latin/caf\xE9", "e acute");
+  temp_.Write("latin/caf\xE8", "e grave");
+  ASSERT_OK(volume_.AddDir(folder));
+  EXPECT_THAT(volume_.List("latin"), testing::ElementsAre(testing::Key("caf\xC3\xA8"), testing::Key("caf\xC3\xA9")));
+
+  ASSERT_OK(volume_.WriteImage(image_));
+  const ToolRun listing = RunTool({"7zz", "l", "-tudf", image_});
+  EXPECT_TRUE(listing.Says("latin/caf\xC3\xA8") && listing.Says("latin/caf\xC3\xA9")) << listing.out;
+  RunTool({"7zz", "x", "-tudf", "-bso0", "-o" + temp_ / "out", image_});
+  EXPECT_EQ(ReadFileText(temp_ / "out/latin/caf\xC3\xA9"), "e acute");
 }
 
 TEST_F(BadSources, APipeIsRefusedWithoutWaitingAndWhatCameBeforeStays) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/function_ref.h"
+#include "base/lasting.h"
 #include "device/drive/capabilities.h"
 #include "device/drive/mmc.h"
 #include "device/status_text.h"
@@ -11,7 +12,8 @@ namespace ko {
 namespace {
 
 ScsiBus* otherBus = nullptr;
-std::optional<DevDescList> drives;
+// A host may ask for them from its own static destructors.
+Lasting<std::optional<DevDescList>> drives;
 std::atomic<bool> exclusiveMode = true;
 
 DevStatus Visit(ListedDrive& listed, FunctionRef<DevStatus(Mmc&)> work) {
@@ -94,11 +96,11 @@ DevStatus Carry(ListedDrive& listed, Mmc& mmc, int32_t request, uint32_t& flags)
 namespace PhysDevInit {
 
 const DevDescList& EnsureDevList() {
-  if (!drives) drives = BuildDevList(otherBus ? *otherBus : SystemScsiBus());
-  return *drives;
+  if (!*drives) *drives = BuildDevList(otherBus ? *otherBus : SystemScsiBus());
+  return **drives;
 }
 
-void UpdateDevList() { drives.reset(); }
+void UpdateDevList() { drives->reset(); }
 
 void UseBus(ScsiBus* bus) {
   UpdateDevList();

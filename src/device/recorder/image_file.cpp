@@ -36,13 +36,13 @@ ResultCode ResultOf(FileError error) {
   }
 }
 
-DevStatus RetryWhileInUse(FunctionRef<FileError()> operation) {
-  DevStatus status = DevStatus::Ok;
+// A directory or a device stays what it is: only a file that someone else writes is worth the wait.
+DevStatus RetryWhileInUse(FunctionRef<FileError()> operation, FileError& error) {
   KeepTrying(kForBusyFile, [&] {
-    status = MapImageFileError(operation());
-    return status != kInUse;
+    error = operation();
+    return MapImageFileError(error) != kInUse || error == FileError::NotAFile;
   });
-  return status;
+  return MapImageFileError(error);
 }
 
 }  // namespace
@@ -58,8 +58,9 @@ void KeepTrying(Patience patience, FunctionRef<bool()> attempt) {
 SleepFunction SetRetrySleep(SleepFunction sleep) { return retrySleep.exchange(sleep); }
 
 DevStatus ImageFile::Check(MsgId message, FunctionRef<FileError()> operation) {
-  const DevStatus status = RetryWhileInUse(operation);
-  if (Failed(status)) ReportFileMessage(message, path_);
+  FileError error = FileError::Ok;
+  const DevStatus status = RetryWhileInUse(operation, error);
+  if (Failed(status)) ReportFileError(message, path_, error);
   return status;
 }
 
@@ -87,14 +88,19 @@ DevStatus ImageFile::Create() {
   KO_TRY(Close());
   forWriting_ = true;
   readOnlyAttribute_ = false;
-  DevStatus status = RetryWhileInUse([&] { return file_.Open(path_, FileAccess::SoleWriter); });
+  FileError error = FileError::Ok;
+  DevStatus status = RetryWhileInUse([&] { return file_.Open(path_, FileAccess::SoleWriter); }, error);
   if (status == CarryResult(ResultCode::ImageNotFound)) {
     status = Check(MsgId::FileCreate, [&] { return file_.OpenOrCreate(path_, FileAccess::SoleWriter); });
+  } else if (Failed(status)) {
+    ReportFileError(MsgId::FileOpen, path_, error);
   }
   KO_TRY(status);
 
-  if (uint64_t size = 0; Failed(GetSize(size)) || size != 0) {
+  uint64_t size = 0;
+  if (const DevStatus sized = GetSize(size); Failed(sized) || size != 0) {
     Ignore(Close());
+    if (!Failed(sized)) ReportFileMessage(MsgId::RecorderFileExists, path_);
     return CarryResult(ResultCode::ImageExists);
   }
   file_.MakeSparse();
