@@ -144,7 +144,8 @@ ResultCode VolDirectAccess::WriteIntoPacket(Window window, uint32_t sector, Byte
   }
   CopyBytes(MutableBytes(packet_).subspan(SizeOf(sector - packet)), sectors);
   packetWaits_ = true;
-  return ResultCode::Ok;
+  // A full packet need not wait.
+  return sector + CountOf(sectors) == packet + info_.PacketSize ? WriteBufferedPacket(window) : ResultCode::Ok;
 }
 
 ResultCode VolDirectAccess::WriteBufferedPacket(Window window) {

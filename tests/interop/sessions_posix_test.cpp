@@ -218,6 +218,43 @@ TEST_P(DirectRecording, ThatIsKilledLeavesTheDiscIntactAndIsRecoveredWithWhatWas
   EXPECT_EQ(ContinueSession(recorder_).Info("stream.bin").Size, uint64_t{recovered} * kDataSectorSize);
 }
 
+// The sections that were ended stay as they were; the one that was cut off is recovered as a first one is.
+TEST_P(DirectRecording, ThatIsKilledInALaterSectionKeepsTheEndedOnes) {
+  ASSERT_OK(RecordFirstSession(recorder_, GetParam().options(), expected_));
+  const ByteVector first = RandomBytes(300 * kDataSectorSize, 3);
+  const ByteVector second = RandomBytes(400 * kDataSectorSize, 4);
+  ASSERT_OK(RecordSection(ContinueSession(recorder_), first));
+  const auto recordAndDie = [&] {
+    const Volume volume = ContinueSession(recorder_);
+    const koDirectRecParam param = DataFileParam();
+    if (!Failed(WriteInPieces(volume.Get(KoVolDirectRecBegin, &param), second))) raise(SIGKILL);
+  };
+  ASSERT_EXIT(recordAndDie(), testing::KilledBySignal(SIGKILL), "");
+
+  ASSERT_EQ(recorder_.Reopen(), KO_OK);
+  const Volume volume = ContinueSession(recorder_);
+  AskForEndAnchor(volume, GetParam().fileSystems);
+  const koDirectRecInfo ended = RetrieveSection(volume, 1);
+  EXPECT_EQ(ended.SectionCount, 2U);
+  EXPECT_TRUE(ended.Dirty);
+  EXPECT_EQ(ended.RecordedSectors, 300U);
+  // The count is the cut section's; on a write-once disc the medium bounds it.
+  ASSERT_OK(volume.Call(KoVolDirectRecRecoverFile, IsWrittenInPlace(GetParam().medium) ? 400 : 700));
+  const koDirectRecInfo cut = RetrieveSection(volume, 2);
+  EXPECT_FALSE(cut.Dirty);
+  ASSERT_LE(cut.RecordedSectors, 400U);
+  EXPECT_GT(cut.RecordedSectors + 2 * kDvdEccBlock, 400U);
+  EXPECT_TRUE(recorder_.ReadSectors(ended.FileStart, 300) == first);
+  EXPECT_TRUE(recorder_.ReadSectors(cut.FileStart, cut.RecordedSectors) ==
+              ByteVector(second.begin(), second.begin() + size_t{cut.RecordedSectors} * kDataSectorSize));
+
+  ASSERT_OK(AddRecordedFile(volume, "stream.bin"));
+  ASSERT_OK(RecordSection(volume, RandomBytes(3 * kDataSectorSize)));
+  ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
+  expected_.AddFile("stream.bin", first);
+  EXPECT_TRUE(DiscHolds(recorder_, GetParam().fileSystems, expected_));
+}
+
 INSTANTIATE_TEST_SUITE_P(On, DirectRecording,
                          testing::Values(Disc{"CdR", KO_MEDIUM_CD_R, kAllFileSystems},
                                          Disc{"CdRMode2WithoutUdf", KO_MEDIUM_CD_R, kIsoSide, KO_TRACK_MODE_MODE2},
