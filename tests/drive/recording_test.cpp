@@ -249,6 +249,13 @@ TEST_F(Recording, RewritableDiscsAreErasedAndTakeANewVolume) {
     const koEraseMode mode = kind == DiscKind::BdRe ? KO_ERASE_QUICK : KO_ERASE_FULL;
     ASSERT_OK(RecordFirstSession(device.handle(), KO_CLOSE_DISC, false));
     EXPECT_EQ(device.Call(KoDevErase, 5), ResultCode::BadParameter);
+    // A simulation, which these discs have, erases nothing.
+    if (IsOneOf(kind, DiscKind::CdRw, DiscKind::DvdRw)) {
+      ASSERT_OK(SetMode(device.handle(), {.Simulate = 1}));
+      EXPECT_EQ(device.Call(KoDevErase, mode), ResultCode::MediumState);
+      EXPECT_NE(DiscInfo(device.handle()).FileSystems, 0U);
+      ASSERT_OK(SetMode(device.handle(), {}));
+    }
     ASSERT_OK(device.Call(KoDevErase, mode)) << log.text();
     EXPECT_EQ(DiscInfo(device.handle()).FileSystems, 0U);
     for (const auto& [address, sector] : drive.disc->sectors) ASSERT_TRUE(IsAllZero(sector)) << address;
