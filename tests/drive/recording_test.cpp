@@ -322,6 +322,7 @@ TEST_F(Recording, AFaultIsNeverASuccessAndNeverClosesTheDisc) {
       {kScsiWrite, 3, {0, 0, 0}, ResultCode::Device},
       {kScsiSynchronizeCache, 1, sense::kWriteError, ResultCode::Write},
       {kScsiClose, 1, {3, 0x72, 0}, ResultCode::Write},
+      {kScsiClose, 1, {5, 0x72, 3}, ResultCode::Write},
   };
   for (const DiscKind kind : {DiscKind::CdR, DiscKind::DvdPlusR, DiscKind::DvdPlusRw}) {
     for (const auto& fault : kFaults) {
@@ -333,6 +334,7 @@ TEST_F(Recording, AFaultIsNeverASuccessAndNeverClosesTheDisc) {
     }
   }
   EXPECT_TRUE(log.Contains("A sector could not be written"));
+  EXPECT_TRUE(log.Contains("The session cannot be closed while a track in it is not complete (sense 5/72/03)"));
 }
 
 TEST_F(Recording, TheLastFlushOfAnOpenTrackIsAnswered) {
