@@ -131,28 +131,34 @@ ResultCode KoDirectVolume::FindLastBlock(Window window, const BlockPlaces& place
   };
 
   ByteVector run(size_t{kSectorsPerSearch} * sectorSize);
-  const MutableBytes first = MutableBytes(run).first(sectorSize);
-  KO_TRY(ReadSectors(window, {places.opening, 1, first}, nullptr));
-  file_ = blockAt(places.opening, first);
+  const MutableBytes opening = MutableBytes(run).first(sectorSize);
+  KO_TRY(ReadSectors(window, {places.opening, 1, opening}, nullptr));
+  file_ = blockAt(places.opening, opening);
   if (!file_) return ResultCode::ObjectNotFound;
 
-  // Data may resemble a block.
+  // Data may resemble a block, and a link between two runs of writing may not read at all.
   const MutedMessages quiet;
-  const uint32_t least = places.opening + limits.blockingFactor;
-  for (uint32_t end = places.closing + 1; end > least;) {
-    const uint32_t from = end - std::min(end - least, kSectorsPerSearch);
-    const uint32_t count = end - from;
+  const auto readAt = [&](uint32_t from, uint32_t count) {
     uint32_t read = 0;
     const ResultCode result =
         ReadSectors(window, {from, count, MutableBytes(run).first(size_t{count} * sectorSize)}, &read);
-    if (Failed(result) && read != count) return ResultCode::Ok;  // the first block stands
+    return !Failed(result) && read == count;
+  };
+  // `run` begins with sector `from`.
+  const auto lookAt = [&](uint32_t at, uint32_t from) {
+    std::optional<VdrInfo> found = blockAt(at, Bytes(run).subspan(size_t{at - from} * sectorSize, sectorSize));
+    if (found) file_ = std::move(found);
+    return found.has_value();
+  };
+  const uint32_t least = places.opening + limits.blockingFactor;
+  // An ended file has its closing block in front of the written end.
+  for (uint32_t end = places.closing + 1, batch = 1; end > least; end -= batch, batch = kSectorsPerSearch) {
+    batch = std::min(batch, end - least);
+    const uint32_t from = end - batch;
+    const bool whole = readAt(from, batch);
     for (uint32_t at = end; at-- > from;) {
-      std::optional<VdrInfo> found = blockAt(at, Bytes(run).subspan(size_t{at - from} * sectorSize, sectorSize));
-      if (!found) continue;
-      file_ = std::move(found);
-      return ResultCode::Ok;
+      if (whole ? lookAt(at, from) : readAt(at, 1) && lookAt(at, at)) return ResultCode::Ok;
     }
-    end = from;
   }
   return ResultCode::Ok;
 }
