@@ -157,7 +157,7 @@ ResultCode FsVolumeIsoImage::Refresh(Window) { return mounted_ ? ResultCode::Ok 
 ResultCode FsVolumeIsoImage::Close(Window) {
   const ResultCode result = CloseFile();
   DeleteDraft();
-  mounted_ = writing_ = false;
+  mounted_ = writing_ = complete_ = false;
   mediaType_ = requestedType_ = Unknown;
   capacity_ = kUnknownCapacity;
   facts_ = {};
