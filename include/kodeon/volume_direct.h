@@ -71,7 +71,11 @@ KO_API KoBool KoVolDirectRecEnd(KoWindow window, KoResult* result, KoRecHandle* 
  * one. */
 KO_API KoBool KoVolDirectRecRetrieveFile(KoWindow window, KoResult* result, KoVolHandle* volume, koDirectRecInfo* info);
 
-/* Makes a dirty file usable again. `sectors` is the length that the host knows it has written. */
+/* Makes a dirty file usable again. `sectors` is the length that the host knows it has written: the sectors of the
+ * section that was cut off (the last one; those before it stay as they were ended) for which KoVolDirectRecWrite
+ * answered KO_OK. On a disc that is written in place each of them is on the medium once that call has answered. A
+ * write-once disc takes only whole packets, so the sectors of one that was not yet full can be lost; the file then ends
+ * where the medium's data end. It never holds a sector that was not written there. */
 KO_API KoBool KoVolDirectRecRecoverFile(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t sectors);
 
 /* Makes the volume forget the file. The medium is not changed, so the next mount finds the file again. */

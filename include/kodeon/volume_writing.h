@@ -75,10 +75,12 @@ KO_API uint32_t KoVolGetUsedImageSpace(KoWindow window, KoResult* result, KoVolH
  * (by the status callback), KO_ERR_FILE_READ, KO_ERR_WRITE and KO_ERR_VERIFY. */
 KO_API KoBool KoVolWriteToDisc(KoWindow window, KoResult* result, KoVolHandle* volume, koLiaLoaType closing);
 
-/* Writes the volume into the image file `path`, as a plain sequence of 2048-byte sectors. No device may be mounted
- * (KO_ERR_ALREADY_MOUNTED). KO_FORMAT_DATA takes any koImageOptions::MediaType, but KO_FORMAT_DATA_CD needs a CD type
- * (KO_ERR_WRONG_MEDIUM). Track, session, editing and Video CD volumes give KO_ERR_BAD_REQUEST: record those on an image
- * recorder. A disk that fills up gives KO_ERR_DISK_FULL, a path or name that the system cannot take
+/* Writes the volume into the image file `path`, as a plain sequence of 2048-byte sectors. The image is written beside
+ * `path` under a name of its own, and takes the place of a file at `path` once it is complete and on the disk: a write
+ * that fails or is cancelled leaves that file as it was, so `path` may also be one of the volume's sources. No device
+ * may be mounted (KO_ERR_ALREADY_MOUNTED). KO_FORMAT_DATA takes any koImageOptions::MediaType, but KO_FORMAT_DATA_CD
+ * needs a CD type (KO_ERR_WRONG_MEDIUM). Track, session, editing and Video CD volumes give KO_ERR_BAD_REQUEST: record
+ * those on an image recorder. A disk that fills up gives KO_ERR_DISK_FULL, a path or name that the system cannot take
  * KO_ERR_NAME_TOO_LONG; other failures of the image file count as the medium's, as KO_ERR_WRITE. */
 KO_API KoBool KoVolWriteToImage(KoWindow window, KoResult* result, KoVolHandle* volume, const char* path,
                                 const koImageOptions* options);

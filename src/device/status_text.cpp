@@ -61,6 +61,25 @@ constexpr CodeText kSenseCodes[] = {
     {0x73, "The laser could not be calibrated for this disc"},
 };
 
+struct QualifiedText {
+  uint8_t code;
+  uint8_t qualifier;
+  std::string_view text;
+};
+
+// Where MMC gives a code's qualifiers meanings of their own, a user needs to know which one the drive meant.
+constexpr QualifiedText kQualifiedSenseCodes[] = {
+    {0x21, 0x02, "The sector cannot be written at this address"},
+    {0x72, 0x01, "The lead-in of the session could not be written"},
+    {0x72, 0x02, "The lead-out of the session could not be written"},
+    {0x72, 0x03, "The session cannot be closed while a track in it is not complete"},
+    {0x72, 0x04, "A reserved track of the session is empty or only partly written"},
+    {0x72, 0x05, "No more tracks can be reserved on the disc"},
+    {0x73, 0x01, "The calibration area of the disc is almost full"},
+    {0x73, 0x02, "The calibration area of the disc is full"},
+    {0x73, 0x05, "The program memory area of the disc is full"},
+};
+
 constexpr CodeText kSenseKeys[] = {
     {Raw(SenseKey::NotReady), "The drive is not ready"},
     {Raw(SenseKey::MediumError), "The disc is faulty"},
@@ -99,8 +118,12 @@ std::string DrvGetErrorText(DevStatus status) {
   const uint8_t code = SenseCodeOf(status);
   if (key == SenseKey::LayerError) return std::string(Find(kLayerErrors, code, "The driver failed"));
 
-  const std::string_view text = Find(kSenseCodes, code, Find(kSenseKeys, Raw(key), "The drive reported an error"));
-  return std::string(text) + Format(" (sense %X/%02X/%02X)", Raw(key), code, SenseQualifierOf(status));
+  const uint8_t qualifier = SenseQualifierOf(status);
+  std::string_view text = Find(kSenseCodes, code, Find(kSenseKeys, Raw(key), "The drive reported an error"));
+  for (const QualifiedText& entry : kQualifiedSenseCodes) {
+    if (entry.code == code && entry.qualifier == qualifier) text = entry.text;
+  }
+  return std::string(text) + Format(" (sense %X/%02X/%02X)", Raw(key), code, qualifier);
 }
 
 DevStatus ReportDeviceStatus(MsgId title, DevStatus status) {

@@ -107,7 +107,25 @@ ResultCode FsVolumeIsoImage::SetUp(const HostPath* path, const koImageOptions& o
     return ResultCode::NameTooLong;
   }
   path_ = *path;
-  return CheckFile(file_.Create(path_), MsgId::FileCreate, path_);
+  return CheckFile(CreateDraft(path_, file_, draft_), MsgId::FileCreate, path_);
+}
+
+ResultCode FsVolumeIsoImage::Publish(ResultCode recorded) {
+  // Sources that could not be read may have been recorded as zeros, as their files asked: the image is whole then.
+  const bool whole = !Failed(recorded) || (recorded == ResultCode::FileRead && complete_);
+  if (!whole) return recorded;
+  if (!complete_ || file_.IsOpen() || draft_.empty()) {
+    return ReportInternalError("Image not complete in FsVolumeIsoImage::Publish()");
+  }
+  KO_TRY(CheckImageFile(DosRenameFile(draft_, path_), MsgId::FileWrite, path_));
+  draft_ = {};
+  return recorded;
+}
+
+void FsVolumeIsoImage::DeleteDraft() {
+  if (draft_.empty()) return;
+  Ignore(CheckFile(DosDeleteFile(draft_), MsgId::FileDelete, draft_));
+  draft_ = {};
 }
 
 void FsVolumeIsoImage::Emulate(uint32_t capacity) {
@@ -143,7 +161,8 @@ ResultCode FsVolumeIsoImage::Refresh(Window) { return mounted_ ? ResultCode::Ok 
 
 ResultCode FsVolumeIsoImage::Close(Window) {
   const ResultCode result = CloseFile();
-  mounted_ = writing_ = false;
+  DeleteDraft();
+  mounted_ = writing_ = complete_ = false;
   mediaType_ = requestedType_ = Unknown;
   capacity_ = kUnknownCapacity;
   facts_ = {};
@@ -230,21 +249,25 @@ ResultCode FsVolumeIsoImage::WrData(Window, const uint8_t* data, uint32_t size) 
 
 ResultCode FsVolumeIsoImage::CloseTrack(Window) {
   KO_TRY(CheckWriting());
-  const ResultCode result = CheckImageFile(file_.SetSize(std::exchange(position_, 0)), MsgId::FileWrite, path_);
-  return FirstFailure(result, CheckImageFile(file_.Close(), MsgId::FileClose, path_));
+  const uint64_t size = std::exchange(position_, 0);
+  complete_ = !session_.tracks.empty() &&
+              size == uint64_t{session_.tracks.front().length} * SectorModeSize(session_.tracks.front().mode);
+  KO_TRY(CheckImageFile(file_.SetSize(size), MsgId::FileWrite, path_));
+  // Success comes only once the bytes are on the disk.
+  KO_TRY(CheckImageFile(file_.Commit(), MsgId::FileWrite, path_));
+  return CheckImageFile(file_.Close(), MsgId::FileClose, path_);
 }
 
 ResultCode FsVolumeIsoImage::AbortWrite(Window) {
-  if (position_ == 0) return ResultCode::Ok;
   const ResultCode result = CloseFile();
-  Ignore(CheckFile(DosDeleteFile(path_), MsgId::FileDelete, path_));
+  DeleteDraft();
   return result;
 }
 
 ResultCode FsVolumeIsoImage::CpyOpenDev(Window) {
   KO_TRY(CheckMounted());
   if (file_.IsOpen()) return readingBack_ ? ResultCode::Ok : ResultCode::Busy;
-  KO_TRY(CheckFile(file_.Open(path_), MsgId::FileOpen, path_));
+  KO_TRY(CheckFile(file_.Open(draft_), MsgId::FileOpen, path_));
   readingBack_ = true;
   return ResultCode::Ok;
 }

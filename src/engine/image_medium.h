@@ -1,5 +1,7 @@
 // A plain image file in the place of a disc. It poses as a blank medium of a chosen type, takes one
-// session of one track, and ends up holding exactly the bytes that were sent.
+// session of one track, and ends up holding exactly the bytes that were sent. They go to a file of their own beside
+// the target, which takes the target's place only when Publish is called: until then, and after any failure, the
+// target is as it was.
 #pragma once
 
 #include <kodeon/core.h>
@@ -14,8 +16,11 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   FsVolumeIsoImage() = default;
   ~FsVolumeIsoImage() override;
 
-  // Creates the file, or empties it. Without a path the medium serves for layouts only.
+  // Creates the file beside `path`. Without a path the medium serves for layouts only.
   ResultCode Mount(const HostPath* path, const koImageOptions& options);
+  // Moves the image over the target when the recording that made it succeeded, or failed only on sources that it
+  // recorded as zeros. Returns the recording's result, or the failure of the move.
+  ResultCode Publish(ResultCode recorded);
 
   MediumKind kind() const override { return MediumKind::ImageFile; }
   bool IsMounted() const override { return mounted_; }
@@ -38,7 +43,7 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   ResultCode WrGetSession(Window window, DevSessionParam& session) override;
   ResultCode WrData(Window window, const uint8_t* data, uint32_t size) override;
   ResultCode CloseTrack(Window window) override;
-  // Deletes the file once anything has been written to it.
+  // Drops what has been written.
   ResultCode AbortWrite(Window window) override;
 
   ResultCode CpyOpenDev(Window window) override;
@@ -51,15 +56,18 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   ResultCode CheckMounted() const;
   ResultCode CheckWriting() const;
   ResultCode CloseFile();
+  void DeleteDraft();
 
   bool mounted_ = false;
   bool writing_ = false;
   bool readingBack_ = false;
+  bool complete_ = false;  // the track has been closed with all its sectors
   MediumType requestedType_ = MediumType::Unknown;
   uint32_t capacity_ = kUnknownCapacity;
   DevMedium facts_;
   DevSessionParam session_;
   HostPath path_;
+  HostPath draft_;  // where the image is written, until it is published
   File file_;
   uint64_t position_ = 0;  // zeros only move it, which leaves holes in the file
 };

@@ -90,13 +90,16 @@ FileError File::WriteZeros(uint64_t offset, uint64_t count) {
   return FileError::Ok;
 }
 
-FileError WriteWholeFile(const HostPath& path, FunctionRef<FileError(File&)> write) {
-  File file;
+FileError CreateDraft(const HostPath& path, File& file, HostPath& draft) {
   // Moving into place would succeed where writing is forbidden.
   if (const FileError error = file.Open(path, FileAccess::ReadWrite); error != FileError::NotFound) KO_TRY(error);
+  return CreateUnderNewName(path.Directory().WithSuffix("NEW"), draft, [&] { return file.CreateNew(draft); });
+}
 
+FileError WriteWholeFile(const HostPath& path, FunctionRef<FileError(File&)> write) {
+  File file;
   HostPath draft;
-  KO_TRY(CreateUnderNewName(path.Directory().WithSuffix("NEW"), draft, [&] { return file.CreateNew(draft); }));
+  KO_TRY(CreateDraft(path, file, draft));
   ScopeExit discard([&] {
     Ignore(file.Close());
     Ignore(DosDeleteFile(draft));

@@ -147,6 +147,10 @@ FileError DosRenameFile(const HostPath& from, const HostPath& to);
 // Succeeds when the directory exists already.
 FileError DosCreateDirectory(const HostPath& path);
 
+// Creates a file under a new name beside `path`, for what is to take the place of `path` (DosRenameFile) once it is
+// whole and committed. A `path` that may not be written gives the error that writing it would.
+FileError CreateDraft(const HostPath& path, File& file, HostPath& draft);
+
 // Writes a file under another name and moves it into place, so that a failure leaves what was there and a reader never
 // sees half of it.
 FileError WriteWholeFile(const HostPath& path, FunctionRef<FileError(File&)> write);

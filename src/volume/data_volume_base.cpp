@@ -30,8 +30,7 @@ ResultCode DataVolumeBase::GetUsedImageSpace(Window window, const koImageOptions
 
 ResultCode DataVolumeBase::WriteToImage(Window window, const HostPath& path, const koImageOptions& options) {
   if (!GetFirstZone()) return ResultCode::BadRequest;
-  KO_TRY(MountMedium(window, &path, options));
-  return RunAndUnmount(window, [&] {
+  return RecordImageFile(window, path, options, [&] {
     KO_TRY(UpdateForImage(window, LayoutFor::Writing, nullptr));
     return WriteMedium(window);
   });

@@ -88,7 +88,7 @@ void VolDirectAccess::Close(Window window) {
   if (device().inWriteMode()) Ignore(device().EndWriteMode(window));
   nesting_ = 0;
   writtenEnd_ = bufferedPacket_ = kNoAddress;
-  needsSync_ = false;
+  needsSync_ = packetWaits_ = false;
 }
 
 // ---- Reading
@@ -123,7 +123,10 @@ ResultCode VolDirectAccess::Write(Window window, uint32_t sector, Bytes sectors)
     const uint32_t count = wholePackets ? std::min(RoundDown(left, packetSize), longest)
                                         : std::min(left, packetSize - sector % packetSize);
     const Bytes piece = sectors.first(SizeOf(count));
-    if (wholePackets) KO_TRY(WriteBufferedPacket(window));
+    if (wholePackets) {
+      KO_TRY(WriteBufferedPacket(window));
+      bufferedPacket_ = kNoAddress;  // it may be among those written now
+    }
     KO_TRY(wholePackets ? WriteMedium(window, sector, piece) : WriteIntoPacket(window, sector, piece));
     sector += count;
     sectors = sectors.subspan(piece.size());
@@ -135,18 +138,26 @@ ResultCode VolDirectAccess::WriteIntoPacket(Window window, uint32_t sector, Byte
   const uint32_t packet = RoundDown(sector, info_.PacketSize);
   if (packet != bufferedPacket_) {
     KO_TRY(WriteBufferedPacket(window));
+    bufferedPacket_ = kNoAddress;
     KO_TRY(ReadMedium(window, packet, packet_));
     bufferedPacket_ = packet;
   }
   CopyBytes(MutableBytes(packet_).subspan(SizeOf(sector - packet)), sectors);
-  return ResultCode::Ok;
+  packetWaits_ = true;
+  // A full packet need not wait.
+  return sector + CountOf(sectors) == packet + info_.PacketSize ? WriteBufferedPacket(window) : ResultCode::Ok;
 }
 
 ResultCode VolDirectAccess::WriteBufferedPacket(Window window) {
-  if (bufferedPacket_ == kNoAddress) return ResultCode::Ok;
+  if (!packetWaits_) return ResultCode::Ok;
   KO_TRY(WriteMedium(window, bufferedPacket_, packet_));
-  bufferedPacket_ = kNoAddress;
+  packetWaits_ = false;
   return ResultCode::Ok;
+}
+
+ResultCode VolDirectAccess::WriteThrough(Window window) {
+  if (!active()) return ResultCode::BadRequest;
+  return WriteBufferedPacket(window);
 }
 
 ResultCode VolDirectAccess::WriteMedium(Window window, uint32_t sector, Bytes packets) {

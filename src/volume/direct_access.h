@@ -34,6 +34,9 @@ class VolDirectAccess {
   ResultCode Write(Window window, uint32_t sector, Bytes sectors);
   // Returns when all that was written is on the medium.
   ResultCode Flush(Window window);
+  // Hands a packet that is only partly written to the drive, whose cache outlives the host; the buffer keeps it for the
+  // writes that fill it. Only for a medium that is written in place.
+  ResultCode WriteThrough(Window window);
 
  private:
   DevObject& device() const;
@@ -55,7 +58,8 @@ class VolDirectAccess {
   uint32_t writtenEnd_ = kNoAddress;
   bool needsSync_ = false;  // the drive's cache may hold data
   ByteVector packet_;
-  uint32_t bufferedPacket_ = kNoAddress;  // the first sector of `packet_`, while that waits to be written
+  uint32_t bufferedPacket_ = kNoAddress;  // the first sector of `packet_`, while it holds one
+  bool packetWaits_ = false;              // `packet_` has sectors that the medium has not
 };
 
 }  // namespace ko

@@ -176,6 +176,8 @@ ResultCode KoDirectVolume::VdrWrite(Window window, Bytes sectors, koDirectRecInf
   const Bytes fitting = Slice(sectors, 0, uint64_t{file.freeSectors} * file.sectorSize);
   file.dirty = true;
   KO_TRY(WriteSectors(window, file.current.end(), fitting));
+  // What the host has been told is written must be found after a crash; a write-once packet waits until it is full.
+  if (!IsSequential(GetMediaType())) KO_TRY(access_.WriteThrough(window));
   file.dirty = false;
 
   const auto count = static_cast<uint32_t>(fitting.size() / file.sectorSize);

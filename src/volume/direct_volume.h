@@ -94,6 +94,8 @@ class KoDirectVolume : public KoVolume {
 
   // With UDF, the information block of an overwritable medium lies in the packet in front of the anchor.
   static constexpr uint32_t kBlockEndWithUdf = 256;
+  // Read at once while a block is looked for among the data.
+  static constexpr uint32_t kSectorsPerSearch = 512;
 
   // The items that keep the layout off a section, and off what lies between it and the next.
   struct Section {
@@ -118,6 +120,8 @@ class KoDirectVolume : public KoVolume {
 
   ResultCode LocateBlocks(Window window, BlockPlaces& places) const;
   ResultCode ReadInfo(Window window, const BlockPlaces& places);
+  VdrLimits LimitsOfBlocks(Window window) const;
+  ResultCode FindLastBlock(Window window, const BlockPlaces& places);
   ResultCode FitZonesToFile(const BlockPlaces& places);
   void PlanContinuation(uint32_t start);
   ResultCode CoverSections(uint32_t end);

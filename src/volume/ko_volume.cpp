@@ -131,6 +131,13 @@ ResultCode KoVolume::RunAndUnmount(Window window, FunctionRef<ResultCode()> work
   return FirstFailure(result, UnmountDev(window));
 }
 
+ResultCode KoVolume::RecordImageFile(Window window, const HostPath& path, const koImageOptions& options,
+                                     FunctionRef<ResultCode()> write) {
+  KO_TRY(MountMedium(window, &path, options));
+  auto& image = static_cast<FsVolumeIsoImage&>(*medium_);
+  return RunAndUnmount(window, [&] { return image.Publish(write()); });
+}
+
 ResultCode KoVolume::RefreshMedium(Window window) {
   return medium_ ? medium_->Refresh(window) : ResultCode::NotMounted;
 }

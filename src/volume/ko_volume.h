@@ -222,6 +222,10 @@ class KoVolume : public FsVolume {
   ResultCode WriteMedium(Window window, DevObject* source = nullptr);
   // Unmounts however `work` ends. A failure of the work comes before one of the unmounting.
   ResultCode RunAndUnmount(Window window, FunctionRef<ResultCode()> work);
+  // Mounts an image file, has `write` record it, and unmounts. The image replaces a file at `path` only once `write`
+  // has succeeded; a failure or a cancel leaves that file as it was.
+  ResultCode RecordImageFile(Window window, const HostPath& path, const koImageOptions& options,
+                             FunctionRef<ResultCode()> write);
 
   // ---- Objects
 

@@ -89,23 +89,78 @@ ResultCode KoDirectVolume::LocateBlocks(Window window, BlockPlaces& places) cons
 // A medium that is written in place may still hold the block of an older file in the other place, and a file may have
 // such a block among its data: the younger of two counts.
 ResultCode KoDirectVolume::ReadInfo(Window window, const BlockPlaces& places) {
-  const bool sequential = IsSequential(GetMediaType());
-  VdrLimits limits{.sectorSize = medium()->info().blockSize,
-                   .blockingFactor = medium()->blockingFactor(),
-                   .firstSector = 0,
-                   .endSector = std::max(medium()->GetCapacity(window), medium()->facts().lastTrack().end())};
-  ByteVector block(limits.sectorSize);
   file_.reset();
+  if (IsSequential(GetMediaType())) return FindLastBlock(window, places);
+  VdrLimits limits = LimitsOfBlocks(window);
+  ByteVector block(limits.sectorSize);
   for (const uint32_t sector : {places.closing, places.opening}) {
     if (Failed(ReadSectors(window, {sector, 1, block}, nullptr))) continue;
-    limits.firstSector = (sequential ? places.opening : sector) + limits.blockingFactor;
+    limits.firstSector = sector + limits.blockingFactor;
     std::optional<VdrInfo> found = VdrParseInfo(block, limits);
-    if (!found || (sequential && found->sections.back().end() > places.nextWritable)) continue;
-    if (file_ && found->time <= file_->time) continue;
+    if (!found || (file_ && found->time <= file_->time)) continue;
     file_ = std::move(found);
     blockSector_ = sector;
   }
   return file_ ? ResultCode::Ok : ResultCode::ObjectNotFound;
+}
+
+VdrLimits KoDirectVolume::LimitsOfBlocks(Window window) const {
+  return {.sectorSize = medium()->info().blockSize,
+          .blockingFactor = medium()->blockingFactor(),
+          .firstSector = 0,
+          .endSector = std::max(medium()->GetCapacity(window), medium()->facts().lastTrack().end())};
+}
+
+// On a sequential medium the blocks follow each other through the track, each in a packet of its own: one in front of
+// each section, which says that it is dirty, and one behind each section that was ended. The last of them describes
+// the file. The first lies at the start of the track, and the closing one of an ended file in front of the written
+// end; the opening block of a section that was cut off is found by going back from there through its data.
+ResultCode KoDirectVolume::FindLastBlock(Window window, const BlockPlaces& places) {
+  VdrLimits limits = LimitsOfBlocks(window);
+  limits.firstSector = places.opening + limits.blockingFactor;
+  const uint32_t sectorSize = limits.sectorSize;
+  const auto blockAt = [&](uint32_t at, Bytes sector) -> std::optional<VdrInfo> {
+    std::optional<VdrInfo> found = VdrParseInfo(sector, limits);
+    if (!found || (file_ && found->time != file_->time)) return std::nullopt;
+    // A block lies in the packet in front of its section, or in the one behind it when it ends it.
+    const VdrSection& last = found->sections.back();
+    const uint32_t packet = limits.blockingFactor;
+    const bool inPlace = found->dirty ? last.start == at + packet : RoundUp(last.end(), packet) == at;
+    if (!inPlace || last.end() > places.nextWritable) return std::nullopt;
+    return found;
+  };
+
+  ByteVector run(size_t{kSectorsPerSearch} * sectorSize);
+  const MutableBytes opening = MutableBytes(run).first(sectorSize);
+  KO_TRY(ReadSectors(window, {places.opening, 1, opening}, nullptr));
+  file_ = blockAt(places.opening, opening);
+  if (!file_) return ResultCode::ObjectNotFound;
+
+  // Data may resemble a block, and a link between two runs of writing may not read at all.
+  const MutedMessages quiet;
+  const auto readAt = [&](uint32_t from, uint32_t count) {
+    uint32_t read = 0;
+    const ResultCode result =
+        ReadSectors(window, {from, count, MutableBytes(run).first(size_t{count} * sectorSize)}, &read);
+    return !Failed(result) && read == count;
+  };
+  // `run` begins with sector `from`.
+  const auto lookAt = [&](uint32_t at, uint32_t from) {
+    std::optional<VdrInfo> found = blockAt(at, Bytes(run).subspan(size_t{at - from} * sectorSize, sectorSize));
+    if (found) file_ = std::move(found);
+    return found.has_value();
+  };
+  const uint32_t least = places.opening + limits.blockingFactor;
+  // An ended file has its closing block in front of the written end.
+  for (uint32_t end = places.closing + 1, batch = 1; end > least; end -= batch, batch = kSectorsPerSearch) {
+    batch = std::min(batch, end - least);
+    const uint32_t from = end - batch;
+    const bool whole = readAt(from, batch);
+    for (uint32_t at = end; at-- > from;) {
+      if (whole ? lookAt(at, from) : readAt(at, 1) && lookAt(at, at)) return ResultCode::Ok;
+    }
+  }
+  return ResultCode::Ok;
 }
 
 ResultCode KoDirectVolume::VdrImportFile(Window window) {

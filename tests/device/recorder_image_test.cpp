@@ -105,10 +105,12 @@ TEST_F(RecorderImage, DeliversWhatIsLeftOfATruncatedFile) {
   EXPECT_EQ(recorder_.device().Read(nullptr, {0, 20, buffer}, read), DevStatus::AddressOutOfRange);
   EXPECT_EQ(read, 10U);
 
-  for (const uint64_t size : {0x30000, 0x1FFFF}) {
-    ResizeFile(recorder_.path(), size);
-    EXPECT_EQ(recorder_.Reopen(), KO_ERR_IMAGE_DAMAGED);
-  }
+  // Cut inside the CD extension, the disc is still what its table of contents says; cut inside that, it is damaged.
+  ResizeFile(recorder_.path(), 0x30000);
+  EXPECT_EQ(recorder_.Reopen(), KO_OK);
+  EXPECT_TRUE(log_.Contains("CD-Text and index points of the image are damaged"));
+  ResizeFile(recorder_.path(), 0x1FFFF);
+  EXPECT_EQ(recorder_.Reopen(), KO_ERR_IMAGE_DAMAGED);
 }
 
 TEST_F(RecorderImage, ASecondObjectOnABlankImageAppendsToWhatTheFirstRecorded) {

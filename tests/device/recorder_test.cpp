@@ -5,6 +5,7 @@
 
 #include "device/status_text.h"
 #include "runtime/handle.h"
+#include "support/host.h"
 #include "support/message_log.h"
 #include "support/recorder_file.h"
 #include "support/recording.h"
@@ -432,6 +433,14 @@ TEST(Recorder, ErasesInPlaceMediaQuicklyOrWholly) {
     ASSERT_OK(device.Erase(nullptr, EraseKind::Full, 0));
     EXPECT_TRUE(IsAllZero(recorder.ReadSectors(0, 1024)));
   }
+}
+
+// The recorder has no test mode: a host that asks for one is refused, so that it never erases while believing it
+// simulates.
+TEST(Recorder, RefusesASimulation) {
+  const Recorder recorder(KO_MEDIUM_CD_RW);
+  const koSpeedAndMode simulate{.StructLength = sizeof(simulate), .Simulate = 1};
+  EXPECT_EQ(Call(KoDevSetSpeedAndMode, recorder.handle(), &simulate), ResultCode::BadParameter);
 }
 
 TEST(Recorder, ErasesOnlyRewritableMediaAndThenOffersTheirWholeCapacity) {

@@ -249,6 +249,13 @@ TEST_F(Recording, RewritableDiscsAreErasedAndTakeANewVolume) {
     const koEraseMode mode = kind == DiscKind::BdRe ? KO_ERASE_QUICK : KO_ERASE_FULL;
     ASSERT_OK(RecordFirstSession(device.handle(), KO_CLOSE_DISC, false));
     EXPECT_EQ(device.Call(KoDevErase, 5), ResultCode::BadParameter);
+    // A simulation, which these discs have, erases nothing.
+    if (IsOneOf(kind, DiscKind::CdRw, DiscKind::DvdRw)) {
+      ASSERT_OK(SetMode(device.handle(), {.Simulate = 1}));
+      EXPECT_EQ(device.Call(KoDevErase, mode), ResultCode::MediumState);
+      EXPECT_NE(DiscInfo(device.handle()).FileSystems, 0U);
+      ASSERT_OK(SetMode(device.handle(), {}));
+    }
     ASSERT_OK(device.Call(KoDevErase, mode)) << log.text();
     EXPECT_EQ(DiscInfo(device.handle()).FileSystems, 0U);
     for (const auto& [address, sector] : drive.disc->sectors) ASSERT_TRUE(IsAllZero(sector)) << address;
@@ -315,6 +322,7 @@ TEST_F(Recording, AFaultIsNeverASuccessAndNeverClosesTheDisc) {
       {kScsiWrite, 3, {0, 0, 0}, ResultCode::Device},
       {kScsiSynchronizeCache, 1, sense::kWriteError, ResultCode::Write},
       {kScsiClose, 1, {3, 0x72, 0}, ResultCode::Write},
+      {kScsiClose, 1, {5, 0x72, 3}, ResultCode::Write},
   };
   for (const DiscKind kind : {DiscKind::CdR, DiscKind::DvdPlusR, DiscKind::DvdPlusRw}) {
     for (const auto& fault : kFaults) {
@@ -326,6 +334,7 @@ TEST_F(Recording, AFaultIsNeverASuccessAndNeverClosesTheDisc) {
     }
   }
   EXPECT_TRUE(log.Contains("A sector could not be written"));
+  EXPECT_TRUE(log.Contains("The session cannot be closed while a track in it is not complete (sense 5/72/03)"));
 }
 
 TEST_F(Recording, TheLastFlushOfAnOpenTrackIsAnswered) {

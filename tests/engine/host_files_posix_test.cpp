@@ -43,16 +43,19 @@ TEST(ImageFile, ThatCannotBeReadBackFailsTheVerification) {
     Verify(volume, mode);
     // Reading this file at its start fails as a damaged disc does.
     const ProgressLog progress([&](const koStatInfo& status) {
+      // The image is still under its temporary name beside the target while it is verified.
       if (status.Kind == KO_STAT_KIND_VERIFYING && status.State == KO_STAT_BEGIN) {
-        std::filesystem::remove(path);
-        std::filesystem::create_symlink("/proc/self/mem", path);
+        for (const std::string& entry : directory.List()) {
+          std::filesystem::remove(directory / entry);
+          std::filesystem::create_symlink("/proc/self/mem", directory / entry);
+        }
       }
       return false;
     });
     log.Clear();
     EXPECT_EQ(WriteImage(volume, path), ResultCode::Verify);
     EXPECT_TRUE(log.Contains("sector 0 of track 1 cannot be read"));
-    std::filesystem::remove(path);
+    EXPECT_TRUE(directory.List().empty());
   }
 }
 

@@ -15,6 +15,14 @@ class Image : public testing::Test {
     return item;
   }
 
+  // Where the image is written until it replaces the one at `path`.
+  std::string Draft() const {
+    for (const std::string& name : directory.List()) {
+      if (name.ends_with(".tmp")) return directory / name;
+    }
+    throw std::runtime_error("no image is being written");
+  }
+
   TempDir directory;
   std::string path = directory / "image.iso";
   MessageLog log;
@@ -215,7 +223,8 @@ TEST_F(ImageVerificationThread, FindsOneFlippedByteAnywhere) {
     bool flipped = false;
     const ProgressLog progress([&](const koStatInfo& status) {
       if (std::string_view(status.Text1).starts_with("Verifying") && !std::exchange(flipped, true)) {
-        PatchFile(path, offset, ByteVector{static_cast<uint8_t>(ReadFileBytes(path, offset, 1)[0] ^ 1)});
+        const std::string draft = Draft();
+        PatchFile(draft, offset, ByteVector{static_cast<uint8_t>(ReadFileBytes(draft, offset, 1)[0] ^ 1)});
       }
       return false;
     });
@@ -232,7 +241,7 @@ TEST_F(ImageVerificationThread, EndsWhenTheImageIsShortOrTheHostCancels) {
     for (const bool cancel : {false, true}) {
       const ProgressLog progress([&](const koStatInfo& status) {
         if (!std::string_view(status.Text1).starts_with("Verifying")) return false;
-        if (!cancel && status.Position == 0) ResizeFile(path, 2999 * kSector);
+        if (!cancel && status.Position == 0) ResizeFile(Draft(), 2999 * kSector);
         return cancel && status.Position > 0;
       });
       log.Clear();

@@ -1,25 +1,30 @@
 // Fails each operation on a host file in turn. The linker sends the library's system calls through the wrappers here.
 #include <dirent.h>
 #include <gmock/gmock.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "base/scope_exit.h"
+#include "device/recorder/image_format.h"
 #include "faults/system_faults.h"
 #include "interop/disc_readers.h"
 #include "support/host.h"
 #include "support/message_log.h"
 #include "support/recorder.h"
 #include "support/recorder_file.h"
+#include "support/sessions.h"
 
 namespace {
 
 int callsUntilFault = -1;  // negative: none is due
 bool faultHappened = false;
 int writeError = 0;  // of every write, while it is not 0
+std::string_view faultedCall;
 
-bool FailsNow() {
+bool FailsNow(std::string_view call) {
   if (callsUntilFault < 0 || callsUntilFault-- > 0) return false;
   faultHappened = true;
+  faultedCall = call;
   errno = EIO;
   return true;
 }
@@ -28,7 +33,7 @@ bool FailsNow() {
 
 #define WRAP(Result, name, failure, parameters, arguments) \
   extern "C" Result __real_##name parameters;              \
-  extern "C" Result __wrap_##name parameters { return FailsNow() ? failure : __real_##name arguments; }
+  extern "C" Result __wrap_##name parameters { return FailsNow(#name) ? failure : __real_##name arguments; }
 
 WRAP(int, open, -1, (const char* path, int flags, mode_t mode), (path, flags, mode))
 WRAP(ssize_t, pread, -1, (int file, void* data, size_t size, off_t offset), (file, data, size, offset))
@@ -42,13 +47,21 @@ WRAP(int, rename, -1, (const char* from, const char* to), (from, to))
 WRAP(DIR*, opendir, nullptr, (const char* path), (path))
 WRAP(dirent*, readdir, nullptr, (DIR * stream), (stream))
 
+// A write that begins at this offset stops halfway, and the process dies.
+off_t cutWriteAt = -1;
+
 extern "C" ssize_t __real_pwrite(int file, const void* data, size_t size, off_t offset);
 extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t offset) {
   if (writeError != 0) {
     errno = writeError;
     return -1;
   }
-  return FailsNow() ? -1 : __real_pwrite(file, data, size, offset);
+  if (FailsNow("pwrite")) return -1;
+  if (offset == cutWriteAt) {
+    (void)__real_pwrite(file, data, size / 2, offset);
+    raise(SIGKILL);
+  }
+  return __real_pwrite(file, data, size, offset);
 }
 
 ko::test::FailingWrites::FailingWrites(int error) { writeError = error; }
@@ -56,7 +69,7 @@ ko::test::FailingWrites::~FailingWrites() { writeError = 0; }
 
 // The file is closed even when closing reports a failure.
 extern "C" int __real_close(int file);
-extern "C" int __wrap_close(int file) { return __real_close(file) != 0 || FailsNow() ? -1 : 0; }
+extern "C" int __wrap_close(int file) { return __real_close(file) != 0 || FailsNow("close") ? -1 : 0; }
 
 namespace ko::test {
 namespace {
@@ -90,7 +103,8 @@ class HostFileFaults : public testing::Test {
   }
 
   // `round` arms the fault, makes an attempt and checks a success. Ends with the first round that no fault reaches.
-  void FailEachOperation(FunctionRef<ResultCode(int)> round) {
+  // `failed` gets the messages of each failure, behind the call that failed.
+  void FailEachOperation(FunctionRef<ResultCode(int)> round, std::string* failed = nullptr) {
     const size_t openFiles = OpenFileCount();
     int failures = 0;
     faultHappened = true;
@@ -99,6 +113,7 @@ class HostFileFaults : public testing::Test {
       const MessageLog messages;
       const ResultCode result = round(n);
       failures += Failed(result);
+      if (failed && Failed(result)) *failed += std::string(faultedCall) + ": " + messages.text() + "\n";
       EXPECT_TRUE(!Failed(result) || (faultHappened && !messages.empty())) << Raw(result) << messages.text();
       EXPECT_THAT(scratch.List(), testing::IsEmpty());
       ASSERT_EQ(OpenFileCount(), openFiles);
@@ -116,17 +131,27 @@ class HostFileFaults : public testing::Test {
   const TempDir scratch;
 };
 
+// A failed write leaves the image that was there, and an image is not done before it is on the disk.
 TEST_F(HostFileFaults, NeverGiveSuccessWithAWrongImage) {
-  FailEachOperation([&](int n) {
-    const TempDir output;
-    callsUntilFault = n;
-    const ResultCode result =
-        Attempt(output, [&](const Volume& volume) { return volume.WriteImage(output / "disc.iso"); });
-    callsUntilFault = -1;
-    if (!Failed(result)) ExpectSound(output, output / "disc.iso");
-    EXPECT_THAT(output.List(), testing::IsSubsetOf({"disc.iso", "project"}));
-    return result;
-  });
+  std::string failed;
+  FailEachOperation(
+      [&](int n) {
+        const TempDir output;
+        const std::string earlier = output.Write("disc.iso", "an earlier image");
+        callsUntilFault = n;
+        const ResultCode result = Attempt(output, [&](const Volume& volume) { return volume.WriteImage(earlier); });
+        callsUntilFault = -1;
+        if (Failed(result)) {
+          EXPECT_EQ(ReadFileText(earlier), "an earlier image");
+        } else {
+          ExpectSound(output, earlier);
+        }
+        EXPECT_THAT(output.List(), testing::IsSubsetOf({"disc.iso", "project"}));
+        return result;
+      },
+      &failed);
+  EXPECT_THAT(failed, testing::ContainsRegex("fdatasync: [^\n]*disc\\.iso"));
+  EXPECT_THAT(failed, testing::ContainsRegex("rename: [^\n]*disc\\.iso"));
 }
 
 TEST_F(HostFileFaults, NeverGiveSuccessWithAWrongDiscInTheImageRecorder) {
@@ -147,6 +172,46 @@ TEST_F(HostFileFaults, NeverGiveSuccessWithAWrongDiscInTheImageRecorder) {
       return result;
     });
   }
+}
+
+// The CD extension block has one copy, rewritten in place. A cut inside its write costs its CD-Text and index points,
+// with a warning, and leaves the disc as its table of contents describes it.
+TEST(CdExtension, ThatIsCutInsideItsWriteLeavesTheDiscReadable) {
+  const InstantRetries instant;
+  const TempDir temp;
+  Recorder recorder(KO_MEDIUM_CD_R);
+  const SourceTree first = SourceTree().AddFile("first.bin", 100'000);
+  ASSERT_OK(RecordFirstSession(recorder, DataOptions(KO_FS_ISO9660 | KO_FS_JOLIET), first));
+  const auto recordAndDie = [&] {
+    const Volume volume(OptionsFor(KO_FORMAT_TRACKS_CD));
+    auto param = Sized<koTrackParam>();
+    param.TrackMode = KO_TRACK_MODE_AUDIO;
+    param.TrackLength = param.Source.Audio.FrameCount = UINT32_MAX;
+    param.Source.Audio.IndexCount = 1;
+    param.Source.Audio.IndexTable[0] = 75;
+    const std::string song = temp.Write("song.raw", RandomBytes(300 * kRawSectorSize));
+    if (Failed(volume.Call(KoVolAddTrack, 0, song.c_str(), &param)) || Failed(volume.Mount(recorder))) return;
+    cutWriteAt = static_cast<off_t>(kCdExtOffset);
+    Ignore(volume.Write(KO_CLOSE_SESSION));
+  };
+  ASSERT_EXIT(recordAndDie(), testing::KilledBySignal(SIGKILL), "");
+
+  MessageLog log;
+  ASSERT_EQ(recorder.Reopen(), KO_OK);
+  EXPECT_TRUE(log.Contains("CD-Text and index points of the image are damaged"));
+
+  // The next session writes the block whole again.
+  const Volume volume = ContinueSession(recorder);
+  ASSERT_OK(AddTree(volume, SourceTree().AddFile("second.bin", 3000), temp));
+  ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
+  log.Clear();
+  ASSERT_EQ(recorder.Reopen(), KO_OK);
+  EXPECT_TRUE(log.empty()) << log.text();
+  const RecorderFile file(recorder.path());
+  EXPECT_EQ(file.tracks.size(), 2U);
+  EXPECT_TRUE(file.cdText.empty());
+  file.WriteFlatImage(temp / "disc.iso");
+  EXPECT_TRUE(ImageHolds(temp / "disc.iso", KO_FS_ISO9660 | KO_FS_JOLIET, first));
 }
 
 }  // namespace

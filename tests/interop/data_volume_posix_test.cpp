@@ -4,6 +4,7 @@
 
 #include "interop/disc_readers.h"
 #include "support/host.h"
+#include "support/message_log.h"
 #include "support/recorder.h"
 #include "support/recorder_file.h"
 #include "support/run_tool.h"
@@ -135,6 +136,46 @@ TEST_F(DataVolume, AnOverwritableDiscIsVerifiedAndItsPartitionTakesAllOfIt) {
     EXPECT_EQ(FileSize(image_), used * uint64_t{2048});
     EXPECT_TRUE(ImageHolds(image_, kAllFileSystems, tree));
   }
+}
+
+// An image appears whole or not at all: a write that fails or is cancelled leaves the file that was there.
+TEST_F(DataVolume, AnImageThatFailsOrIsCancelledLeavesTheFileThatWasThere) {
+  SourceTree tree = AwkwardTree();
+  const std::string source = WriteSource(tree);
+  const auto writeImage = [&](const std::string& target, const ProgressLog::Listener& listener = {}) {
+    const Volume volume(DataOptions());
+    EXPECT_OK(volume.AddContents(source));
+    const ProgressLog progress(listener);
+    return volume.WriteImage(target);
+  };
+  ASSERT_OK(writeImage(image_));
+  const ByteVector before = ReadFileBytes(image_);
+
+  const auto expectUntouched = [&] {
+    EXPECT_TRUE(ReadFileBytes(image_) == before);
+    EXPECT_THAT(temp_.List(), testing::UnorderedElementsAre("image.iso", "source"));
+  };
+  EXPECT_EQ(writeImage(image_, [](const koStatInfo&) { return true; }), ResultCode::Cancelled);
+  expectUntouched();
+  EXPECT_EQ(writeImage(image_, [](const koStatInfo& status) { return status.Position > 0; }), ResultCode::Cancelled);
+  expectUntouched();
+  EXPECT_EQ(writeImage(image_,
+                       [&](const koStatInfo& status) {
+                         if (status.Position > 0) ResizeFile(source + "/sizes/600001.bin", 600'000);
+                         return false;
+                       }),
+            ResultCode::FileRead);
+  expectUntouched();
+  ResizeFile(source + "/sizes/600001.bin", 600'001);
+  PatchFile(source + "/sizes/600001.bin", 0, tree.entries["sizes/600001.bin"]);
+
+  // Written again into the folder that it holds, the image holds the one before it.
+  const std::string inside = source + "/image.iso";
+  ASSERT_OK(writeImage(inside));
+  const ByteVector first = ReadFileBytes(inside);
+  ASSERT_OK(writeImage(inside));
+  tree.AddFile("image.iso", first);
+  EXPECT_TRUE(ImageHolds(inside, kAllFileSystems, tree));
 }
 
 TEST_F(DataVolume, ACompoundFileIsItsPartsWithoutPaddingAlsoInMode2AndInALaterImage) {

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "base/sector.h"
+#include "device/session_layout.h"
 #include "interop/disc_readers.h"
 #include "support/message_log.h"
 #include "support/recorder_file.h"
@@ -17,10 +18,12 @@ namespace {
 
 constexpr uint32_t kIsoSide = KO_FS_ISO9660 | KO_FS_JOLIET;
 
-// The flat image of an overwritable disc is as large as the disc.
-uint32_t CapacityOf(uint32_t medium) {
-  return medium == KO_MEDIUM_DVD_PLUS_RW || medium == KO_MEDIUM_BD_RE ? 8192 : KO_IMAGE_DEFAULT;
+bool IsWrittenInPlace(uint32_t medium) {
+  return IsOneOf(medium, KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_BD_RE, KO_MEDIUM_DVD_RAM);
 }
+
+// The flat image of an overwritable disc is as large as the disc.
+uint32_t CapacityOf(uint32_t medium) { return IsWrittenInPlace(medium) ? 8192 : KO_IMAGE_DEFAULT; }
 
 struct Disc {
   const char* name;
@@ -219,29 +222,77 @@ TEST_P(DirectRecording, OfTwoSectionsBecomesAFileOfTheVolume) {
   EXPECT_TRUE(DiscHolds(recorder_, GetParam().fileSystems, expected_));
 }
 
-TEST_P(DirectRecording, ThatIsKilledLeavesTheDiscIntactAndIsRecovered) {
+// A sector for which KoVolDirectRecWrite has answered is on the medium, even where it does not fill a packet. On a
+// write-once medium a packet can only be written once it is full: what waited for that is lost with the host, and
+// recovery takes only what the medium holds.
+TEST_P(DirectRecording, ThatIsKilledLeavesTheDiscIntactAndIsRecoveredWithWhatWasWritten) {
   ASSERT_OK(RecordFirstSession(recorder_, GetParam().options(), expected_));
+  constexpr uint32_t kPiece = 7;
   const auto recordAndDie = [&] {
     const Volume volume = ContinueSession(recorder_);
     const koDirectRecParam param = DataFileParam();
-    if (!Failed(WriteInPieces(volume.Get(KoVolDirectRecBegin, &param), stream_))) raise(SIGKILL);
+    if (!Failed(WriteInPieces(volume.Get(KoVolDirectRecBegin, &param), stream_, kPiece))) raise(SIGKILL);
   };
   ASSERT_EXIT(recordAndDie(), testing::KilledBySignal(SIGKILL), "");
 
-  // What was still in a buffer is lost.
-  constexpr uint32_t kSafeSectors = 800;
+  const auto written = static_cast<uint32_t>(stream_.size() / kDataSectorSize);
   ASSERT_EQ(recorder_.Reopen(), KO_OK);
   const Volume volume = ContinueSession(recorder_);
   AskForEndAnchor(volume, GetParam().fileSystems);
   EXPECT_TRUE(RetrieveSection(volume).Dirty);
   EXPECT_EQ(AddRecordedFile(volume, "stream.bin"), ResultCode::BadRequest);
-  ASSERT_OK(volume.Call(KoVolDirectRecRecoverFile, kSafeSectors));
+  ASSERT_OK(volume.Call(KoVolDirectRecRecoverFile, written));
+  const uint32_t recovered = RetrieveSection(volume).RecordedSectors;
+  if (IsWrittenInPlace(GetParam().medium)) {
+    EXPECT_EQ(recovered, written);
+  } else {
+    // Lost are the packet that was not full and, where the medium cannot tell whether one follows, a link's worth.
+    EXPECT_LE(recovered, written);
+    EXPECT_GT(recovered + 2 * kDvdEccBlock, written);
+  }
   ASSERT_OK(AddRecordedFile(volume, "stream.bin"));
   ASSERT_OK(RecordSection(volume, RandomBytes(3 * kDataSectorSize)));
   ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
-  expected_.AddFile("stream.bin", ByteVector(stream_.data(), stream_.data() + kSafeSectors * kDataSectorSize));
+  expected_.AddFile("stream.bin", ByteVector(stream_.data(), stream_.data() + size_t{recovered} * kDataSectorSize));
   EXPECT_TRUE(DiscHolds(recorder_, GetParam().fileSystems, expected_));
-  EXPECT_EQ(ContinueSession(recorder_).Info("stream.bin").Size, kSafeSectors * kDataSectorSize);
+  EXPECT_EQ(ContinueSession(recorder_).Info("stream.bin").Size, uint64_t{recovered} * kDataSectorSize);
+}
+
+// The sections that were ended stay as they were; the one that was cut off is recovered as a first one is.
+TEST_P(DirectRecording, ThatIsKilledInALaterSectionKeepsTheEndedOnes) {
+  ASSERT_OK(RecordFirstSession(recorder_, GetParam().options(), expected_));
+  const ByteVector first = RandomBytes(300 * kDataSectorSize, 3);
+  const ByteVector second = RandomBytes(400 * kDataSectorSize, 4);
+  ASSERT_OK(RecordSection(ContinueSession(recorder_), first));
+  const auto recordAndDie = [&] {
+    const Volume volume = ContinueSession(recorder_);
+    const koDirectRecParam param = DataFileParam();
+    if (!Failed(WriteInPieces(volume.Get(KoVolDirectRecBegin, &param), second))) raise(SIGKILL);
+  };
+  ASSERT_EXIT(recordAndDie(), testing::KilledBySignal(SIGKILL), "");
+
+  ASSERT_EQ(recorder_.Reopen(), KO_OK);
+  const Volume volume = ContinueSession(recorder_);
+  AskForEndAnchor(volume, GetParam().fileSystems);
+  const koDirectRecInfo ended = RetrieveSection(volume, 1);
+  EXPECT_EQ(ended.SectionCount, 2U);
+  EXPECT_TRUE(ended.Dirty);
+  EXPECT_EQ(ended.RecordedSectors, 300U);
+  // The count is the cut section's; on a write-once disc the medium bounds it.
+  ASSERT_OK(volume.Call(KoVolDirectRecRecoverFile, IsWrittenInPlace(GetParam().medium) ? 400 : 700));
+  const koDirectRecInfo cut = RetrieveSection(volume, 2);
+  EXPECT_FALSE(cut.Dirty);
+  ASSERT_LE(cut.RecordedSectors, 400U);
+  EXPECT_GT(cut.RecordedSectors + 2 * kDvdEccBlock, 400U);
+  EXPECT_TRUE(recorder_.ReadSectors(ended.FileStart, 300) == first);
+  EXPECT_TRUE(recorder_.ReadSectors(cut.FileStart, cut.RecordedSectors) ==
+              ByteVector(second.begin(), second.begin() + size_t{cut.RecordedSectors} * kDataSectorSize));
+
+  ASSERT_OK(AddRecordedFile(volume, "stream.bin"));
+  ASSERT_OK(RecordSection(volume, RandomBytes(3 * kDataSectorSize)));
+  ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
+  expected_.AddFile("stream.bin", first);
+  EXPECT_TRUE(DiscHolds(recorder_, GetParam().fileSystems, expected_));
 }
 
 INSTANTIATE_TEST_SUITE_P(On, DirectRecording,
@@ -252,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(On, DirectRecording,
                                          Disc{"DvdPlusRWithoutUdf", KO_MEDIUM_DVD_PLUS_R, kIsoSide},
                                          Disc{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW, kAllFileSystems},
                                          Disc{"DvdPlusRwWithoutUdf", KO_MEDIUM_DVD_PLUS_RW, kIsoSide},
-                                         Disc{"BdRe", KO_MEDIUM_BD_RE, kAllFileSystems}),
+                                         Disc{"BdRe", KO_MEDIUM_BD_RE, kAllFileSystems},
+                                         Disc{"DvdRam", KO_MEDIUM_DVD_RAM, kAllFileSystems}),
                          testing::PrintToStringParamName());
 
 // From UDF 2.50 the directories lie in a metadata file, which other readers expect in one extent.

@@ -29,8 +29,9 @@ koDirectRecParam DataFileParam(uint64_t headReserve, uint64_t tailReserve) {
   return {sizeof(koDirectRecParam), KO_FILE_DATA, headReserve, tailReserve};
 }
 
-ResultCode WriteInPieces(KoRecHandle* recording, Bytes sectors) {
-  for (size_t count = 1; !sectors.empty(); count = count * 7 % 101) {
+ResultCode WriteInPieces(KoRecHandle* recording, Bytes sectors, uint32_t pieceSectors) {
+  for (size_t count = pieceSectors != 0 ? pieceSectors : 1; !sectors.empty();
+       count = pieceSectors != 0 ? pieceSectors : count * 7 % 101) {
     const Bytes piece = Slice(sectors, 0, count * kDataSectorSize);
     KO_TRY(Call(KoVolDirectRecWrite, recording, piece.data(), static_cast<uint32_t>(piece.size() / kDataSectorSize)));
     sectors = sectors.subspan(piece.size());

@@ -16,8 +16,8 @@ ResultCode RecordFirstSession(const Recorder& recorder, const koVolOptions& opti
 Volume ContinueSession(const Recorder& recorder, uint32_t format = KO_FORMAT_SESSION);
 
 koDirectRecParam DataFileParam(uint64_t headReserve = 0, uint64_t tailReserve = 0);
-// Writes the sectors in pieces of ever different sizes.
-ResultCode WriteInPieces(KoRecHandle* recording, Bytes sectors);
+// Writes the sectors in pieces of ever different sizes, or of `pieceSectors` each.
+ResultCode WriteInPieces(KoRecHandle* recording, Bytes sectors, uint32_t pieceSectors = 0);
 ResultCode RecordSection(const Volume& volume, Bytes sectors, const koDirectRecParam& param = DataFileParam());
 koDirectRecInfo RetrieveSection(const Volume& volume, uint32_t section = 1);
 // Into the root. Without a size the file fills its section.

@@ -41,8 +41,9 @@ ResultCode WriteImage(FsVolume& volume, const std::string& path, const koImageOp
   KO_TRY(image.Mount(&hostPath, options));
   DevSessionParam session = SessionFor(volume);
   KO_TRY(volume.Update(nullptr, &image, session, LayoutFor::Writing, nullptr));
-  if (!layoutOnly) KO_TRY(volume.Write(nullptr, &image));
-  return image.Close(nullptr);
+  if (layoutOnly) return image.Close(nullptr);
+  const ResultCode written = image.Publish(volume.Write(nullptr, &image));
+  return FirstFailure(written, image.Close(nullptr));
 }
 
 }  // namespace ko::test

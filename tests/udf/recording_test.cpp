@@ -189,7 +189,7 @@ TEST(UdfFileEntries, FailTheRecordingRatherThanPointBeforeThePartition) {
   volume.AddFile(volume.root(), u"early", {1}).data.SetDataPriority(100);
   EXPECT_EQ(volume.Record(), ResultCode::Internal);
   EXPECT_TRUE(log.Contains("Illegal LSN detected in UdfVolume::MapLsn2Lba()"));
-  EXPECT_TRUE(ReadFileBytes(volume.imagePath()).empty());
+  EXPECT_FALSE(FileExists(volume.imagePath()));
 }
 
 TEST(UdfDirectories, TagEachDescriptorWithTheBlockInWhichItStarts) {

@@ -101,8 +101,8 @@ ResultCode UdfTestVolume::WriteImage(const TestMedium& given) {
   KO_TRY(medium.Mount(&path, ImageOptions(given.type, capacity)));
   DevSessionParam session = SessionFor(*this);
   KO_TRY(Update(nullptr, &medium, session, LayoutFor::Writing, nullptr));
-  KO_TRY(Write(nullptr, &medium));
-  return medium.Close(nullptr);
+  const ResultCode written = medium.Publish(Write(nullptr, &medium));
+  return FirstFailure(written, medium.Close(nullptr));
 }
 
 ResultCode UdfTestVolume::Record(const TestMedium& medium) {

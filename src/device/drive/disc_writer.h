@@ -30,10 +30,11 @@ class DiscWriter {
   DevStatus SetLayerBoundary(uint32_t layer0Sectors);
   // For the actions that concern the whole disc.
   DevStatus Format(Window window, FormatAction action, uint32_t sectors);
+  // What a drive would carry out in earnest, such as erasing, is refused while it simulates.
+  DevStatus RefuseIfSimulating() const { return simulating() ? DevStatus::NotWritable : DevStatus::Ok; }
 
  private:
   bool HasWriteParameters() const;
-  DevStatus RefuseIfSimulating() const { return simulating() ? DevStatus::NotWritable : DevStatus::Ok; }
   DevStatus FormatAs(Window window, FormatType type, uint8_t subtype = 0, uint32_t sectors = kLargestSize);
   DevStatus StartBackgroundFormat(Window window, bool anew);
   DevStatus FormatInPlace(Window window, bool anew);

@@ -47,6 +47,7 @@ DevStatus PhysDev::AfterChange(DevStatus status) {
 
 DevStatus PhysDev::Erase(Window window, EraseKind kind, uint32_t argument) {
   KO_TRY(PrepareToRecord(window));
+  KO_TRY(MakeDiscWriter().RefuseIfSimulating());
   if (!Has(info().capabilities, MediumCapabilities::Erasable)) return DevStatus::NotWritable;
   if (IsWriting()) return DevStatus::Busy;
   ForgetLayout();

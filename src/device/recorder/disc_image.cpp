@@ -62,9 +62,9 @@ DevStatus DiscImage::Load() {
   });
   if (loadedCopy_ == 1) KO_TRY(ReadTocSlot(1, slot));
   KO_TRY(DecodeTocBlock(slot, medium_));
+  cdExtensionChanged_ = false;
   if (medium_.HasCdExtension()) KO_TRY(LoadCdExtension());
 
-  cdExtensionChanged_ = false;
   medium_.info.writeProtected = file_.hasReadOnlyAttribute();
   DetectFileSystems();
   return DevStatus::Ok;
@@ -84,8 +84,19 @@ DevStatus DiscImage::LoadCdExtension() {
     if (!Failed(status)) status = CheckCdExtSeal(block);
     return !Failed(status);
   });
+  if (status == kImageDamaged) return DropCdExtension();
   KO_TRY(status);
   return DecodeCdExtBlock(block, medium_);
+}
+
+// The block is rewritten in place, so a cut while it was written leaves it torn; the table of contents, of which two
+// copies are kept, still describes the disc. The next save writes the block whole again.
+DevStatus DiscImage::DropCdExtension() {
+  ReportMessage("The CD-Text and index points of the image are damaged and have been left out", MsgSeverity::Warning);
+  medium_.cdText = {};
+  for (ImageTrackInfo& record : medium_.records) record.indexPoints.clear();
+  cdExtensionChanged_ = true;
+  return DevStatus::Ok;
 }
 
 bool DiscImage::HasChangedOnDisk() {

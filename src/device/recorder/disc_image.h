@@ -49,6 +49,7 @@ class DiscImage {
  private:
   DevStatus ReadTocSlot(size_t copy, ByteVector& slot);
   DevStatus LoadCdExtension();
+  DevStatus DropCdExtension();
   DevStatus WriteTocToFile();
   DevStatus WriteFirstToc(ByteVector& block);
   void DetectFileSystems();

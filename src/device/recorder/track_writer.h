@@ -20,6 +20,8 @@ class TrackWriter {
   DevStatus Begin(uint8_t track, uint32_t sector);
   // Null data stand for zeros.
   DevStatus Write(const uint8_t* data, uint64_t size);
+  // Puts what has been gathered into the file, without ending the run.
+  DevStatus FlushBuffer();
   // Ends a run of writing as a recorder does: completes the sector, passes over the rest of the packet and the link,
   // and closes a track that is written at once.
   DevStatus FlushTrack();
@@ -36,7 +38,6 @@ class TrackWriter {
   ImageTrackInfo& record() { return image_.medium().records[track_]; }
 
   DevStatus WritePiece(const uint8_t* data, uint64_t size, uint64_t& taken);
-  DevStatus FlushBuffer();
   DevStatus WriteSectors(uint64_t position, Bytes sectors);
   DevStatus CompareWithFile(uint64_t offset, Bytes sectors);
   void NoteWritten(uint64_t from, uint64_t to);

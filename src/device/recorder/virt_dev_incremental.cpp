@@ -196,7 +196,9 @@ DevStatus VirtDev::WriteIncrementally(const uint8_t* data, uint64_t size, uint64
     const uint32_t recorded = disc_.records[param.track].recorded;
     KO_TRY(writer_.Write(data, size));
     MoveTo(open_.position + size);
-    // A direct recording that is cut off must be found again, as on a disc.
+    // A direct recording that is cut off must be found again, as on a disc, where what a drive has taken outlives the
+    // host.
+    if (write_.direct) KO_TRY(writer_.FlushBuffer());
     if (write_.direct && disc_.records[param.track].recorded != recorded) KO_TRY(image_.SaveProgress());
   }
   written = size;

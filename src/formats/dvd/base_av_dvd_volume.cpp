@@ -138,8 +138,7 @@ ResultCode BaseAvDvdVolume::WriteToDisc(Window window, CloseMode closeMode) {
 
 ResultCode BaseAvDvdVolume::WriteToImage(Window window, const HostPath& path, const koImageOptions& options) {
   KO_TRY(CheckReady());
-  KO_TRY(MountMedium(window, &path, options));
-  return RunAndUnmount(window, [&] {
+  return RecordImageFile(window, path, options, [&] {
     KO_TRY(Update(window, LayoutFor::Writing, CloseMode::CloseDisc, nullptr));
     return WriteMedium(window);
   });
