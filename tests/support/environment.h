@@ -1,6 +1,7 @@
 // Variables of the test's own process.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -8,6 +9,9 @@ namespace ko::test {
 
 // An empty value removes the variable.
 void SetEnvironment(const std::string& name, const std::string& value);
+
+// The bytes of the files in `folder` that this process holds open, also those that have no name there.
+uint64_t OpenFileBytes(const std::string& folder);
 
 // Sets a variable for as long as it lives.
 class ScopedEnvironment {

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "base/numbers.h"
+#include "support/environment.h"
 #include "support/host.h"
 #include "support/message_log.h"
 #include "support/source_tree.h"
@@ -75,8 +76,7 @@ TEST(TreeRecords, RenamesAndDeletesTakeNoNewRoomForNames) {
       ASSERT_OK(volume.AddFile(source, {}, names[i % 2]));
     }
   }
-  uint64_t bytes = 0;
-  for (const std::string& file : records.List()) bytes += ReadFileBytes(records / file).size();
+  const uint64_t bytes = OpenFileBytes(records.path());
   EXPECT_LT(bytes, 64 * kKiB);
   EXPECT_THAT(volume.ListTree(), ElementsAre(Key(names[0])));
 }
