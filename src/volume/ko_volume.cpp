@@ -7,6 +7,7 @@
 #include "engine/device_medium.h"
 #include "engine/image_medium.h"
 #include "filesys/iso/iso_volume.h"
+#include "filesys/udf/metadata_partition.h"
 #include "filesys/udf/udf_volume.h"
 #include "runtime/report.h"
 #include "volume/volume_params.h"
@@ -150,17 +151,38 @@ ResultCode KoVolume::ReadSectors(Window window, const SectorReadRequest& request
 
 ResultCode KoVolume::Update(Window window, DevSessionParam& session, LayoutFor purpose, SpaceRecord* space) {
   KO_TRY(RefreshMedium(window));
-  const bool cd = IsRecordableCd(GetMediaType());
-  if (cd) {
+  if (IsRecordableCd(GetMediaType())) {
     session.recordingMode =
         medium_->options().sessionAtOnce ? RecordingMode::SessionAtOnce : RecordingMode::TrackAtOnce;
   }
-  KO_TRY(FsVolume::Update(window, medium(), session, purpose, space));
 
-  const bool mayOverburn = cd && session.atOnce() && medium_->options().overburn;
-  if (purpose != LayoutFor::Writing || mayOverburn || session.size <= session.room) return ResultCode::Ok;
+  // Readers expect the UDF metadata file in one extent. Where the medium has no room for that, as on a nearly full disc
+  // whose recorded files leave only holes, its sections spread over them.
+  SplitUdfMetadata(false);
+  const DevSessionParam asked = session;
+  bool fits = false;
+  const ResultCode result = LayOut(window, session, purpose, space, fits);
+  if (fits || !IsOneOf(result, ResultCode::Ok, ResultCode::NoSpace) || !SplitUdfMetadata(true)) return result;
+  session = asked;
+  return LayOut(window, session, purpose, space, fits);
+}
+
+// A layout for writing fails where the medium cannot hold the volume, one for a query gives its figures all the same.
+ResultCode KoVolume::LayOut(Window window, DevSessionParam& session, LayoutFor purpose, SpaceRecord* space,
+                            bool& fits) {
+  fits = false;
+  KO_TRY(FsVolume::Update(window, medium(), session, purpose, space));
+  const bool mayOverburn = IsRecordableCd(GetMediaType()) && session.atOnce() && medium_->options().overburn;
+  fits = mayOverburn || session.size <= session.room;
+  if (purpose != LayoutFor::Writing || fits) return ResultCode::Ok;
   Ignore(medium_->EndWrite(window));
   return ResultCode::NoSpace;
+}
+
+bool KoVolume::SplitUdfMetadata(bool split) {
+  UdfMetaDataPartition* const metadata = udfVolume_ ? udfVolume_->metadataPartition() : nullptr;
+  if (metadata) metadata->SplitIntoSections(split);
+  return metadata != nullptr;
 }
 
 ResultCode KoVolume::WriteMedium(Window window, DevObject* source) {

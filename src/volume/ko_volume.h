@@ -265,6 +265,9 @@ class KoVolume : public FsVolume {
   static constexpr uint32_t kNoFormat = UINT32_MAX;
 
   ResultCode CheckNothingMounted() const;
+  ResultCode LayOut(Window window, DevSessionParam& session, LayoutFor purpose, SpaceRecord* space, bool& fits);
+  // False when the volume has no UDF metadata partition.
+  bool SplitUdfMetadata(bool split);
   ResultCode CreateUdf();
   ResultCode CreateIso(FileSetMask mask, UniquePrefix setPrefix);
   ResultCode JoinRoots();

@@ -1,10 +1,12 @@
 // Discs that are continued, by further sessions and by direct recording, as other people's programs read them.
+#include <gmock/gmock.h>
 #include <signal.h>
 #include <udfread/udfread.h>
 
 #include <memory>
 #include <numeric>
 
+#include "base/numbers.h"
 #include "base/sector.h"
 #include "device/session_layout.h"
 #include "interop/disc_readers.h"
@@ -307,17 +309,18 @@ INSTANTIATE_TEST_SUITE_P(On, DirectRecording,
                                          Disc{"DvdRam", KO_MEDIUM_DVD_RAM, kAllFileSystems}),
                          testing::PrintToStringParamName());
 
-// From UDF 2.50 the directories lie in a metadata file, which other readers expect in one extent.
+// From UDF 2.50 the directories lie in a metadata file, with a mirror.
+void AskForUdf250(const Volume& volume) {
+  const koUdfRules rules{.StructLength = sizeof(rules),
+                         .Flags = KO_RULE_REPLACE,
+                         .Revision = KO_UDF_2_50,
+                         .OptionFlags = KO_UDF_OPTION_METADATA_MIRROR | KO_UDF_OPTION_END_ANCHORS};
+  EXPECT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &rules));
+}
+
+// Other readers expect the metadata file in one extent.
 class MetadataFile : public testing::TestWithParam<Disc> {
  protected:
-  void AskForUdf250(const Volume& volume) const {
-    const koUdfRules rules{.StructLength = sizeof(rules),
-                           .Flags = KO_RULE_REPLACE,
-                           .Revision = KO_UDF_2_50,
-                           .OptionFlags = KO_UDF_OPTION_METADATA_MIRROR | KO_UDF_OPTION_END_ANCHORS};
-    EXPECT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &rules));
-  }
-
   // libudfread, beside 7zz.
   testing::AssertionResult DiscHoldsForEveryReader() const {
     const TempDir temp;
@@ -399,6 +402,71 @@ INSTANTIATE_TEST_SUITE_P(On, MetadataFile,
                                          Disc{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW, KO_FS_UDF},
                                          Disc{"BdRe", KO_MEDIUM_BD_RE, KO_FS_UDF}),
                          testing::PrintToStringParamName());
+
+// What this library finds when it imports the disc: every file in its place, and whole.
+testing::AssertionResult ImportedHolds(const Recorder& recorder, const SourceTree& tree) {
+  const Volume volume = ContinueSession(recorder);
+  const auto listed = volume.ListTree();
+  for (const auto& [path, contents] : tree.entries) {
+    if (!listed.contains(path)) return testing::AssertionFailure() << path << " is missing";
+    if (path.ends_with('/')) continue;
+    std::string inVolume = path;
+    std::ranges::replace(inVolume, '/', '\\');
+    const koObjectInfo info = volume.Info(inVolume);
+    const auto sectors = static_cast<uint32_t>(DivideRoundingUp(contents.size(), kDataSectorSize));
+    ByteVector read = sectors != 0 ? recorder.ReadSectors(info.StartSector, sectors) : ByteVector();
+    read.resize(contents.size());
+    if (info.Size != contents.size() || read != contents) return testing::AssertionFailure() << path << " differs";
+  }
+  if (listed.size() != tree.entries.size()) return testing::AssertionFailure() << listed.size() << " entries listed";
+  return testing::AssertionSuccess();
+}
+
+// Where no hole that the files of earlier sessions leave, nor the rest of the disc, holds the whole metadata file, it
+// is split among the holes, as UDF allows, rather than refused. Not every reader takes that.
+TEST(MetadataFileOfANearlyFullDisc, IsSplitAmongTheHoles) {
+  for (const uint32_t medium : {KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_BD_RE}) {
+    const Recorder recorder(medium, CapacityOf(medium));
+    SourceTree expected;
+    for (int i = 0; i < 20; ++i) {
+      expected.AddFile(Format("f%02d deleted", i), size_t{64} * kDataSectorSize);
+      expected.AddFile(Format("f%02d kept", i), size_t{300} * kDataSectorSize);
+    }
+    {
+      const TempDir sources;
+      const Volume volume(DataOptions(KO_FS_UDF));
+      AskForUdf250(volume);
+      ASSERT_OK(AddTree(volume, expected, sources));
+      ASSERT_OK(volume.Mount(recorder));
+      ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
+    }
+
+    const MessageLog log;
+    const TempDir sources;
+    const Volume volume = ContinueSession(recorder);
+    AskForUdf250(volume);
+    for (int i = 0; i < 20; ++i) {
+      const std::string name = Format("f%02d deleted", i);
+      ASSERT_OK(volume.Call(KoVolDeleteFile, name.c_str()));
+      expected.entries.erase(name);
+    }
+    SourceTree added;
+    for (int i = 0; i < 300; ++i) added.AddFile(Format("added/file %d", i), 0);
+    ASSERT_OK(AddTree(volume, added, sources));
+    expected.entries.insert(added.entries.begin(), added.entries.end());
+    // The query says what the recording will do.
+    auto space = Sized<koSpaceAndTimeInfo>();
+    ASSERT_OK(volume.Call(KoVolGetSpaceAndTimeInfo, &space));
+    EXPECT_LE(space.UsedSectors, space.Capacity) << medium;
+    ASSERT_OK(volume.Write(KO_CLOSE_SESSION)) << medium;
+    EXPECT_TRUE(log.messages().empty()) << log.text();
+
+    EXPECT_TRUE(ImportedHolds(recorder, expected)) << medium;
+    const TempDir temp;
+    EXPECT_THAT(RunTool({"udfinfo", WriteLastSession(recorder, KO_FS_UDF, temp)}).out,
+                testing::AllOf(testing::HasSubstr("udfrev=2.50"), testing::HasSubstr("numfiles=320")));
+  }
+}
 
 }  // namespace
 }  // namespace ko::test

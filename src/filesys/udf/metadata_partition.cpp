@@ -43,11 +43,16 @@ void UdfMetaData::Insert(FsVolumeZone& zone, DataPriority priority) {
 }
 
 // Many readers take the metadata file for one extent, although UDF 2.2.13.1 allows several. So the first section holds
-// it all, and goes wherever the main zone has room for the whole of it.
-void UdfMetaData::SizeSections(uint32_t sectors, uint32_t sectorSize) {
-  const uint64_t size = uint64_t{sectors} * sectorSize;
-  for (UdfMetaDataSection& section : sections_) section.SetRange(size, 0);
-  sections_.front().SetRange(0, size);
+// it all, and goes wherever the main zone has room for the whole of it. Split, each section takes an equal share and
+// may fill a hole of its own.
+void UdfMetaData::SizeSections(uint32_t sectors, uint32_t sectorSize, bool split) {
+  const uint32_t share = split ? RoundUp(DivideRoundingUp(sectors, kSectionCount), kAllocationUnit) : sectors;
+  uint32_t first = 0;
+  for (UdfMetaDataSection& section : sections_) {
+    const uint32_t count = std::min(share, sectors - first);
+    section.SetRange(uint64_t{first} * sectorSize, uint64_t{count} * sectorSize);
+    first += count;
+  }
 }
 
 ResultCode UdfMetaData::GetADLsForSections(const UdfVolume& volume, std::vector<LONG_AD>& extents) const {
@@ -169,8 +174,8 @@ ResultCode UdfMetaDataPartition::Layout(uint32_t usedSectors) {
   KO_TRY(InsertMirror());
   sectorCount_ = RoundUp(usedSectors, UdfMetaData::kAllocationUnit);
   const uint32_t sectorSize = volume_.zone()->sectorSize();
-  main_.SizeSections(sectorCount_, sectorSize);
-  if (mirror_) mirror_->SizeSections(sectorCount_, sectorSize);
+  main_.SizeSections(sectorCount_, sectorSize, split_);
+  if (mirror_) mirror_->SizeSections(sectorCount_, sectorSize, split_);
   return ResultCode::Ok;
 }
 

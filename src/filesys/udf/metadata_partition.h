@@ -41,8 +41,8 @@ class UdfMetaData {
 
   // Puts the sections, in their order, behind the items of `priority`.
   void Insert(FsVolumeZone& zone, DataPriority priority);
-  // Gives the sections `sectors`, a multiple of the allocation unit.
-  void SizeSections(uint32_t sectors, uint32_t sectorSize);
+  // Gives the sections `sectors`, a multiple of the allocation unit: all to the first, or split among them all.
+  void SizeSections(uint32_t sectors, uint32_t sectorSize, bool split);
   // Sections that lie back to back share a descriptor.
   ResultCode GetADLsForSections(const UdfVolume& volume, std::vector<LONG_AD>& extents) const;
 
@@ -66,6 +66,9 @@ class UdfMetaDataPartition {
   // Also to be called when the volume's options have changed.
   ResultCode Create();
   void SetSectionPriority(DataPriority priority);
+  // The copies lie in one extent each, which readers expect, unless they are split into sections for a medium that has
+  // no room for one. Takes effect at the next layout.
+  void SplitIntoSections(bool split) { split_ = split; }
 
   // These need the layout.
   uint32_t sectorCount() const { return sectorCount_; }
@@ -105,6 +108,7 @@ class UdfMetaDataPartition {
 
   UdfVolume& volume_;
   uint32_t sectorCount_ = 0;
+  bool split_ = false;
   UdfMetaData main_;
   std::optional<UdfMetaData> mirror_;
   UdfSBD bitmap_;
