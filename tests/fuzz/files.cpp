@@ -166,6 +166,13 @@ void RunProject(const Input& input) {
   const std::string path = Scratch().Write("project", file);
   const Volume volume(KoVolCreateFromFile(nullptr, &result, path.c_str(), nullptr, Volume::kLogging, nullptr));
   if (result != KO_OK) return;
+  // A file without any call gives a handle that can only be destroyed.
+  ByteReader records(file);
+  records.Skip(records.Read<RecordTag>().length);
+  if (records.AtEnd()) {
+    EXPECT_TRUE(Failed(volume.Save(path)));
+    return;
+  }
   EXPECT_OK(volume.Save(path));
   TryToRecord(volume, KO_MEDIUM_CD_R, true);
 }

@@ -1,5 +1,6 @@
 // The entry points of libFuzzer. KODEON_FUZZ_TARGET names the target; `fuzz --seeds FOLDER [TARGET...]` writes the
 // seeds of each target into a subfolder of its name instead.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -101,6 +102,13 @@ void Mutate(Input& input, Random& random) {
   }
 }
 
+// libFuzzer keeps the input that made a run abort, but not one that ends in the trap of gtest's break_on_failure.
+class AbortOnFailure : public testing::EmptyTestEventListener {
+  void OnTestPartResult(const testing::TestPartResult& result) override {
+    if (result.failed()) std::abort();
+  }
+};
+
 void WriteSeeds(const std::string& folder, const std::vector<std::string>& names) {
   for (const auto& [name, target] : Targets()) {
     if (!names.empty() && std::ranges::find(names, name) == names.end()) continue;
@@ -177,7 +185,8 @@ using namespace ko::test;
 extern "C" int __wrap_nanosleep(const timespec*, timespec*) { return 0; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  GTEST_FLAG_SET(break_on_failure, true);
+  // Behind the printer, which reports the failure first.
+  testing::UnitTest::GetInstance()->listeners().Append(new AbortOnFailure);
   for (const char* variable : {"KODEON_LOCK_DIR", "XDG_CONFIG_HOME", "TMPDIR"}) {
     SetEnvironment(variable, Scratch().path());
   }
