@@ -45,7 +45,7 @@ const std::vector<CopiedDisc>& CopiedDiscs() {
 
 void RunTrackFile(const Input& input) {
   const ByteVector contents = SparseContents(input);
-  const std::string path = Scratch().Write("track", contents);
+  const std::string path = WriteSparseFile("track", contents);
   // Recording takes far longer than detection, so only a sample of the files goes on to it.
   const bool record = std::hash<std::string_view>()(AsText(contents)) % 16 == 0;
   for (const uint32_t mode : {KO_TRACK_MODE_AUDIO, KO_TRACK_MODE_MODE1, KO_TRACK_MODE_MODE2, 0}) {
