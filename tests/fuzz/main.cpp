@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
 #include <random>
 
 #include "base/byte_reader.h"
@@ -278,7 +279,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
   const std::vector<std::string> arguments(*argv + 1, *argv + *argc);
   if (arguments.size() >= 2 && arguments[0] == "--seeds") {
-    WriteSeeds(arguments[1], {arguments.begin() + 2, arguments.end()});
+    // The project target changes the working directory.
+    WriteSeeds(std::filesystem::absolute(arguments[1]), {arguments.begin() + 2, arguments.end()});
     std::exit(EXIT_SUCCESS);
   }
   const char* name = std::getenv("KODEON_FUZZ_TARGET");
