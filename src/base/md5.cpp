@@ -24,8 +24,11 @@ constexpr uint32_t kSines[64] = {
     0x6FA87E4F, 0xFE2CE6E0, 0xA3014314, 0x4E0811A1, 0xF7537E82, 0xBD3AF235, 0x2AD7D2BB, 0xEB86D391};
 
 void Transform(State& state, Bytes block) {
-  Le32 words[16];
-  CopyBytes(AsMutableBytes(words), block);
+  Le32 stored[16];
+  CopyBytes(AsMutableBytes(stored), block);
+  // Each word is read four times; converting it once keeps instrumented builds fast.
+  uint32_t words[16];
+  std::ranges::copy(stored, words);
   auto [a, b, c, d] = state;
 #pragma GCC unroll 64
   for (size_t i = 0; i < 64; ++i) {

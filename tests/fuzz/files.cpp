@@ -45,7 +45,7 @@ const std::vector<CopiedDisc>& CopiedDiscs() {
 
 void RunTrackFile(const Input& input) {
   const ByteVector contents = SparseContents(input);
-  const std::string path = Scratch().Write("track", contents);
+  const std::string path = WriteSparseFile("track", contents);
   // Recording takes far longer than detection, so only a sample of the files goes on to it.
   const bool record = std::hash<std::string_view>()(AsText(contents)) % 16 == 0;
   for (const uint32_t mode : {KO_TRACK_MODE_AUDIO, KO_TRACK_MODE_MODE1, KO_TRACK_MODE_MODE2, 0}) {
@@ -166,6 +166,13 @@ void RunProject(const Input& input) {
   const std::string path = Scratch().Write("project", file);
   const Volume volume(KoVolCreateFromFile(nullptr, &result, path.c_str(), nullptr, Volume::kLogging, nullptr));
   if (result != KO_OK) return;
+  // A file without any call gives a handle that can only be destroyed.
+  ByteReader records(file);
+  records.Skip(records.Read<RecordTag>().length);
+  if (records.AtEnd()) {
+    EXPECT_TRUE(Failed(volume.Save(path)));
+    return;
+  }
   EXPECT_OK(volume.Save(path));
   TryToRecord(volume, KO_MEDIUM_CD_R, true);
 }

@@ -1,13 +1,17 @@
 // The entry points of libFuzzer. KODEON_FUZZ_TARGET names the target; `fuzz --seeds FOLDER [TARGET...]` writes the
 // seeds of each target into a subfolder of its name instead.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
 #include <random>
 
 #include "base/byte_reader.h"
 #include "base/numbers.h"
+#include "base/sector.h"
 #include "fuzz/target.h"
+#include "platform/file.h"
 #include "runtime/library.h"
 #include "support/environment.h"
 #include "support/recorder.h"
@@ -60,17 +64,83 @@ void MutateInPlace(MutableBytes bytes) {
   if (!bytes.empty()) LLVMFuzzerMutate(bytes.data(), bytes.size(), bytes.size());
 }
 
-// A number at which sums wrap or limits are met, in one of the forms that discs have.
-void PlantEdgeValue(MutableBytes bytes, Random& random) {
-  constexpr uint32_t kEdges[] = {0, 16, 100, 256, 2048, 1 << 15, 1 << 16, 1 << 21, 1 << 30, 1U << 31, 0U - 2048};
-  const uint32_t value = kEdges[random() % std::size(kEdges)] + random() % 3 - 1;
-  switch (random() % 5) {
-    case 0: StoreAt(bytes, 0, Le16(static_cast<uint16_t>(value))); break;
-    case 1: StoreAt(bytes, 0, Be16(static_cast<uint16_t>(value))); break;
-    case 2: StoreAt(bytes, 0, Le32(value)); break;
-    case 3: StoreAt(bytes, 0, Be32(value)); break;
-    default: StoreAt(bytes, 0, Both32(value));
+// The forms in which discs store numbers; ISO 9660 stores its lengths, addresses and counts in both byte orders
+// (ECMA-119 7.2.3, 7.3.3).
+enum class NumberForm { Le16, Be16, Le32, Be32, Both16, Both32 };
+constexpr NumberForm kForms[] = {NumberForm::Le16, NumberForm::Be16,   NumberForm::Le32,
+                                 NumberForm::Be32, NumberForm::Both16, NumberForm::Both32};
+
+// Nothing where the two halves of a number in both byte orders differ.
+std::optional<uint32_t> LoadNumber(Bytes bytes, NumberForm form) {
+  const auto load = [&]<class Stored>(Stored) -> std::optional<uint32_t> { return LoadAt<Stored>(bytes); };
+  const auto loadBoth = [&]<class Stored>(Stored) -> std::optional<uint32_t> {
+    const auto both = LoadAt<Stored>(bytes);
+    if (!both || both->little != both->big.value()) return std::nullopt;
+    return both->value();
+  };
+  switch (form) {
+    case NumberForm::Le16: return load(Le16());
+    case NumberForm::Be16: return load(Be16());
+    case NumberForm::Le32: return load(Le32());
+    case NumberForm::Be32: return load(Be32());
+    case NumberForm::Both16: return loadBoth(Both16());
+    case NumberForm::Both32: return loadBoth(Both32());
   }
+  return std::nullopt;
+}
+
+void StoreNumber(MutableBytes bytes, NumberForm form, uint32_t value) {
+  const auto narrow = static_cast<uint16_t>(value);
+  switch (form) {
+    case NumberForm::Le16: StoreAt(bytes, 0, Le16(narrow)); break;
+    case NumberForm::Be16: StoreAt(bytes, 0, Be16(narrow)); break;
+    case NumberForm::Le32: StoreAt(bytes, 0, Le32(value)); break;
+    case NumberForm::Be32: StoreAt(bytes, 0, Be32(value)); break;
+    case NumberForm::Both16: StoreAt(bytes, 0, Both16(narrow)); break;
+    case NumberForm::Both32: StoreAt(bytes, 0, Both32(value)); break;
+  }
+}
+
+// The offsets of numbers in this form that are certainly numbers: those in both byte orders, other than 0.
+std::vector<size_t> BothEndianNumbers(Bytes bytes, NumberForm form) {
+  std::vector<size_t> offsets;
+  for (size_t offset = 0; offset < bytes.size(); ++offset) {
+    if (LoadNumber(Slice(bytes, offset), form).value_or(0) != 0) offsets.push_back(offset);
+  }
+  return offsets;
+}
+
+// Where sums wrap, limits are met and records are cut: a constant, or a value near the number that stood there (a
+// length cut short by a few bytes or by a record), near a whole sector, or near the size of a piece (where the bytes
+// of a record or a list end).
+uint32_t EdgeValue(uint32_t old, const Input& input, Random& random) {
+  constexpr uint32_t kEdges[] = {0, 16, 100, 256, 2048, 1 << 15, 1 << 16, 1 << 21, 1 << 30, 1U << 31, 0U - 2048};
+  const uint32_t step = 1 + random() % (random() % 2 == 0 ? 8 : 256);
+  const uint32_t near = random() % 2 == 0 ? step : 0U - step;
+  switch (random() % 6) {
+    case 0:
+    case 1: return old + near;
+    case 2: return RoundDown(old, uint32_t{kDataSectorSize}) + near;
+    case 3: return static_cast<uint32_t>(input.pieces[random() % input.pieces.size()].bytes.size()) + near;
+    case 4: return random() % 2 == 0 ? old * 2 : old / 2;
+    default: return kEdges[random() % std::size(kEdges)] + random() % 3 - 1;
+  }
+}
+
+// Over a number found in the sector of the piece around the offset, or at the offset in any form.
+void PlantEdgeValue(const Input& input, ByteVector& bytes, size_t offset, Random& random) {
+  NumberForm form = kForms[random() % std::size(kForms)];
+  if (random() % 4 != 0) {
+    // Lengths and addresses have 32 bits, sequence numbers and sizes of blocks 16.
+    const NumberForm both = random() % 4 == 0 ? NumberForm::Both16 : NumberForm::Both32;
+    const size_t sector = RoundDown(offset, kDataSectorSize);
+    if (const auto found = BothEndianNumbers(Slice(Bytes(bytes), sector, kDataSectorSize), both); !found.empty()) {
+      offset = sector + found[random() % found.size()];
+      form = both;
+    }
+  }
+  const MutableBytes field = Slice(MutableBytes(bytes), offset);
+  StoreNumber(field, form, EdgeValue(LoadNumber(field, form).value_or(0), input, random));
 }
 
 // Most mutations keep the size, and half of those go to the piece's head, where its fields tend to be.
@@ -97,9 +167,16 @@ void Mutate(Input& input, Random& random) {
       bytes.resize(2 * size + kWindow);
       bytes.resize(LLVMFuzzerMutate(bytes.data(), size, bytes.size()));
       break;
-    default: random() % 3 == 0 ? PlantEdgeValue(window, random) : MutateInPlace(window);
+    default: random() % 2 == 0 ? PlantEdgeValue(input, bytes, offset, random) : MutateInPlace(window);
   }
 }
+
+// libFuzzer keeps the input that made a run abort, but not one that ends in the trap of gtest's break_on_failure.
+class AbortOnFailure : public testing::EmptyTestEventListener {
+  void OnTestPartResult(const testing::TestPartResult& result) override {
+    if (result.failed()) std::abort();
+  }
+};
 
 void WriteSeeds(const std::string& folder, const std::vector<std::string>& names) {
   for (const auto& [name, target] : Targets()) {
@@ -144,6 +221,20 @@ ByteVector SparseContents(const Input& input) {
   return contents;
 }
 
+std::string WriteSparseFile(std::string_view name, Bytes contents) {
+  constexpr size_t kPage = 4096;
+  File file;
+  bool written = file.Create(Scratch().Host(name)) == FileError::Ok;
+  file.MakeSparse();
+  written = written && file.SetSize(contents.size()) == FileError::Ok;
+  for (size_t offset = 0; offset < contents.size() && written; offset += kPage) {
+    const Bytes page = Slice(contents, offset, kPage);
+    written = IsAllZero(page) || file.WriteAt(offset, page) == FileError::Ok;
+  }
+  EXPECT_TRUE(written) << name;
+  return Scratch() / name;
+}
+
 Input Split(Bytes bytes, size_t pieceSize) {
   Input input;
   for (; !bytes.empty(); bytes = Slice(bytes, pieceSize)) {
@@ -177,7 +268,8 @@ using namespace ko::test;
 extern "C" int __wrap_nanosleep(const timespec*, timespec*) { return 0; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  GTEST_FLAG_SET(break_on_failure, true);
+  // Behind the printer, which reports the failure first.
+  testing::UnitTest::GetInstance()->listeners().Append(new AbortOnFailure);
   for (const char* variable : {"KODEON_LOCK_DIR", "XDG_CONFIG_HOME", "TMPDIR"}) {
     SetEnvironment(variable, Scratch().path());
   }
@@ -187,7 +279,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
   const std::vector<std::string> arguments(*argv + 1, *argv + *argc);
   if (arguments.size() >= 2 && arguments[0] == "--seeds") {
-    WriteSeeds(arguments[1], {arguments.begin() + 2, arguments.end()});
+    // The project target changes the working directory.
+    WriteSeeds(std::filesystem::absolute(arguments[1]), {arguments.begin() + 2, arguments.end()});
     std::exit(EXIT_SUCCESS);
   }
   const char* name = std::getenv("KODEON_FUZZ_TARGET");

@@ -37,7 +37,6 @@ void RepairDirectRecordingBlock(MutableBytes block) {
 }
 
 std::string WriteMedium(const Input& input) {
-  constexpr size_t kPage = 4096;
   ByteVector contents = SparseContents(input);
   const MutableBytes file = contents;
   // Backwards, as one descriptor may lie inside another.
@@ -51,12 +50,7 @@ std::string WriteMedium(const Input& input) {
   for (const uint64_t offset : kTocOffsets) RepairSeal(Slice(file, offset, sizeof(TocBlock)));
   if (StartsWith(Slice(file, kCdExtOffset), kCdExtSignature)) RepairSeal(Slice(file, kCdExtOffset, sizeof(CdExtBlock)));
 
-  const std::string path = Scratch().Write("medium.img", "");
-  ResizeFile(path, file.size());
-  for (size_t offset = 0; offset < file.size(); offset += kPage) {
-    if (const Bytes page = Slice(file, offset, kPage); !IsAllZero(page)) PatchFile(path, offset, page);
-  }
-  return path;
+  return WriteSparseFile("medium.img", file);
 }
 
 void AddSectionDirectly(const Volume& volume) {
@@ -110,21 +104,32 @@ Input SeedOf(const Volume& volume, uint32_t medium) {
   return SeedOf(recorder);
 }
 
-Input SeedOfGenisoimage(const std::string& option) {
+Input SeedOfGenisoimage(const std::string& option, const std::string& tree = SampleTree()) {
   const std::string image = Scratch() / "other.iso";
-  RunTool({"genisoimage", "-quiet", "-no-pad", option, "-o", image, SampleTree()});
+  RunTool({"genisoimage", "-quiet", "-no-pad", option, "-o", image, tree});
   const Recorder recorder(KO_MEDIUM_DVD_PLUS_R, kCapacity);
   EXPECT_OK(RecordTrack(recorder.device(), SectorMode::Block2048, ReadFileBytes(image)));
   return SeedOf(recorder);
 }
 
+Volume OddVolume(uint32_t fileSystems) {
+  Volume volume(DataOptions(fileSystems));
+  EXPECT_OK(volume.AddContents(OddTree()));
+  return volume;
+}
+
 Inputs IsoSeeds() {
   return {SeedOf(SampleVolume(KO_FS_ISO9660), KO_MEDIUM_DVD_PLUS_RW),
-          SeedOf(SampleVolume(KO_FS_ISO9660 | KO_FS_JOLIET), KO_MEDIUM_DVD_PLUS_R), SeedOfGenisoimage("-JR")};
+          SeedOf(SampleVolume(KO_FS_ISO9660 | KO_FS_JOLIET), KO_MEDIUM_DVD_PLUS_R),
+          SeedOfGenisoimage("-JR"),
+          SeedOf(OddVolume(KO_FS_ISO9660), KO_MEDIUM_DVD_PLUS_R),
+          SeedOf(OddVolume(KO_FS_ISO9660 | KO_FS_JOLIET), KO_MEDIUM_DVD_PLUS_RW),
+          SeedOfGenisoimage("-JR", OddTree())};
 }
 
 Inputs UdfSeeds() {
-  Inputs seeds = {SeedOfGenisoimage("-udf"), SeedOf(SampleVolume(), KO_MEDIUM_DVD_PLUS_R)};
+  Inputs seeds = {SeedOfGenisoimage("-udf"), SeedOf(SampleVolume(), KO_MEDIUM_DVD_PLUS_R),
+                  SeedOfGenisoimage("-udf", OddTree()), SeedOf(OddVolume(KO_FS_UDF), KO_MEDIUM_DVD_PLUS_R)};
   for (const uint32_t revision : {KO_UDF_1_02, KO_UDF_2_01, KO_UDF_2_50}) {
     const Volume volume(DataOptions(KO_FS_UDF));
     const koUdfRules rules{sizeof(rules), KO_RULE_REPLACE, revision};

@@ -35,6 +35,25 @@ const std::string& SampleTree() {
   return path;
 }
 
+const std::string& OddTree() {
+  static const std::string path = [] {
+    // ISO 9660 records of 48 and 42 bytes behind the two of 34 for the directory itself and its parent.
+    constexpr int kLongRecords = 36;
+    constexpr int kShortRecords = 6;
+    SourceTree tree;
+    // Empty, so that no piece of the input holds their contents.
+    for (int i = 0; i < kLongRecords; ++i) tree.AddFile(Format("full/file%04d.txt", i), 0);
+    for (int i = 0; i < kShortRecords; ++i) tree.AddFile(Format("full/f%02d.txt", i), 0);
+    tree.AddFile("a/b/c/d/e/f/g/deepest.txt", 1);
+    constexpr size_t kLongestJolietName = 64;
+    constexpr size_t kLongName = 200;
+    tree.AddFile(std::string(kLongestJolietName, 'j'), 1).AddFile(std::string(kLongName, 'u'), 0);
+    tree.WriteTo(Scratch() / "odd");
+    return Scratch() / "odd";
+  }();
+  return path;
+}
+
 Volume SampleVolume(uint32_t fileSystems) {
   Volume volume(DataOptions(fileSystems));
   EXPECT_OK(volume.AddContents(SampleTree()));

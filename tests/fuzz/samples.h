@@ -9,6 +9,9 @@ namespace ko::test {
 
 // The path of a folder with a few tiny files.
 const std::string& SampleTree();
+// Another with a directory whose ISO 9660 records fill its sector exactly, a path as deep as ISO 9660 allows and names
+// of the longest lengths.
+const std::string& OddTree();
 Volume SampleVolume(uint32_t fileSystems = KO_FS_ISO9660 | KO_FS_JOLIET | KO_FS_UDF);
 
 // A session that leaves the disc open.

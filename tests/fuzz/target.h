@@ -39,6 +39,8 @@ const TempDir& Scratch();
 // For a file that is mostly zeros: the variant is its size, and a key an offset.
 Input SparseInput(Bytes file, uint32_t fixedBelow = 0);
 ByteVector SparseContents(const Input& input);
+// Into the scratch folder, writing only what is not zero. Returns the path.
+std::string WriteSparseFile(std::string_view name, Bytes contents);
 
 Input Split(Bytes bytes, size_t pieceSize);
 ByteVector Concatenated(const Input& input);

@@ -80,32 +80,40 @@ constexpr size_t kSystemIdAt = 8;
 constexpr size_t kXaLabelAt = 1024;
 constexpr size_t kHighSierraShift = 8;
 constexpr auto kPrimaryType = "\x01"sv;
+constexpr auto kIsoId = "CD001"sv;
+constexpr auto kCdiId = "CD-I "sv;
+constexpr auto kHighSierraId = "CDROM"sv;
+constexpr auto kUdfBeginId = "BEA01"sv;
 
 bool BeginsSequence(Spot first, Spot second, std::string_view identifier) {
   return first.Holds(kPrimaryType) && (first + kIdentifierAt).Holds(identifier) &&
          (second + kIdentifierAt).Holds(identifier);
 }
 
-bool IsIso9660(Spot first, Spot second) { return BeginsSequence(first, second, "CD001"); }
+bool IsIso9660(Spot first, Spot second) { return BeginsSequence(first, second, kIsoId); }
 bool IsCdRomXa(Spot first, Spot second) { return IsIso9660(first, second) && (first + kXaLabelAt).Holds("CD-XA001"); }
-bool IsCdI(Spot first, Spot second) { return BeginsSequence(first, second, "CD-I "); }
+bool IsCdI(Spot first, Spot second) { return BeginsSequence(first, second, kCdiId); }
 
 bool IsCdBridge(Spot first, Spot second) {
   return IsCdRomXa(first, second) && (first + kSystemIdAt).Holds("CD-RTOS CD-BRIDGE");
 }
 
 bool IsHighSierra(Spot first, Spot second) {
-  return BeginsSequence(first + kHighSierraShift, second + kHighSierraShift, "CDROM");
+  return BeginsSequence(first + kHighSierraShift, second + kHighSierraShift, kHighSierraId);
 }
 
 // ECMA-167 2/9.2, 3/9.1
 bool IsUdf(Spot first, Spot second) {
   const Spot next = second + kIdentifierAt;
-  return (first + kIdentifierAt).Holds("BEA01") && (next.Holds("BEA01") || next.Holds("NSR02") || next.Holds("NSR03"));
+  return (first + kIdentifierAt).Holds(kUdfBeginId) &&
+         (next.Holds(kUdfBeginId) || next.Holds("NSR02") || next.Holds("NSR03"));
 }
 
 struct Probe {
   bool (*matches)(Spot first, Spot second);
+  // What every match holds in its first descriptor, and where.
+  std::string_view identifier;
+  size_t identifierAt;
   std::array<uint32_t, 4> sectorSizes;  // in the order of trial; 0 ends them
   SectorKind usualKind;
   uint32_t fileSystems;
@@ -113,6 +121,8 @@ struct Probe {
 };
 
 constexpr Probe kUdfProbe = {IsUdf,
+                             kUdfBeginId,
+                             kIdentifierAt,
                              {kDataSectorSize, kSubheadedSectorSize, kMode2SectorSize, kRawSectorSize},
                              SectorKind::Mode1,
                              KO_FS_UDF,
@@ -120,15 +130,41 @@ constexpr Probe kUdfProbe = {IsUdf,
 
 // The more particular come first.
 constexpr Probe kProbes[] = {
-    {IsCdBridge, {kMode2SectorSize, kSubheadedSectorSize, kRawSectorSize}, SectorKind::Mode2, KO_FS_ISO9660, false},
+    {IsCdBridge,
+     kIsoId,
+     kIdentifierAt,
+     {kMode2SectorSize, kSubheadedSectorSize, kRawSectorSize},
+     SectorKind::Mode2,
+     KO_FS_ISO9660,
+     false},
     {IsCdRomXa,
+     kIsoId,
+     kIdentifierAt,
      {kMode2SectorSize, kSubheadedSectorSize, kDataSectorSize, kRawSectorSize},
      SectorKind::Mode2,
      KO_FS_ISO9660,
      true},
-    {IsIso9660, {kDataSectorSize, kMode2SectorSize, kRawSectorSize}, SectorKind::Mode1, KO_FS_ISO9660, true},
-    {IsHighSierra, {kDataSectorSize, kRawSectorSize}, SectorKind::Mode1, 0, false},
-    {IsCdI, {kMode2SectorSize, kSubheadedSectorSize, kRawSectorSize}, SectorKind::Mode2, KO_FS_ISO9660, false},
+    {IsIso9660,
+     kIsoId,
+     kIdentifierAt,
+     {kDataSectorSize, kMode2SectorSize, kRawSectorSize},
+     SectorKind::Mode1,
+     KO_FS_ISO9660,
+     true},
+    {IsHighSierra,
+     kHighSierraId,
+     kHighSierraShift + kIdentifierAt,
+     {kDataSectorSize, kRawSectorSize},
+     SectorKind::Mode1,
+     0,
+     false},
+    {IsCdI,
+     kCdiId,
+     kIdentifierAt,
+     {kMode2SectorSize, kSubheadedSectorSize, kRawSectorSize},
+     SectorKind::Mode2,
+     KO_FS_ISO9660,
+     false},
     kUdfProbe,
 };
 
@@ -139,8 +175,14 @@ struct Hit {
   SectorKind kind;
 };
 
+// A text search leads to the places where the identifier stands, which are few.
 std::optional<Hit> SearchDescriptors(Bytes sample, const Probe& probe, uint32_t sectorSize) {
-  for (size_t position = 0; position + size_t{2} * kDataSectorSize <= sample.size(); position += kScanStep) {
+  const std::string_view text = AsText(sample);
+  for (size_t found = text.find(probe.identifier, probe.identifierAt); found != std::string_view::npos;
+       found = text.find(probe.identifier, found + 1)) {
+    const size_t position = found - probe.identifierAt;
+    if (position + size_t{2} * kDataSectorSize > sample.size()) break;
+    if (position % kScanStep != 0) continue;
     const Spot spot(sample, position);
     if (!probe.matches(spot, spot + sectorSize)) continue;
     if (const auto kind = KindByFraming(spot, sectorSize, probe.usualKind)) return Hit{position, sectorSize, *kind};
@@ -202,10 +244,14 @@ Hit MeasureSectors(Spot map) {
 }
 
 std::optional<Hit> SearchPartitionMap(Bytes sample, uint32_t assumedSize) {
-  for (size_t position = 0; position + 2 * kAppleBlockSize <= sample.size(); position += kScanStep) {
+  const std::string_view text = AsText(sample);
+  for (size_t position = text.find(kDriverDescriptor); position != std::string_view::npos;
+       position = text.find(kDriverDescriptor, position + 1)) {
+    if (position + 2 * kAppleBlockSize > sample.size()) break;
+    if (position % kScanStep != 0) continue;
     const Spot map(sample, position);
     const Spot entry = map + kAppleBlockSize;
-    if (!map.Holds(kDriverDescriptor) || !(entry.Holds("PM") || entry.Holds("TS"))) continue;
+    if (!(entry.Holds("PM") || entry.Holds("TS"))) continue;
     const auto kind = KindByFraming(map, assumedSize, SectorKind::Mode1);
     if (!kind) continue;
     if (!(entry + kPartitionTypeAt).Holds("Apple_")) return Hit{position, assumedSize, *kind};

@@ -1,5 +1,7 @@
 #include "formats/dvd/file_names.h"
 
+#include <algorithm>
+
 #include "platform/text.h"
 
 namespace ko::dvd {
@@ -16,6 +18,9 @@ constexpr DataPriority kKeysPerTitleSet = 4;
 
 constexpr uint32_t kObjectFiles = 9;
 constexpr uint32_t kHdObjectFiles = 99;
+// Every file of an HD DVD title set begins with these and the set's number.
+constexpr std::string_view kHdPrefix = "HV";
+constexpr size_t kHdSetDigits = 3;
 
 // The files `stem`, a number of so many digits, `extension`.
 FileGroup Numbered(const std::string& stem, int digits, const char* extension, uint32_t first, uint32_t last,
@@ -58,7 +63,7 @@ FileSetFiles VideoFiles(uint32_t titleSet) {
 
 FileSetFiles HdVideoFiles(uint32_t titleSet) {
   const DataPriority key = FirstKeyOf(titleSet);
-  const std::string stem = Format("HV%3.3u", titleSet);
+  const std::string stem = Format("%s%0*u", kHdPrefix.data(), int{kHdSetDigits}, titleSet);
   FileSetFiles files{.ifo = Single(stem + "I01", "IFO", key), .backup = Single(stem + "I01", "BUP", key + 3)};
   if (titleSet == 0) {
     files.firstMenu = Single(stem + "M01", "EVO", key + 1);
@@ -68,6 +73,18 @@ FileSetFiles HdVideoFiles(uint32_t titleSet) {
     files.titles = Numbered(stem + "T", 2, "EVO", 1, kHdObjectFiles, key + 2);
   }
   return files;
+}
+
+std::optional<uint32_t> HdTitleSetOf(std::u16string_view name) {
+  if (name.size() < kHdPrefix.size() + kHdSetDigits || !std::equal(kHdPrefix.begin(), kHdPrefix.end(), name.begin())) {
+    return std::nullopt;
+  }
+  uint32_t titleSet = 0;
+  for (const char16_t digit : name.substr(kHdPrefix.size(), kHdSetDigits)) {
+    if (digit < u'0' || digit > u'9') return std::nullopt;
+    titleSet = titleSet * 10 + (digit - u'0');
+  }
+  return titleSet;
 }
 
 FileSetFiles SimpleAudioManagerFiles() { return {.ifo = Single("AUDIO_PP", "IFO", kSimpleAudioManagerKey)}; }

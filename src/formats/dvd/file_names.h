@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,8 @@ struct FileSetFiles {
 // Title set 0 is the video manager.
 FileSetFiles VideoFiles(uint32_t titleSet);
 FileSetFiles HdVideoFiles(uint32_t titleSet);
+// The title set of whose files this upper-case name could be one; nothing when it is of none.
+std::optional<uint32_t> HdTitleSetOf(std::u16string_view name);
 
 FileSetFiles SimpleAudioManagerFiles();
 FileSetFiles AudioManagerFiles();

@@ -127,9 +127,26 @@ ResultCode OrderAudioDirectory(Directory& directory, uint32_t titleSets) {
   return ResultCode::Ok;
 }
 
+// Of up to 512 sets of some 200 names each, only those that have a file in the directory need to be looked up.
+ResultCode FindHdTitleSets(const Directory& directory, std::vector<bool>& present) {
+  const EntryList& children = directory.children();
+  for (const DirEntry* entry = children.First(); entry; entry = children.Next(*entry)) {
+    EntryName name;
+    KO_TRY(entry->GetName(name));
+    MakeUpperCase(name);
+    const std::optional<uint32_t> titleSet = dvd::HdTitleSetOf(name.view());
+    if (titleSet && *titleSet < present.size()) present[*titleSet] = true;
+  }
+  return ResultCode::Ok;
+}
+
 ResultCode OrderHdVideoDirectory(Directory& directory, uint32_t titleSets, bool alignToBlocks) {
   EntryChain chain(directory);
-  for (uint32_t titleSet = 0; titleSet <= titleSets; ++titleSet) KO_TRY(chain.Append(dvd::HdVideoFiles(titleSet)));
+  std::vector<bool> present(size_t{titleSets} + 1);
+  KO_TRY(FindHdTitleSets(directory, present));
+  for (uint32_t titleSet = 0; titleSet <= titleSets; ++titleSet) {
+    if (present[titleSet]) KO_TRY(chain.Append(dvd::HdVideoFiles(titleSet)));
+  }
   for (const AdvancedGroup& group : kAdvancedGroups) KO_TRY(chain.Append(group, alignToBlocks || group.alwaysAligned));
   return ResultCode::Ok;
 }
