@@ -56,7 +56,8 @@ std::string RecordedDisc(GuestDrive drive) {
 }
 
 uint32_t DeviceNumberOf(GuestDrive drive) {
-  std::vector<koDevInfo> list(8, Sized<koDevInfo>());
+  constexpr size_t kMostDrives = 8;
+  std::vector<koDevInfo> list(kMostDrives, Sized<koDevInfo>());
   const uint32_t count = Get(KoDevGetDevList, nullptr, list.data(), static_cast<uint32_t>(list.size()));
   for (uint32_t number = 0; number < count; ++number) {
     if (list[number].Target == TargetOf(drive)) return number;

@@ -39,7 +39,7 @@ ByteVector TrackFileData(const std::string& path);
 // Names the first difference.
 testing::AssertionResult SameBytes(Bytes expected, Bytes actual);
 
-// The files of the pressed discs, and of the two sessions recorded in the writer.
+// The files of the pressed discs, and of the two sessions that the guest records.
 SourceTree PressedFiles();
 SourceTree FirstSessionFiles();
 SourceTree SecondSessionFiles();

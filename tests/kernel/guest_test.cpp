@@ -1,7 +1,5 @@
 // Drives as a Linux kernel presents them, through its sr and sg drivers, with every command sent by SG_IO: tgt's DVD+R
 // writers and QEMU's read-only drive. The discs are read back through the kernel too, and its isofs and udf mount them.
-#include <sys/mount.h>
-
 #include "kernel/guest.h"
 #include "support/cd_text_samples.h"
 #include "support/message_log.h"
@@ -57,6 +55,8 @@ class Guest : public testing::Test {
 };
 
 TEST_F(Guest, ListsEveryDriveWithWhatItRecords) {
+  constexpr uint32_t kDrives = 5;
+  EXPECT_EQ(Get(KoDevGetDevList, nullptr, nullptr, 0), kDrives);
   struct Expected {
     GuestDrive drive;
     bool records;
