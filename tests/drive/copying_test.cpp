@@ -114,6 +114,7 @@ TEST_F(Copying, ADriveThatOnlyReadsNeedsOnlyWhatMmcAsksOfIt) {
     ASSERT_OK(RecordFirstSession(source.handle(), KO_CLOSE_DISC));
     drive.records = false;
     drive.unknownCommands = {0x23, 0x42, 0x52, 0x5C, 0xAC, 0xAD, 0xBE};
+    log.Clear();
     const SimulatedDisc::Track& recorded = drive.disc->tracks[0];
     const koDiscInfo disc = DiscInfo(source.handle());
     EXPECT_EQ(std::tuple(disc.SessionKind, disc.FirstTrack, disc.LastTrack, disc.OpenSession),
@@ -125,6 +126,8 @@ TEST_F(Copying, ADriveThatOnlyReadsNeedsOnlyWhatMmcAsksOfIt) {
     ASSERT_OK(ReadTracks()) << log.text();
     EXPECT_TRUE(ReadFileBytes(files / "track01.IMG", sizeof(ImageContainerHeader)) ==
                 drive.disc->Read(recorded.start, recorded.size));
+    // What the drive does not know is no failure to tell of.
+    EXPECT_TRUE(log.empty()) << log.text();
     ASSERT_OK(MountTarget(kind).Call(KoVolWriteDiscToDisc, source.handle(), &param)) << log.text();
     ExpectFaithfulCopy();
     drive.unknownCommands.clear();

@@ -164,8 +164,10 @@ TEST_P(PressedDisc, IsOpenedDescribedAndReadWhole) {
             std::tuple(KO_TRACK_MODE_MODE1, KO_TRACK_STATE_CLOSED, 1U, 0U, blocks));
   auto missing = Sized<koTrackInfo>();
   EXPECT_EQ(device.Call(KoDevGetTrackInfo, 2, &missing), ResultCode::BadParameter);
+  log.Clear();
 
   ASSERT_OK(ReadTracks(device, temp / "pressed")) << log.text();
+  EXPECT_TRUE(log.empty()) << log.text();
   EXPECT_TRUE(SameBytes(ReadFileBytes(image), TrackFileData(temp / "pressed01.IMG")));
 }
 
