@@ -2,6 +2,7 @@
 #include "base/crc16.h"
 #include "base/endian.h"
 #include "device/copy_descriptor.h"
+#include "device/detect/image_file.h"
 #include "device/drive/phys_dev.h"
 #include "drive/drive_fixture.h"
 
@@ -102,6 +103,36 @@ TEST_F(Copying, ADataDiscKeepsItsSessions) {
     CopyBothWays(false);
   }
   EXPECT_THAT(files.List(), ElementsAre("track01.IMG", "track02.IMG"));
+}
+
+// Such as QEMU's drive, which knows neither READ TRACK INFORMATION nor READ CD. The track table comes from the table
+// of contents, and the sectors by the plain READ.
+TEST_F(Copying, ADriveThatOnlyReadsNeedsOnlyWhatMmcAsksOfIt) {
+  for (const DiscKind kind : {DiscKind::CdR, DiscKind::DvdPlusR}) {
+    SCOPED_TRACE(Raw(kind));
+    drive.Insert(SimulatedDisc(kind));
+    ASSERT_OK(RecordFirstSession(source.handle(), KO_CLOSE_DISC));
+    drive.records = false;
+    drive.unknownCommands = {0x23, 0x42, 0x52, 0x5C, 0xAC, 0xAD, 0xBE};
+    log.Clear();
+    const SimulatedDisc::Track& recorded = drive.disc->tracks[0];
+    const koDiscInfo disc = DiscInfo(source.handle());
+    EXPECT_EQ(std::tuple(disc.SessionKind, disc.FirstTrack, disc.LastTrack, disc.OpenSession),
+              std::tuple(KO_DISC_SINGLE_SESSION, 1U, 1U, 0U));
+    const koTrackInfo track = TrackInfo(source.handle(), 1);
+    EXPECT_EQ(std::tuple(track.TrackMode, track.TrackState, track.SessionNo, track.StartBlock, track.Blocks),
+              std::tuple(drive.disc->IsCd() ? KO_TRACK_MODE_MODE1 : KO_TRACK_MODE_BLOCK_2048, KO_TRACK_STATE_CLOSED, 1U,
+                         recorded.start, recorded.size + recorded.runOut));
+    ASSERT_OK(ReadTracks()) << log.text();
+    EXPECT_TRUE(ReadFileBytes(files / "track01.IMG", sizeof(ImageContainerHeader)) ==
+                drive.disc->Read(recorded.start, recorded.size));
+    // What the drive does not know is no failure to tell of.
+    EXPECT_TRUE(log.empty()) << log.text();
+    ASSERT_OK(MountTarget(kind).Call(KoVolWriteDiscToDisc, source.handle(), &param)) << log.text();
+    ExpectFaithfulCopy();
+    drive.unknownCommands.clear();
+    drive.records = true;
+  }
 }
 
 TEST_F(Copying, ALaterSessionIsNotMoved) {

@@ -31,6 +31,7 @@ inline constexpr ScsiSense kNotReady{2, 0x04, 0x00};
 inline constexpr ScsiSense kNoMedium{2, 0x3A, 0x00};
 inline constexpr ScsiSense kWriteError{3, 0x0C, 0x00};
 inline constexpr ScsiSense kReadError{3, 0x11, 0x00};
+inline constexpr ScsiSense kUnknownCommand{5, 0x20, 0x00};
 inline constexpr ScsiSense kOutOfRange{5, 0x21, 0x00};
 inline constexpr ScsiSense kBadWriteAddress{5, 0x21, 0x02};
 inline constexpr ScsiSense kBadField{5, 0x24, 0x00};

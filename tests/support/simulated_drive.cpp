@@ -62,6 +62,7 @@ ScsiResult SimulatedDrive::Execute(const ScsiCommand& command) {
   }
   try {
     if (fault_) fault_(cdb[0]);
+    Require(!unknownCommands.contains(cdb[0]), sense::kUnknownCommand);
     const ByteVector answer = Carry(cdb, command.out);
     const bool sectors = cdb[0] == 0x28 || cdb[0] == 0xBE;
     if (sectors && answer.size() != command.in.size()) return {ScsiError::Transport};
@@ -101,6 +102,7 @@ ByteVector SimulatedDrive::CarryOnDisc(Bytes cdb, Bytes data) {
     case 0x00: break;
     case 0x04: FormatUnit(data); break;
     case 0x23: return FormatCapacities();
+    case 0x25: return Capacity();
     case 0x28: return ReadBlocks(Field(cdb, 2, 4), Field(cdb, 7, 2));
     case 0x2A: Write(Field(cdb, 2, 4), Field(cdb, 7, 2), data); break;
     case 0x35: SynchronizeCache(); break;
@@ -124,7 +126,7 @@ ByteVector SimulatedDrive::CarryOnDisc(Bytes cdb, Bytes data) {
       Require(Field(data, 8, 4) % 16 == 0 && Field(data, 8, 4) <= disc->capacity / 2, sense::kBadParameter);
       disc->layerBreak = Field(data, 8, 4);
       break;
-    default: throw ScsiSense{5, 0x20, 0x00};
+    default: throw sense::kUnknownCommand;
   }
   return {};
 }
@@ -144,7 +146,7 @@ ByteVector SimulatedDrive::Configuration() const {
   add(0x0000, profiles);
   add(0x0001, {0, 0, 0, 7});
   add(0x0003, {0x29, 0, 0, 0});
-  add(0x001E, {0x03, 0, 0, 0});
+  if (!unknownCommands.contains(0xBE)) add(0x001E, {0x03, 0, 0, 0});
   for (const uint16_t plus : {0x002A, 0x002B, 0x003B}) add(plus, {records, 0, 0, 0});
   if (records) {
     for (const uint16_t code : {0x0020, 0x0021, 0x002C, 0x0041}) add(code, ByteVector(4));
@@ -263,12 +265,34 @@ ByteVector SimulatedDrive::DiscStructure(bool bluRay, uint8_t format) const {
 }
 
 ByteVector SimulatedDrive::Toc(uint8_t format) const {
+  const std::vector<Track>& tracks = disc->tracks;
+  if (format == 0) {
+    // Every medium has one, made up where it is not a CD.
+    const auto entry = [](uint32_t number, uint8_t control, uint32_t start) {
+      return Answer(8).Set(1, 1, 0x10 | control).Set(2, 1, number).Set(4, 4, start);
+    };
+    Answer answer(4);
+    uint32_t listed = 0;
+    for (; listed < tracks.size() && tracks[listed].closed; ++listed) {
+      AppendBytes(answer, entry(listed + 1, tracks[listed].control, tracks[listed].start));
+    }
+    Require(listed != 0, sense::kIncompatibleMedium);
+    const Track& last = tracks[listed - 1];
+    AppendBytes(answer, entry(0xAA, last.control, last.end() + last.runOut));
+    return answer.Set(2, 1, 1).Set(3, 1, listed).WithLength();
+  }
   Require(disc->IsCd() && (format == 4 || format == 5), sense::kBadField);
   if (format == 4) return Answer(28).Set(8, 3, 97 << 16 | 26 << 8 | 66).WithLength();
   Answer answer(4);
   AppendBytes(answer, disc->cdText);
   for (size_t crc = 4 + 16; omitsCdTextCrc && crc < answer.size(); crc += 18) answer.Set(crc, 2, 0);
   return answer.WithLength();
+}
+
+// The last block of a CD's last track is that of its run-out.
+ByteVector SimulatedDrive::Capacity() const {
+  const Track* const last = disc->tracks.empty() ? nullptr : &disc->tracks.back();
+  return Answer(8).Set(0, 4, last ? last->end() + last->runOut - 1 : 0).Set(4, 4, 2048);
 }
 
 ByteVector SimulatedDrive::SubChannel(uint8_t format, uint8_t track) const {

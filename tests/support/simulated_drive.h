@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 
 #include "support/simulated_disc.h"
 
@@ -35,6 +36,9 @@ class SimulatedDrive : public ScsiDevice {
   bool usedByOtherProcess = false;
   bool ignoresTestWrite = false;
   bool omitsCdTextCrc = false;
+  // Commands that MMC does not ask of every drive, which this one does not know. Without READ CD it does not claim
+  // to read CDs by more than their sectors either.
+  std::set<uint8_t> unknownCommands;
   uint32_t writeSpeed = 0;                   // 0: the fastest
   std::map<uint32_t, unsigned> failedReads;  // how often each of these sectors fails to be read
   std::map<uint32_t, unsigned> c2Errors;     // bytes
@@ -68,6 +72,7 @@ class SimulatedDrive : public ScsiDevice {
   ByteVector FormatCapacities() const;
   ByteVector DiscStructure(bool bluRay, uint8_t format) const;
   ByteVector Toc(uint8_t format) const;
+  ByteVector Capacity() const;
   ByteVector SubChannel(uint8_t format, uint8_t track) const;
   ByteVector ReadSector(uint32_t address);
   ByteVector ReadBlocks(uint32_t address, uint32_t count);

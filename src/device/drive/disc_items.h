@@ -7,9 +7,6 @@
 
 namespace ko {
 
-// What a drive answers to a command that it does not have. Book types and error rates take a vendor's commands.
-inline constexpr DevStatus kNoStandardCommand = SenseStatus(SenseKey::IllegalRequest, 0x20);
-
 // The parameters are those of DevObject::GetDmdi.
 DevStatus ReadDiscItem(Mmc& mmc, const DevMediumInfo& info, DiscItem item, MutableBytes buffer, uint32_t parameter1,
                        uint32_t parameter2);

@@ -16,6 +16,8 @@ inline constexpr DevStatus kMediumChanged = SenseStatus(SenseKey::UnitAttention,
 inline constexpr DevStatus kMediumNotPresent = SenseStatus(SenseKey::NotReady, 0x3A);
 inline constexpr DevStatus kIncompatibleMedium = SenseStatus(SenseKey::IllegalRequest, 0x30);
 inline constexpr DevStatus kInvalidField = SenseStatus(SenseKey::IllegalRequest, 0x24);
+// What a drive answers to a command that it does not have. Book types and error rates take a vendor's commands.
+inline constexpr DevStatus kNoStandardCommand = SenseStatus(SenseKey::IllegalRequest, 0x20);
 
 DevStatus StatusOf(ScsiError error);
 

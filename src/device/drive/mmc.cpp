@@ -370,7 +370,48 @@ DevStatus Mmc::ReadTrackInformation(uint32_t number, TrackInformation& track) {
   constexpr uint8_t kByTrackNumber = 0x01;
   const AddressCdb cdb{
       .opcode = Opcode::ReadTrackInformation, .flags = kByTrackNumber, .address = number, .length = sizeof(track)};
-  return Ask(AsBytes(cdb), AsMutableBytes(track));
+  const DevStatus status = Ask(AsBytes(cdb), AsMutableBytes(track));
+  return status == kNoStandardCommand ? ReadTrackFromToc(number, track) : status;
+}
+
+DevStatus Mmc::ReadTrackFromToc(uint32_t number, TrackInformation& track) {
+  track = {};
+  // Of an open disc the table holds only what is closed, and of several sessions it does not tell where each ends.
+  DiscInformation disc;
+  KO_TRY(ReadDiscInformation(disc));
+  if (disc.status() != DiscStatus::Finalised || disc.sessions() != 1) return kNoStandardCommand;
+  // As a drive answers for a track that the disc does not have.
+  if (number == 0 || number > kMaxTracks) return kInvalidField;
+
+  uint8_t answer[sizeof(DataHeader) + (kMaxTracks + 1) * sizeof(TocTrack)];
+  KO_TRY(ReadToc(TocFormat::Tracks, answer));
+  ByteReader reader(Slice(Bytes(answer), 0, sizeof(DataHeader::length) + LoadAt<DataHeader>(answer)->length));
+  reader.Skip(sizeof(DataHeader));
+  std::optional<TocTrack> found;
+  std::optional<TocTrack> next;
+  while (!next && reader.Peek<TocTrack>()) {
+    const auto entry = reader.Read<TocTrack>();
+    if (found) next = entry;
+    if (entry.number == number) found = entry;
+  }
+  if (!next) return kInvalidField;
+
+  // Behind the last track, the drive's last readable block is the better guide.
+  uint32_t end = next->start;
+  if (CapacityData capacity; next->number == TocTrack::kLeadOut && !Failed(ReadCapacity(capacity))) {
+    end = std::min(end, SaturatingSum(capacity.lastBlock, 1));
+  }
+  const uint32_t size = Remainder(end, found->start);
+  track.length = sizeof(track) - sizeof(track.length);
+  track.number = static_cast<uint8_t>(number);
+  track.session = 1;
+  track.trackMode = found->control();
+  track.flags = static_cast<TrackFlags>(CdDataMode::Unknown);
+  track.addresses = TrackAddresses::LastRecordedValid;
+  track.start = found->start;
+  track.size = size;
+  track.lastRecorded = found->start + Remainder(size, 1);
+  return DevStatus::Ok;
 }
 
 DevStatus Mmc::ReadCapacity(CapacityData& capacity) {

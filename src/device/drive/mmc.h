@@ -51,6 +51,8 @@ class Mmc {
   // ---- The disc. What an answer does not fill is zero.
 
   DevStatus ReadDiscInformation(DiscInformation& disc);
+  // MMC asks this command only of drives that record. Of a closed disc with one session in another drive, the answer
+  // is made from the table of contents and READ CAPACITY, with the data mode unknown.
   DevStatus ReadTrackInformation(uint32_t number, TrackInformation& track);
   DevStatus ReadCapacity(CapacityData& capacity);
   DevStatus ReadFormatCapacities(MutableBytes answer);
@@ -97,6 +99,7 @@ class Mmc {
   DevStatus Poll(Window window, uint32_t seconds);
   DevStatus SenseModePage(uint8_t code, ByteVector& page);
   DevStatus ReadSubChannelCode(uint8_t format, uint8_t track, size_t length, std::string& text);
+  DevStatus ReadTrackFromToc(uint32_t number, TrackInformation& track);
 
   Drive* drive_;
 };

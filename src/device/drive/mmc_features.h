@@ -27,6 +27,7 @@ enum class Feature : uint16_t {
   DvdRWrite = 0x002F,
   DvdPlusRDl = 0x003B,
   BdWrite = 0x0041,
+  CdAudioPlay = 0x0103,
   DvdCss = 0x0106,
   SerialNumber = 0x0108,
 };

@@ -51,7 +51,7 @@ static_assert(sizeof(DiscInformation) == 34);
 
 enum class TrackFlags : uint8_t { FixedPackets = 0x10, Packets = 0x20, Blank = 0x40, Reserved = 0x80 };
 enum class TrackAddresses : uint8_t { NextWritableValid = 0x01, LastRecordedValid = 0x02 };
-enum class CdDataMode : uint8_t { Mode1 = 1, Mode2 = 2 };
+enum class CdDataMode : uint8_t { Mode1 = 1, Mode2 = 2, Unknown = 0x0F };
 
 // 6.27.3
 struct TrackInformation {
@@ -214,7 +214,21 @@ struct BdSpareAreas {
 enum class CloseFunction : uint8_t { Track = 1, Session = 2, FinaliseCompatible = 5, Finalise = 6 };
 
 // The formats of READ TOC/PMA/ATIP (6.26) that the library reads.
-enum class TocFormat : uint8_t { Atip = 4, CdText = 5 };
+enum class TocFormat : uint8_t { Tracks = 0, Atip = 4, CdText = 5 };
+
+// 6.26.3.2: a track of the table of contents, or the lead-out.
+struct TocTrack {
+  static constexpr uint8_t kLeadOut = 0xAA;
+
+  uint8_t reserved1;
+  uint8_t adrAndControl;
+  uint8_t number;
+  uint8_t reserved2;
+  Be32 start;
+
+  uint8_t control() const { return adrAndControl & 0x0F; }
+};
+static_assert(sizeof(TocTrack) == 8);
 
 // The fields of a sector that READ CD delivers (6.20.2).
 enum class CdFields : uint8_t {

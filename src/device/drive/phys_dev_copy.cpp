@@ -13,6 +13,14 @@ ResultCode Checked(DevStatus status) { return FsMapError(ReportDriveError(status
 // A drive that cannot read a code refuses the command.
 DevStatus UnlessUnsupported(DevStatus status) { return IsIllegalRequest(status) ? DevStatus::Ok : status; }
 
+// READ SUB-CHANNEL belongs to the features by which a drive reads more of a CD than its sectors. A drive that has
+// neither reads a CD by the plain READ alone, and may take the command for another one.
+bool ReadsCodes(Mmc& mmc) {
+  MmcFeatures features;
+  return !Failed(mmc.GetConfiguration(features)) &&
+         (features.Has(Feature::CdRead) || features.Has(Feature::CdAudioPlay));
+}
+
 }  // namespace
 
 ResultCode PhysDev::CopyOpenDev(Window window, const DevCopyOptions* options) {
@@ -51,7 +59,9 @@ ResultCode PhysDev::CopyGetDiscInfo(Window window, DevCopyDiscInfo& disc) {
   stale_ = true;
   KO_TRY(CheckCopySession(window));
   disc = CopyDiscInfoOf(info());
-  if (!IsCd(disc.type) || !info().hasTracks() || !copy_.options.readSubChannel) return ResultCode::Ok;
+  if (!IsCd(disc.type) || !info().hasTracks() || !copy_.options.readSubChannel || !ReadsCodes(mmc_)) {
+    return ResultCode::Ok;
+  }
   return Checked(UnlessUnsupported(mmc_.ReadCatalogNumber(disc.catalogNumber)));
 }
 
@@ -59,7 +69,7 @@ ResultCode PhysDev::CopyGetTrackInfo(Window window, uint32_t track, DevCopyTrack
   KO_TRY(CheckCopyTrack(window, track));
   const auto number = static_cast<uint8_t>(track);
   KO_TRY(Checked(MeasureTrack(mmc_, medium_, number, copy_.options.readSubChannel, info)));
-  if (info.mode != CopyTrackMode::Audio || !copy_.options.readSubChannel) return ResultCode::Ok;
+  if (info.mode != CopyTrackMode::Audio || !copy_.options.readSubChannel || !ReadsCodes(mmc_)) return ResultCode::Ok;
   return Checked(UnlessUnsupported(mmc_.ReadIsrc(number, info.isrc)));
 }
 

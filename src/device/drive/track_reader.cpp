@@ -35,8 +35,11 @@ ReadForm FormOf(SectorMode mode) {
 
 DevStatus ReadAs(Mmc& mmc, ReadForm form, uint32_t address, uint32_t count, MutableBytes buffer) {
   buffer = buffer.first(size_t{count} * form.size);
-  return form.fields == CdFields::None ? mmc.Read(address, count, buffer)
-                                       : mmc.ReadCd(address, count, form.fields, buffer);
+  if (form.fields == CdFields::None) return mmc.Read(address, count, buffer);
+  const DevStatus status = mmc.ReadCd(address, count, form.fields, buffer);
+  // READ CD is optional; the plain READ delivers the user data of Mode 1 as well.
+  const bool userData = form.fields == kUserData.fields && form.size == kUserData.size;
+  return status == kNoStandardCommand && userData ? mmc.Read(address, count, buffer) : status;
 }
 
 // A failure that is the sector's, as opposed to the drive's.

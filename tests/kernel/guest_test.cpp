@@ -1,0 +1,231 @@
+// Drives as a Linux kernel presents them, through its sr and sg drivers, with every command sent by SG_IO: tgt's DVD+R
+// writers and QEMU's read-only drive. The discs are read back through the kernel too, and its isofs and udf mount them.
+#include "kernel/guest.h"
+#include "support/cd_text_samples.h"
+#include "support/message_log.h"
+#include "support/recorder.h"
+#include "support/recorder_file.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+#include "support/test_bus.h"
+
+namespace ko::test {
+namespace {
+
+constexpr uint32_t kAllFileSystems = KO_FS_ISO9660 | KO_FS_JOLIET | KO_FS_UDF;
+
+koDiscInfo DiscInfo(const OpenDrive& device) {
+  auto info = Sized<koDiscInfo>();
+  EXPECT_OK(device.Call(KoDevGetDiscInfo, &info));
+  return info;
+}
+
+koTrackInfo TrackInfo(const OpenDrive& device, uint32_t track) {
+  auto info = Sized<koTrackInfo>();
+  EXPECT_OK(device.Call(KoDevGetTrackInfo, track, &info));
+  return info;
+}
+
+SourceTree Joined(SourceTree first, const SourceTree& second) {
+  first.entries.insert(second.entries.begin(), second.entries.end());
+  return first;
+}
+
+class Guest : public testing::Test {
+ protected:
+  // Every track of the disc, as "<base>NN.IMG".
+  ResultCode ReadTracks(const OpenDrive& device, const std::string& base, koCopyDesc* description = nullptr) const {
+    koCopyParam all{sizeof(all), {1}};
+    KO_TRY(device.Call(KoDevBeginReadTracks, nullptr));
+    const ResultCode result = device.Call(KoDevReadTracks, base.c_str(), 0, &all, description);
+    return FirstFailure(result, device.Call(KoDevEndReadTracks));
+  }
+
+  // What the kernel's file system of this type finds on the device, mounted read-only.
+  SourceTree Mounted(const std::string& type, const std::string& device, const std::string& options = "ro") const {
+    const std::string folder = temp.MakeDirectory("mounted");
+    RunTool({"mount", "-t", type, "-o", options, device, folder});
+    SourceTree found = SourceTree::ReadFrom(folder);
+    RunTool({"umount", folder});
+    return found;
+  }
+
+  TempDir temp;
+  MessageLog log;
+};
+
+TEST_F(Guest, ListsEveryDriveWithWhatItRecords) {
+  constexpr uint32_t kDrives = 5;
+  EXPECT_EQ(Get(KoDevGetDevList, nullptr, nullptr, 0), kDrives);
+  struct Expected {
+    GuestDrive drive;
+    bool records;
+  };
+  for (const auto [drive, records] : {Expected{GuestDrive::Writer, true}, Expected{GuestDrive::CopyTarget, true},
+                                      Expected{GuestDrive::PressedByLibrary, false}}) {
+    SCOPED_TRACE(static_cast<int>(drive));
+    const uint32_t number = DeviceNumberOf(drive);
+    auto capabilities = Sized<koDevCapaInfo>();
+    ASSERT_OK(Call(KoDevGetDevCapa, number, &capabilities)) << log.text();
+    EXPECT_EQ(capabilities.WriteMedia[0], records ? uint32_t{KO_MEDIUM_DVD_PLUS_R} : 0U);
+    const OpenDrive device(number);
+    auto info = Sized<koDevInfo>();
+    ASSERT_OK(device.Call(KoDevGetDevInfo, &info));
+    EXPECT_EQ((info.Capabilities & KO_RECORDS_DVD_PLUS_R) != 0, records);
+    EXPECT_EQ((info.Capabilities & KO_CAN_WRITE) != 0, records);
+  }
+}
+
+// tgt's writer closes the disc with its first session, so a further session goes onto an image recorder below.
+TEST_F(Guest, TgtsWriterRecordsATrackThatIsReadAndCopied) {
+  FirstSessionFiles().WriteTo(temp / "first");
+  const auto description = NewStruct<koCopyDesc>();
+  {
+    const OpenDrive writer(DeviceNumberOf(GuestDrive::Writer));
+    koDiscInfo disc = DiscInfo(writer);
+    EXPECT_EQ(std::tuple(disc.MediaType, disc.SessionKind, disc.OpenSession),
+              std::tuple(KO_MEDIUM_DVD_PLUS_R, KO_DISC_BLANK, 1U));
+    {
+      const Volume first(DataOptions());
+      ASSERT_OK(first.AddContents(temp / "first"));
+      ASSERT_OK(first.Mount(writer)) << log.text();
+      ASSERT_OK(first.WriteAndVerify(KO_CLOSE_SESSION)) << log.text();
+    }
+    disc = DiscInfo(writer);
+    EXPECT_EQ(std::tuple(disc.SessionKind, disc.FirstTrack, disc.LastTrack, disc.FileSystems),
+              std::tuple(KO_DISC_SINGLE_SESSION, 1U, 1U, kAllFileSystems));
+    const koTrackInfo track = TrackInfo(writer, 1);
+    EXPECT_EQ(std::tuple(track.SessionNo, track.TrackMode, track.TrackState, track.StartBlock),
+              std::tuple(1U, KO_TRACK_MODE_BLOCK_2048, KO_TRACK_STATE_CLOSED, 0U));
+    ASSERT_OK(ReadTracks(writer, temp / "writer", description.get())) << log.text();
+  }
+  {
+    const OpenDrive target(DeviceNumberOf(GuestDrive::TracksTarget));
+    const Volume copy(OptionsFor(KO_FORMAT_TRACKS));
+    ASSERT_OK(copy.Mount(target)) << log.text();
+    ASSERT_OK(copy.Call(KoVolWriteTracksToDisc, description.get())) << log.text();
+    ASSERT_OK(ReadTracks(target, temp / "copy")) << log.text();
+  }
+  const ByteVector track = TrackFileData(temp / "writer01.IMG");
+  EXPECT_TRUE(SameBytes(track, TrackFileData(temp / "copy01.IMG")));
+
+  // The kernel reads the same, and its file systems find every file, on both discs.
+  for (const GuestDrive drive : {GuestDrive::Writer, GuestDrive::TracksTarget}) {
+    SCOPED_TRACE(static_cast<int>(drive));
+    const std::string device = RediscoveredBlockDevice(drive);
+    EXPECT_TRUE(SameBytes(track, ReadBlockDevice(device, track.size())));
+    EXPECT_TRUE(FirstSessionFiles().Matches(Mounted("iso9660", device)));
+    EXPECT_TRUE(FirstSessionFiles().Matches(Mounted("udf", device)));
+  }
+}
+
+// Flattened, the disc of an image recorder is what a kernel would read through a drive.
+TEST_F(Guest, AFurtherSessionIsMountedAtItsStart) {
+  FirstSessionFiles().WriteTo(temp / "first");
+  SecondSessionFiles().WriteTo(temp / "second");
+  const Recorder recorder(KO_MEDIUM_DVD_PLUS_R);
+  {
+    const Volume first(DataOptions());
+    ASSERT_OK(first.AddContents(temp / "first"));
+    ASSERT_OK(first.Call(KoVolMountDev, recorder.handle()));
+    ASSERT_OK(first.Write(KO_CLOSE_SESSION)) << log.text();
+  }
+  {
+    const Volume second(OptionsFor(KO_FORMAT_SESSION));
+    ASSERT_OK(second.Call(KoVolMountDev, recorder.handle()));
+    ASSERT_OK(second.AddSession()) << log.text();
+    ASSERT_OK(second.AddContents(temp / "second"));
+    ASSERT_OK(second.Write(KO_CLOSE_SESSION)) << log.text();
+  }
+  const RecorderFile file(recorder.path());
+  ASSERT_EQ(file.tracks.size(), 2U);
+  file.WriteFlatImage(temp / "flat.iso");
+  const std::string start = std::to_string(file.tracks[1].start);
+  const SourceTree both = Joined(FirstSessionFiles(), SecondSessionFiles());
+  EXPECT_TRUE(both.Matches(Mounted("iso9660", temp / "flat.iso", "loop,ro,sbsector=" + start)));
+  EXPECT_TRUE(both.Matches(Mounted("udf", temp / "flat.iso", "loop,ro,session=" + start)));
+}
+
+class PressedDisc : public Guest, public testing::WithParamInterface<GuestDrive> {};
+
+// QEMU's drive knows no READ TRACK INFORMATION, and reads only by the plain READ.
+TEST_P(PressedDisc, IsOpenedDescribedAndReadWhole) {
+  const std::string image = GuestData(GetParam() == GuestDrive::PressedByLibrary ? "library.iso" : "genisoimage.iso");
+  const auto blocks = static_cast<uint32_t>(FileSize(image) / 2048);
+  const OpenDrive device(DeviceNumberOf(GetParam()));
+  const koDiscInfo disc = DiscInfo(device);
+  EXPECT_EQ(
+      std::tuple(disc.MediaType, disc.SessionKind, disc.Sessions, disc.OpenSession, disc.FirstTrack, disc.LastTrack),
+      std::tuple(KO_MEDIUM_CD_ROM, KO_DISC_SINGLE_SESSION, 1U, 0U, 1U, 1U));
+  EXPECT_EQ(disc.FileSystems,
+            GetParam() == GuestDrive::PressedByLibrary ? kAllFileSystems : KO_FS_ISO9660 | KO_FS_JOLIET);
+  const koTrackInfo track = TrackInfo(device, 1);
+  EXPECT_EQ(std::tuple(track.TrackMode, track.TrackState, track.SessionNo, track.StartBlock, track.Blocks),
+            std::tuple(KO_TRACK_MODE_MODE1, KO_TRACK_STATE_CLOSED, 1U, 0U, blocks));
+  auto missing = Sized<koTrackInfo>();
+  EXPECT_EQ(device.Call(KoDevGetTrackInfo, 2, &missing), ResultCode::BadParameter);
+  log.Clear();
+
+  ASSERT_OK(ReadTracks(device, temp / "pressed")) << log.text();
+  EXPECT_TRUE(log.empty()) << log.text();
+  EXPECT_TRUE(SameBytes(ReadFileBytes(image), TrackFileData(temp / "pressed01.IMG")));
+}
+
+INSTANTIATE_TEST_SUITE_P(QemusDrive, PressedDisc,
+                         testing::Values(GuestDrive::PressedByGenisoimage, GuestDrive::PressedByLibrary));
+
+TEST_F(Guest, QemusDriveIsCopiedOntoTgtsWriter) {
+  {
+    const OpenDrive source(DeviceNumberOf(GuestDrive::PressedByLibrary));
+    const OpenDrive target(DeviceNumberOf(GuestDrive::CopyTarget));
+    const Volume copy(OptionsFor(KO_FORMAT_TRACKS));
+    ASSERT_OK(copy.Mount(target)) << log.text();
+    koCopyParam all{sizeof(all), {1}};
+    ASSERT_OK(copy.Call(KoVolWriteDiscToDisc, source.handle(), &all)) << log.text();
+    ASSERT_OK(ReadTracks(target, temp / "copy")) << log.text();
+  }
+  EXPECT_TRUE(SameBytes(ReadFileBytes(GuestData("library.iso")), TrackFileData(temp / "copy01.IMG")));
+  const std::string device = RediscoveredBlockDevice(GuestDrive::CopyTarget);
+  EXPECT_TRUE(PressedFiles().Matches(Mounted("iso9660", device)));
+  EXPECT_TRUE(PressedFiles().Matches(Mounted("udf", device)));
+}
+
+// ---- The kernel's file systems on the library's images
+
+struct Image {
+  const char* name;
+  uint32_t fileSystems;
+  uint32_t udfRevision = 0;
+};
+
+void PrintTo(const Image& image, std::ostream* out) { *out << image.name; }
+
+class KernelMount : public Guest, public testing::WithParamInterface<Image> {};
+
+TEST_P(KernelMount, FindsEveryFileOfTheImage) {
+  const Image& kind = GetParam();
+  // ISO 9660 alone keeps short upper-case names, which isofs shows in lower case.
+  const SourceTree files = kind.fileSystems == KO_FS_ISO9660
+                               ? SourceTree().AddFile("film.bin", 700'001).AddFile("docs/notes.txt", 99)
+                               : PressedFiles();
+  files.WriteTo(temp / "source");
+  const Volume volume(DataOptions(kind.fileSystems));
+  if (kind.udfRevision != 0) {
+    const koUdfRules rules{.StructLength = sizeof(rules), .Flags = KO_RULE_REPLACE, .Revision = kind.udfRevision};
+    ASSERT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &rules));
+  }
+  ASSERT_OK(volume.AddContents(temp / "source"));
+  ASSERT_OK(volume.WriteImage(temp / "image.iso")) << log.text();
+  const std::string type = kind.fileSystems == KO_FS_UDF ? "udf" : "iso9660";
+  EXPECT_TRUE(files.Matches(Mounted(type, temp / "image.iso", "loop,ro")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LibrarysImages, KernelMount,
+    testing::Values(Image{"Iso9660", KO_FS_ISO9660}, Image{"Joliet", KO_FS_ISO9660 | KO_FS_JOLIET},
+                    Image{"Udf102", KO_FS_UDF, KO_UDF_1_02}, Image{"Udf150", KO_FS_UDF, KO_UDF_1_50},
+                    Image{"Udf200", KO_FS_UDF, KO_UDF_2_00}, Image{"Udf201", KO_FS_UDF, KO_UDF_2_01},
+                    Image{"Udf250", KO_FS_UDF, KO_UDF_2_50}, Image{"Udf260", KO_FS_UDF, KO_UDF_2_60}));
+
+}  // namespace
+}  // namespace ko::test
