@@ -1,8 +1,6 @@
 // Discs that are continued, by further sessions and by direct recording, as other people's programs read them.
 #include <signal.h>
 
-#include <numeric>
-
 #include "base/sector.h"
 #include "interop/disc_readers.h"
 #include "support/recorder_file.h"
@@ -13,11 +11,6 @@ namespace ko::test {
 namespace {
 
 constexpr uint32_t kIsoSide = KO_FS_ISO9660 | KO_FS_JOLIET;
-
-// The flat image of an overwritable disc is as large as the disc.
-uint32_t CapacityOf(uint32_t medium) {
-  return medium == KO_MEDIUM_DVD_PLUS_RW || medium == KO_MEDIUM_BD_RE ? 8192 : KO_IMAGE_DEFAULT;
-}
 
 struct Disc {
   const char* name;
@@ -33,41 +26,6 @@ struct Disc {
 };
 
 void PrintTo(const Disc& disc, std::ostream* out) { *out << disc.name; }
-
-// 7zz wants one behind a partition that fills an overwritable disc.
-void AskForEndAnchor(const Volume& volume, uint32_t fileSystems) {
-  const koUdfRules rules{
-      .StructLength = sizeof(rules), .Flags = KO_RULE_REPLACE, .OptionFlags = KO_UDF_OPTION_END_ANCHORS};
-  if ((fileSystems & KO_FS_UDF) == 0) return;
-  EXPECT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &rules));
-}
-
-// The readers look only at the first session, so the descriptors of the last are copied over its own.
-void PointAtSession(const std::string& image, uint32_t start, uint32_t fileSystems) {
-  const auto read = [&](uint32_t sector) {
-    return ReadFileBytes(image, uint64_t{start + sector} * kDataSectorSize, kDataSectorSize);
-  };
-  for (uint32_t sector = 16; IsOneOf(AsText(read(sector)).substr(1, 3), "CD0", "BEA", "NSR", "TEA"); ++sector) {
-    PatchFile(image, sector * kDataSectorSize, read(sector));
-  }
-  if ((fileSystems & KO_FS_UDF) == 0) return;
-  // ECMA-167 3/7.2: the tag gets its new location and checksum.
-  ByteVector anchor = read(256);
-  StoreAt(anchor, 12, uint32_t{256});
-  anchor[4] = static_cast<uint8_t>(std::accumulate(anchor.begin(), anchor.begin() + 16, -anchor[4]));
-  PatchFile(image, 256 * kDataSectorSize, anchor);
-}
-
-testing::AssertionResult DiscHolds(const Recorder& recorder, uint32_t fileSystems, const SourceTree& tree) {
-  const TempDir temp;
-  const std::string image = temp / "flat.iso";
-  const RecorderFile file(recorder.path());
-  file.WriteFlatImage(image);
-  const uint32_t start =
-      std::ranges::find(file.tracks, file.tracks.back().session, &RecorderFile::Track::session)->start;
-  if (start != 0) PointAtSession(image, start, fileSystems);
-  return ImageHolds(image, fileSystems, tree);
-}
 
 SourceTree FilesOfSession(int session) {
   const std::string number = std::to_string(session);
@@ -112,7 +70,7 @@ void AppendSession(const Recorder& recorder, uint32_t fileSystems, int session, 
 class Sessions : public testing::TestWithParam<Disc> {};
 
 TEST_P(Sessions, KeepTheOldFilesInPlaceBesideTheNew) {
-  const Recorder recorder(GetParam().medium, CapacityOf(GetParam().medium));
+  const Recorder recorder(GetParam().medium, ReadableCapacity(GetParam().medium));
   SourceTree expected = FilesOfSession(1);
   ASSERT_OK(RecordFirstSession(recorder, GetParam().options(), expected));
   for (const int session : {2, 3}) {
@@ -136,7 +94,7 @@ TEST(ForeignSession, IsContinued) {
   FilesOfSession(1).WriteTo(temp / "tree");
   RunTool({"genisoimage", "-quiet", "-J", "-udf", "-o", temp / "first.iso", temp / "tree"});
   for (const uint32_t medium : {KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_PLUS_RW}) {
-    const Recorder recorder(medium, CapacityOf(medium));
+    const Recorder recorder(medium, ReadableCapacity(medium));
     const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
     ASSERT_OK(tracks.AddTrack(temp / "first.iso", KO_TRACK_MODE_BLOCK_2048));
     ASSERT_OK(tracks.Mount(recorder));
@@ -150,7 +108,7 @@ TEST(ForeignSession, IsContinued) {
 
 class DirectRecording : public testing::TestWithParam<Disc> {
  protected:
-  Recorder recorder_{GetParam().medium, CapacityOf(GetParam().medium)};
+  Recorder recorder_{GetParam().medium, ReadableCapacity(GetParam().medium)};
   SourceTree expected_ = FilesOfSession(1);
   const ByteVector stream_ = RandomBytes(1001 * kDataSectorSize);
 };

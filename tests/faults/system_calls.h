@@ -1,0 +1,30 @@
+// The library's system calls, as the tests in this folder see them: the linker sends them through wrappers that can
+// fail one of them, or end the process before a write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ko::test {
+
+// The operation after `calls` more fails with EIO. Negative: none is due.
+void FailAfter(int calls);
+// Whether the failure last armed has happened.
+bool FaultHappened();
+
+// Counts the writes to one file (given by name, and followed across renames) until Forget.
+class WriteWatch {
+ public:
+  // With `killBefore` ≥ 0 the process ends by SIGKILL instead of making that write (counting from 0).
+  static void Watch(const std::string& path, int64_t killBefore = -1);
+  static void Forget();
+
+  static int64_t writes() { return static_cast<int64_t>(writeEnds().size()); }
+  // One past the last byte of each write, in order; 0 for a change of size.
+  static const std::vector<uint64_t>& writeEnds();
+  // Whether a write came after the last commit (fdatasync) of the file.
+  static bool uncommitted();
+};
+
+}  // namespace ko::test

@@ -1,0 +1,118 @@
+#include "faults/system_calls.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace {
+
+int callsUntilFault = -1;
+bool faultHappened = false;
+
+bool FailsNow() {
+  if (callsUntilFault < 0 || callsUntilFault-- > 0) return false;
+  faultHappened = true;
+  errno = EIO;
+  return true;
+}
+
+struct Watched {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t killBefore = -1;
+  std::vector<uint64_t> writeEnds;
+  bool uncommitted = false;
+};
+Watched watched;
+bool watching = false;
+
+}  // namespace
+
+extern "C" int __real_fstat(int file, struct stat* status);
+
+namespace {
+
+bool IsWatched(int file) {
+  struct stat status {};
+  return watching && __real_fstat(file, &status) == 0 && status.st_ino == watched.inode &&
+         status.st_dev == watched.device;
+}
+
+void BeforeWrite(int file, uint64_t end) {
+  if (!IsWatched(file)) return;
+  if (std::cmp_equal(watched.writeEnds.size(), watched.killBefore)) raise(SIGKILL);
+  watched.writeEnds.push_back(end);
+  watched.uncommitted = true;
+}
+
+void BeforeCommit(int file) {
+  if (IsWatched(file)) watched.uncommitted = false;
+}
+
+}  // namespace
+
+#define WRAP(Result, name, failure, parameters, arguments) \
+  extern "C" Result __real_##name parameters;              \
+  extern "C" Result __wrap_##name parameters { return FailsNow() ? failure : __real_##name arguments; }
+
+WRAP(int, open, -1, (const char* path, int flags, mode_t mode), (path, flags, mode))
+WRAP(ssize_t, pread, -1, (int file, void* data, size_t size, off_t offset), (file, data, size, offset))
+WRAP(int, statx, -1, (int at, const char* path, int flags, unsigned mask, struct statx* status),
+     (at, path, flags, mask, status))
+WRAP(int, fallocate, -1, (int file, int mode, off_t offset, off_t size), (file, mode, offset, size))
+WRAP(int, rename, -1, (const char* from, const char* to), (from, to))
+WRAP(DIR*, opendir, nullptr, (const char* path), (path))
+WRAP(dirent*, readdir, nullptr, (DIR * stream), (stream))
+
+extern "C" int __wrap_fstat(int file, struct stat* status) { return FailsNow() ? -1 : __real_fstat(file, status); }
+
+extern "C" ssize_t __real_pwrite(int file, const void* data, size_t size, off_t offset);
+extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t offset) {
+  if (FailsNow()) return -1;
+  BeforeWrite(file, static_cast<uint64_t>(offset) + size);
+  return __real_pwrite(file, data, size, offset);
+}
+
+extern "C" int __real_ftruncate(int file, off_t size);
+extern "C" int __wrap_ftruncate(int file, off_t size) {
+  if (FailsNow()) return -1;
+  BeforeWrite(file, 0);
+  return __real_ftruncate(file, size);
+}
+
+extern "C" int __real_fdatasync(int file);
+extern "C" int __wrap_fdatasync(int file) {
+  if (FailsNow()) return -1;
+  BeforeCommit(file);
+  return __real_fdatasync(file);
+}
+
+// The file is closed even when closing reports a failure.
+extern "C" int __real_close(int file);
+extern "C" int __wrap_close(int file) { return __real_close(file) != 0 || FailsNow() ? -1 : 0; }
+
+namespace ko::test {
+
+void FailAfter(int calls) {
+  callsUntilFault = calls;
+  if (calls >= 0) faultHappened = false;
+}
+
+bool FaultHappened() { return faultHappened; }
+
+void WriteWatch::Watch(const std::string& path, int64_t killBefore) {
+  struct stat status {};
+  watching = stat(path.c_str(), &status) == 0;
+  watched = {.device = status.st_dev, .inode = status.st_ino, .killBefore = killBefore};
+}
+
+void WriteWatch::Forget() { watching = false; }
+
+const std::vector<uint64_t>& WriteWatch::writeEnds() { return watched.writeEnds; }
+bool WriteWatch::uncommitted() { return watched.uncommitted; }
+
+}  // namespace ko::test
