@@ -164,6 +164,21 @@ class CutSession : public testing::TestWithParam<Medium> {
   Recorder original_{GetParam().type, ReadableCapacity(GetParam().type)};
 };
 
+TEST_P(CutSession, SucceedsOnlyOnceOnTheDisk) {
+  const MessageLog log;
+  ASSERT_EQ(original_.Reopen(), KO_OK);
+  WriteWatch::Watch(original_.path());
+  WriteWatch::FailNextCommit();
+  EXPECT_TRUE(Failed(RecordSession(original_, 2)));
+  EXPECT_TRUE(log.Contains("disc.img"));
+
+  WriteWatch::Watch(original_.path());
+  ASSERT_OK(RecordSession(original_, 2));
+  WriteWatch::Forget();
+  EXPECT_GT(WriteWatch::writes(), 0);
+  EXPECT_FALSE(WriteWatch::uncommitted());
+}
+
 TEST_P(CutSession, ByAKillLeavesATruthfulDisc) {
   const int64_t writes = static_cast<int64_t>(WritesOfAddedSession().size());
   ASSERT_GT(writes, kKills);

@@ -19,6 +19,8 @@ class WriteWatch {
   // With `killBefore` ≥ 0 the process ends by SIGKILL instead of making that write (counting from 0).
   static void Watch(const std::string& path, int64_t killBefore = -1);
   static void Forget();
+  // Its next commit fails with EIO.
+  static void FailNextCommit();
 
   static int64_t writes() { return static_cast<int64_t>(writeEnds().size()); }
   // One past the last byte of each write, in order; 0 for a change of size.

@@ -26,6 +26,7 @@ struct Watched {
   int64_t killBefore = -1;
   std::vector<uint64_t> writeEnds;
   bool uncommitted = false;
+  bool failNextCommit = false;
 };
 Watched watched;
 bool watching = false;
@@ -49,8 +50,15 @@ void BeforeWrite(int file, uint64_t end) {
   watched.uncommitted = true;
 }
 
-void BeforeCommit(int file) {
-  if (IsWatched(file)) watched.uncommitted = false;
+// Whether the commit fails.
+bool BeforeCommit(int file) {
+  if (!IsWatched(file)) return false;
+  if (std::exchange(watched.failNextCommit, false)) {
+    errno = EIO;
+    return true;
+  }
+  watched.uncommitted = false;
+  return false;
 }
 
 }  // namespace
@@ -86,8 +94,7 @@ extern "C" int __wrap_ftruncate(int file, off_t size) {
 
 extern "C" int __real_fdatasync(int file);
 extern "C" int __wrap_fdatasync(int file) {
-  if (FailsNow()) return -1;
-  BeforeCommit(file);
+  if (FailsNow() || BeforeCommit(file)) return -1;
   return __real_fdatasync(file);
 }
 
@@ -111,6 +118,8 @@ void WriteWatch::Watch(const std::string& path, int64_t killBefore) {
 }
 
 void WriteWatch::Forget() { watching = false; }
+
+void WriteWatch::FailNextCommit() { watched.failNextCommit = true; }
 
 const std::vector<uint64_t>& WriteWatch::writeEnds() { return watched.writeEnds; }
 bool WriteWatch::uncommitted() { return watched.uncommitted; }
