@@ -80,8 +80,20 @@ ResultCode RecordingRun::RecordZone(FsVolumeZone& zone, RecordingProgress& progr
 }
 
 ResultCode RecordingRun::EndTrack(ResultCode result) {
+  // Closing a write-once track that was cut off would make its directories part of the disc without the data that
+  // they list.
+  if (Failed(result) && IsSequential(medium_.mediaType()) && medium_.kind() != MediumKind::ImageFile) {
+    return GiveUpTrack();
+  }
   if (medium_.IsIncremental()) return CloseTrack();
   return result == ResultCode::Cancelled ? medium_.AbortWrite(window_) : medium_.CloseTrack(window_);
+}
+
+ResultCode RecordingRun::GiveUpTrack() {
+  const ResultCode result = FsMapError(device().AbandonWrite(window_));
+  if (!device().incTrackOpen()) return result;
+  const DevStatus closed = device().IncCloseTrack(window_);
+  return Failed(result) ? result : FsMapError(closed);
 }
 
 ResultCode RecordingRun::SendZone(FsVolumeZone& zone, RecordingProgress& progress, FsVolumeVerify* verifier) {

@@ -172,8 +172,9 @@ TEST_P(CutSession, SucceedsOnlyOnceOnTheDisk) {
   EXPECT_TRUE(Failed(RecordSession(original_, 2)));
   EXPECT_TRUE(log.Contains("disc.img"));
 
+  ASSERT_NO_FATAL_FAILURE(MountOrFinalise(original_));
   WriteWatch::Watch(original_.path());
-  ASSERT_OK(RecordSession(original_, 2));
+  ASSERT_OK(RecordSession(original_, 3));
   WriteWatch::Forget();
   EXPECT_GT(WriteWatch::writes(), 0);
   EXPECT_FALSE(WriteWatch::uncommitted());
@@ -231,7 +232,9 @@ TEST_P(CutSession, ByAFullDiskLeavesATruthfulDisc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(On, CutSession,
-                         testing::Values(Medium{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW}, Medium{"BdRe", KO_MEDIUM_BD_RE}),
+                         testing::Values(Medium{"CdR", KO_MEDIUM_CD_R}, Medium{"DvdPlusR", KO_MEDIUM_DVD_PLUS_R},
+                                         Medium{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW}, Medium{"BdR", KO_MEDIUM_BD_R},
+                                         Medium{"BdRe", KO_MEDIUM_BD_RE}),
                          testing::PrintToStringParamName());
 
 }  // namespace
