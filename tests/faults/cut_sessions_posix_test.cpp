@@ -64,20 +64,24 @@ std::unique_ptr<Recorder> CopyOf(const Recorder& original) {
   return copy;
 }
 
-// Runs `record` in a child for each recorder at once, and answers how each ended: an Outcome, or 128 + the signal.
+// Runs `record` in a child for each recorder, a few at a time, and answers how each ended: an Outcome, or 128 + the
+// signal.
 std::vector<int> RecordInChildren(const std::vector<std::unique_ptr<Recorder>>& discs,
                                   const std::function<Outcome(Recorder&, size_t)>& record) {
-  std::vector<pid_t> children;
-  for (size_t n = 0; n < discs.size(); ++n) {
-    const pid_t child = fork();
-    if (child == 0) _exit(discs[n]->Reopen() == KO_OK ? record(*discs[n], n) : kNotStarted);
-    children.push_back(child);
-  }
+  constexpr size_t kChildrenAtOnce = 5;
   std::vector<int> outcomes;
-  for (const pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcomes.push_back(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
+  for (size_t first = 0; first < discs.size(); first += kChildrenAtOnce) {
+    std::vector<pid_t> children;
+    for (size_t n = first; n < std::min(discs.size(), first + kChildrenAtOnce); ++n) {
+      const pid_t child = fork();
+      if (child == 0) _exit(discs[n]->Reopen() == KO_OK ? record(*discs[n], n) : kNotStarted);
+      children.push_back(child);
+    }
+    for (const pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      outcomes.push_back(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
+    }
   }
   return outcomes;
 }
