@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "faults/system_calls.h"
+#include "faults/system_faults.h"
 #include "interop/disc_readers.h"
 #include "support/message_log.h"
 #include "support/run_tool.h"
@@ -134,8 +134,7 @@ class CutSession : public testing::TestWithParam<Medium> {
   // new session and another the earlier one.
   void ExpectEachShowsOneOf(const Recorder& disc, const std::vector<SourceTree>& trees) const {
     const TempDir temp;
-    const std::string image = temp / "flat.iso";
-    ASSERT_NO_FATAL_FAILURE(WriteLastSessionImage(disc, kAllFileSystems, image));
+    const std::string image = WriteLastSession(disc, kAllFileSystems, temp);
     for (const uint32_t fileSystem : {KO_FS_UDF, KO_FS_JOLIET, KO_FS_ISO9660}) {
       testing::AssertionResult shown = testing::AssertionFailure();
       for (const SourceTree& tree : trees) {

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "base/scope_exit.h"
-#include "faults/system_calls.h"
+#include "faults/system_faults.h"
 #include "interop/disc_readers.h"
 #include "support/host.h"
 #include "support/message_log.h"

@@ -24,9 +24,9 @@ uint32_t ReadableCapacity(uint32_t medium);
 // 7zz wants one behind a partition that fills an overwritable disc.
 void AskForEndAnchor(const Volume& volume, uint32_t fileSystems);
 
-// The plain sectors of the image recorder's disc, as a reader that mounts the last session with a complete track sees
-// them.
-void WriteLastSessionImage(const Recorder& recorder, uint32_t fileSystems, const std::string& image);
+// The image recorder's disc as plain sectors in a file in `temp`, whose first session is the last one with a complete
+// track, as a reader that mounts the last session sees it. Returns the file's path.
+std::string WriteLastSession(const Recorder& recorder, uint32_t fileSystems, const TempDir& temp);
 // Whether that session holds the tree.
 testing::AssertionResult DiscHolds(const Recorder& recorder, uint32_t fileSystems, const SourceTree& tree);
 

@@ -74,7 +74,7 @@ testing::AssertionResult ImageHolds(const std::string& image, uint32_t fileSyste
 }
 
 uint32_t ReadableCapacity(uint32_t medium) {
-  return medium == KO_MEDIUM_DVD_PLUS_RW || medium == KO_MEDIUM_BD_RE ? 8192 : KO_IMAGE_DEFAULT;
+  return IsOneOf(medium, KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_BD_RE, KO_MEDIUM_DVD_RAM) ? 8192 : KO_IMAGE_DEFAULT;
 }
 
 void AskForEndAnchor(const Volume& volume, uint32_t fileSystems) {
@@ -84,21 +84,21 @@ void AskForEndAnchor(const Volume& volume, uint32_t fileSystems) {
   EXPECT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &rules));
 }
 
-void WriteLastSessionImage(const Recorder& recorder, uint32_t fileSystems, const std::string& image) {
+std::string WriteLastSession(const Recorder& recorder, uint32_t fileSystems, const TempDir& temp) {
+  const std::string image = temp / "flat.iso";
   const RecorderFile file(recorder.path());
   file.WriteFlatImage(image);
   const auto lastComplete =
       std::ranges::find_if(file.tracks.rbegin(), file.tracks.rend(), &RecorderFile::Track::complete);
-  ASSERT_NE(lastComplete, file.tracks.rend()) << "no track is complete";
+  if (lastComplete == file.tracks.rend()) return image;
   const uint32_t start = std::ranges::find(file.tracks, lastComplete->session, &RecorderFile::Track::session)->start;
   if (start != 0) PointAtSession(image, start, fileSystems);
+  return image;
 }
 
 testing::AssertionResult DiscHolds(const Recorder& recorder, uint32_t fileSystems, const SourceTree& tree) {
   const TempDir temp;
-  const std::string image = temp / "flat.iso";
-  WriteLastSessionImage(recorder, fileSystems, image);
-  return ImageHolds(image, fileSystems, tree);
+  return ImageHolds(WriteLastSession(recorder, fileSystems, temp), fileSystems, tree);
 }
 
 }  // namespace ko::test

@@ -1,4 +1,4 @@
-#include "faults/system_calls.h"
+#include "faults/system_faults.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -6,16 +6,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 int callsUntilFault = -1;
 bool faultHappened = false;
+std::string_view faultedCall;
+int writeError = 0;  // of every write, while it is not 0
+off_t cutWriteAt = -1;
 
-bool FailsNow() {
+bool FailsNow(std::string_view call) {
   if (callsUntilFault < 0 || callsUntilFault-- > 0) return false;
   faultHappened = true;
+  faultedCall = call;
   errno = EIO;
   return true;
 }
@@ -65,7 +70,7 @@ bool BeforeCommit(int file) {
 
 #define WRAP(Result, name, failure, parameters, arguments) \
   extern "C" Result __real_##name parameters;              \
-  extern "C" Result __wrap_##name parameters { return FailsNow() ? failure : __real_##name arguments; }
+  extern "C" Result __wrap_##name parameters { return FailsNow(#name) ? failure : __real_##name arguments; }
 
 WRAP(int, open, -1, (const char* path, int flags, mode_t mode), (path, flags, mode))
 WRAP(ssize_t, pread, -1, (int file, void* data, size_t size, off_t offset), (file, data, size, offset))
@@ -76,31 +81,41 @@ WRAP(int, rename, -1, (const char* from, const char* to), (from, to))
 WRAP(DIR*, opendir, nullptr, (const char* path), (path))
 WRAP(dirent*, readdir, nullptr, (DIR * stream), (stream))
 
-extern "C" int __wrap_fstat(int file, struct stat* status) { return FailsNow() ? -1 : __real_fstat(file, status); }
+extern "C" int __wrap_fstat(int file, struct stat* status) {
+  return FailsNow("fstat") ? -1 : __real_fstat(file, status);
+}
 
 extern "C" ssize_t __real_pwrite(int file, const void* data, size_t size, off_t offset);
 extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t offset) {
-  if (FailsNow()) return -1;
+  if (writeError != 0) {
+    errno = writeError;
+    return -1;
+  }
+  if (FailsNow("pwrite")) return -1;
   BeforeWrite(file, static_cast<uint64_t>(offset) + size);
+  if (offset == cutWriteAt) {
+    (void)__real_pwrite(file, data, size / 2, offset);
+    raise(SIGKILL);
+  }
   return __real_pwrite(file, data, size, offset);
 }
 
 extern "C" int __real_ftruncate(int file, off_t size);
 extern "C" int __wrap_ftruncate(int file, off_t size) {
-  if (FailsNow()) return -1;
+  if (FailsNow("ftruncate")) return -1;
   BeforeWrite(file, 0);
   return __real_ftruncate(file, size);
 }
 
 extern "C" int __real_fdatasync(int file);
 extern "C" int __wrap_fdatasync(int file) {
-  if (FailsNow() || BeforeCommit(file)) return -1;
+  if (FailsNow("fdatasync") || BeforeCommit(file)) return -1;
   return __real_fdatasync(file);
 }
 
 // The file is closed even when closing reports a failure.
 extern "C" int __real_close(int file);
-extern "C" int __wrap_close(int file) { return __real_close(file) != 0 || FailsNow() ? -1 : 0; }
+extern "C" int __wrap_close(int file) { return __real_close(file) != 0 || FailsNow("close") ? -1 : 0; }
 
 namespace ko::test {
 
@@ -110,6 +125,13 @@ void FailAfter(int calls) {
 }
 
 bool FaultHappened() { return faultHappened; }
+
+std::string_view FaultedCall() { return faultedCall; }
+
+void CutWriteAt(int64_t offset) { cutWriteAt = static_cast<off_t>(offset); }
+
+FailingWrites::FailingWrites(int error) { writeError = error; }
+FailingWrites::~FailingWrites() { writeError = 0; }
 
 void WriteWatch::Watch(const std::string& path, int64_t killBefore) {
   struct stat status {};

@@ -1,17 +1,31 @@
-// The library's system calls, as the tests in this folder see them: the linker sends them through wrappers that can
-// fail one of them, or end the process before a write.
+// The library's system calls, as the tests in this folder see them: the linker sends them through the wrappers in
+// system_faults_posix.cpp, which fail one of them or every write, or end the process at a write.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ko::test {
 
 // The operation after `calls` more fails with EIO. Negative: none is due.
 void FailAfter(int calls);
-// Whether the failure last armed has happened.
+// Whether the failure last armed has happened, and the name of the call that it failed.
 bool FaultHappened();
+std::string_view FaultedCall();
+
+// A write that begins at this offset of any file stops halfway, and the process dies. Negative: none.
+void CutWriteAt(int64_t offset);
+
+// While it lives, every write to a host file fails with this error number, as on a full disk (ENOSPC).
+class FailingWrites {
+ public:
+  explicit FailingWrites(int error);
+  FailingWrites(const FailingWrites&) = delete;
+  FailingWrites& operator=(const FailingWrites&) = delete;
+  ~FailingWrites();
+};
 
 // Counts the writes to one file (given by name, and followed across renames) until Forget.
 class WriteWatch {
