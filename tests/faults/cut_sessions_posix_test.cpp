@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/sector.h"
 #include "faults/system_faults.h"
 #include "interop/disc_readers.h"
 #include "support/message_log.h"
@@ -232,6 +233,22 @@ TEST_P(CutSession, ByAFullDiskLeavesATruthfulDisc) {
     EXPECT_TRUE(outcomes[n] == kDiskFull || outcomes[n] == kRecorded) << outcomes[n];
     ASSERT_NO_FATAL_FAILURE(ExpectTruthfulAndContinuable(*discs[n], outcomes[n]));
   }
+}
+
+// A session that fits only into the room of the files it replaces is recorded there, as before.
+TEST(FullRewritableDisc, TakesASessionInTheRoomOfTheFilesThatItDeletes) {
+  const TempDir sources;
+  const Recorder disc(KO_MEDIUM_DVD_PLUS_RW, ReadableCapacity(KO_MEDIUM_DVD_PLUS_RW));
+  const SourceTree replaced = SourceTree().AddFile("old.bin", 5000 * kDataSectorSize);
+  ASSERT_OK(RecordFirstSession(disc, DataOptions(kAllFileSystems), replaced));
+
+  const SourceTree added = SourceTree().AddFile("new.bin", 5000 * kDataSectorSize);
+  const Volume volume = ContinueSession(disc);
+  AskForEndAnchor(volume, kAllFileSystems);
+  ASSERT_OK(volume.Call(KoVolDeleteFile, "old.bin"));
+  ASSERT_OK(AddTree(volume, added, sources));
+  ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
+  EXPECT_TRUE(DiscHolds(disc, kAllFileSystems, added));
 }
 
 INSTANTIATE_TEST_SUITE_P(On, CutSession,
