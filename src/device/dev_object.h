@@ -161,6 +161,9 @@ class DevObject {
   virtual DevStatus CloseTrack(Window window) = 0;
   // Closes the track and gives up the rest of the session.
   virtual DevStatus AbortWrite(Window window) = 0;
+  // After a recording was cut off: gives up the track that is being written, sequentially or incrementally, so that
+  // nothing of it counts as recorded where the medium allows it. A disc in a drive keeps what was burnt.
+  virtual DevStatus AbandonWrite(Window window) { return AbortWrite(window); }
   // Fills a reserved track at once.
   virtual DevStatus WriteTrack(Window window, uint32_t track, std::span<const uint8_t> data) = 0;
 

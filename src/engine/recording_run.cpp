@@ -71,14 +71,29 @@ RecordingProgress RecordingRun::CreateProgressBar(BarKind kind) const {
 }
 
 ResultCode RecordingRun::RecordZone(FsVolumeZone& zone, RecordingProgress& progress) {
-  KO_TRY(progress.BeginZone(zone));
+  // A cancel as the zone begins ends the session as one inside it does.
+  if (const ResultCode begun = progress.BeginZone(zone); Failed(begun)) return FirstFailure(begun, EndTrack(begun));
   KO_TRY(BeginZone(zone));
   ResultCode result = SendZone(zone, progress, nullptr);
   if (!Failed(result)) result = progress.EndZone(zone);
+  return FirstFailure(result, EndTrack(result));
+}
 
-  if (medium_.IsIncremental()) return FirstFailure(result, CloseTrack());
-  return FirstFailure(result,
-                      result == ResultCode::Cancelled ? medium_.AbortWrite(window_) : medium_.CloseTrack(window_));
+ResultCode RecordingRun::EndTrack(ResultCode result) {
+  // Closing a write-once track that was cut off would make its directories part of the disc without the data that
+  // they list.
+  if (Failed(result) && IsSequential(medium_.mediaType()) && medium_.kind() != MediumKind::ImageFile) {
+    return GiveUpTrack();
+  }
+  if (medium_.IsIncremental()) return CloseTrack();
+  return result == ResultCode::Cancelled ? medium_.AbortWrite(window_) : medium_.CloseTrack(window_);
+}
+
+ResultCode RecordingRun::GiveUpTrack() {
+  const ResultCode result = FsMapError(device().AbandonWrite(window_));
+  if (!device().incTrackOpen()) return result;
+  const DevStatus closed = device().IncCloseTrack(window_);
+  return Failed(result) ? result : FsMapError(closed);
 }
 
 ResultCode RecordingRun::SendZone(FsVolumeZone& zone, RecordingProgress& progress, FsVolumeVerify* verifier) {

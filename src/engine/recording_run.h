@@ -24,6 +24,9 @@ class RecordingRun {
   ResultCode TakeOverSession();
   ResultCode WriteAndFinalise();
   ResultCode RecordZone(FsVolumeZone& zone, RecordingProgress& progress);
+  // After the zone, or after a failure, with its result.
+  ResultCode EndTrack(ResultCode result);
+  ResultCode GiveUpTrack();
   ResultCode SendZone(FsVolumeZone& zone, RecordingProgress& progress, FsVolumeVerify* verifier);
 
   ResultCode BeginZone(const FsVolumeZone& zone);

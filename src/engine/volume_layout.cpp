@@ -114,7 +114,22 @@ ResultCode VolumeLayout::BindToTrack(FsVolumeZone& zone, size_t index) const {
   return ResultCode::Ok;
 }
 
+// A session that fits only where the earlier one lies is recorded there all the same, as it always was: a cut then
+// costs the earlier session.
 ResultCode VolumeLayout::LayOut(FsVolumeZone& zone, size_t index) {
+  const uint32_t trackLength = session_.tracks[index].length;
+  bool fits = false;
+  const ResultCode result = LayOutOnce(zone, index, fits);
+  if (fits || (Failed(result) && result != ResultCode::NoSpace) || zone.keptLength() == 0) return result;
+  zone.KeepEarlierSession(0);
+  if (session_.tracks[index].length != trackLength) {
+    session_.tracks[index].length = trackLength;
+    KO_TRY(medium_.WrSetSession(window_, session_));
+  }
+  return LayOutOnce(zone, index, fits);
+}
+
+ResultCode VolumeLayout::LayOutOnce(FsVolumeZone& zone, size_t index, bool& fits) {
   const uint32_t firstWritable = std::max(writable_ ? writable_->start : 0, zone.start());
   KO_TRY(zone.Update(window_, uint64_t{firstWritable - zone.start()} * zone.sectorSize()));
 
@@ -130,6 +145,8 @@ ResultCode VolumeLayout::LayOut(FsVolumeZone& zone, size_t index) {
   // A track of fixed size does not grow with its zone.
   const bool cutShort = zone.length() > session_.tracks[index].length;
   zone.SetExtent(zone.start(), session_.tracks[index].length);
+  fits =
+      zone.keptLength() == 0 || (!cutShort && !Failed(CheckFits(zone)) && zone.end() <= medium_.GetCapacity(window_));
   if (purpose_ == LayoutFor::Query) return ResultCode::Ok;
   return cutShort ? ResultCode::NoSpace : CheckFits(zone);
 }

@@ -31,6 +31,7 @@ class VolumeLayout {
   ResultCode WalkZones(bool& marked);
   ResultCode BindToTrack(FsVolumeZone& zone, size_t index) const;
   ResultCode LayOut(FsVolumeZone& zone, size_t index);
+  ResultCode LayOutOnce(FsVolumeZone& zone, size_t index, bool& fits);
   ResultCode CheckFits(const FsVolumeZone& zone) const;
 
   uint32_t CountSectorsFromFirstNewZone() const;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/bytes.h"
@@ -46,6 +47,14 @@ enum class ZoneFlags : uint8_t {
 };
 KO_FLAGS(ZoneFlags);
 
+// Bytes of a zone, from its start.
+struct ByteRange {
+  uint64_t begin;
+  uint64_t end;
+
+  uint64_t size() const { return end > begin ? end - begin : 0; }
+};
+
 class FsVolumeZone : private ListLink<FsVolumeZone> {
  public:
   explicit FsVolumeZone(const ZoneFormat& format = {});
@@ -78,6 +87,10 @@ class FsVolumeZone : private ListLink<FsVolumeZone> {
     start_ = start;
     length_ = length;
   }
+  // On a medium rewritten in place, the bytes from the zone's start in which an earlier session lies. Until the new
+  // session is published they stay as they are: new items of the default priority and above go behind them.
+  uint64_t keptLength() const { return keptLength_; }
+  void KeepEarlierSession(uint64_t length) { keptLength_ = length; }
   // Binds the zone to a track that is on the medium: ZoneFlags::LaidOut.
   void LayOverTrack(const DevTrackEntry& track);
 
@@ -181,14 +194,23 @@ class FsVolumeZone : private ListLink<FsVolumeZone> {
   ResultCode CheckTransfer(uint64_t length, const char* complaint) const;
   ResultCode CheckNothingSent() const;
   ResultCode GetBuffer(MutableBytes (ZoneWriter::*which)() const, MutableBytes& buffer) const;
-  ResultCode WriteItems(Window window);
-  // Where the recorded items from this one on end, and the new item that follows them.
+  // Whole packets that the publishing pass writes. From `begin` to `start` they hold what the first pass wrote.
+  struct PublishingRange {
+    uint64_t begin;
+    uint64_t start;
+    uint64_t end;
+  };
+  std::vector<PublishingRange> FindPublishingRanges() const;
+  ResultCode WriteItems(Window window, ByteRange range, std::span<const PublishingRange> later);
+  // Moves `item` on to the first that starts at or behind the stop.
+  ResultCode WriteItemsBefore(Window window, uint64_t stop, FsVolumeZoneData*& item);
+  // Where the recorded items from this one on end, and the new item that follows them, before the stop.
   struct RecordedRun {
     uint64_t end;
     FsVolumeZoneData* next;
     uint64_t nextOffset;
   };
-  RecordedRun FindRecordedRun(const FsVolumeZoneData& first) const;
+  RecordedRun FindRecordedRun(const FsVolumeZoneData& first, uint64_t stop = UINT64_MAX) const;
   uint64_t byteLength() const { return uint64_t{length_} * sectorSize(); }
 
   FsVolume* volume_ = nullptr;
@@ -200,6 +222,7 @@ class FsVolumeZone : private ListLink<FsVolumeZone> {
   uint32_t preGap_ = 0;
   uint32_t postGap_ = 0;
   uint32_t writtenPreGap_ = 0;
+  uint64_t keptLength_ = 0;
   List<FsVolumeZoneData, FsVolumeZoneData> items_;
   std::map<DataPriority, FsVolumeZoneData*> lastOfPriority_;
   std::vector<std::unique_ptr<FsVolumeZoneSeparator>> markers_;

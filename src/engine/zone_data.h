@@ -23,7 +23,7 @@ constexpr DataPriority kDefaultPriority = 0x80000000;
 // The priority of the n-th structure from the end of a zone: PriorityFromEnd(1) is the highest.
 constexpr DataPriority PriorityFromEnd(uint32_t n) { return 0 - n; }
 
-enum class ZoneDataFlags : uint8_t {
+enum class ZoneDataFlags : uint16_t {
   None = 0,
   Owned = 1 << 0,         // the zone deletes the item
   Fixed = 1 << 1,         // the layout keeps the offset
@@ -33,6 +33,9 @@ enum class ZoneDataFlags : uint8_t {
   UserBytes = 1 << 5,     // the size counts user bytes, not bytes sent
   Mark = 1 << 6,          // set in Place: the item asks for another pass of the layout
   Placed = 1 << 7,        // the current layout has placed the item
+  // It makes the session visible: on a medium rewritten in place it is written last, once all that it points at is on
+  // the medium, and it may take the place of what an earlier session keeps.
+  Publishes = 1 << 8,
 };
 KO_FLAGS(ZoneDataFlags);
 

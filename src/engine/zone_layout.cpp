@@ -96,20 +96,20 @@ ResultCode ZoneLayout::FlowAroundFixed(FsVolumeZoneData& first) {
       continue;
     }
     FsVolumeZoneData& item = **nextFixed++;
-    KO_TRY(FillRoomBefore(item.offset(), movable));
+    KO_TRY(FillRoomBefore(item.offset(), LimitFor(first), movable));
     KO_TRY(PlaceFixed(item));
   }
   for (FsVolumeZoneData* const item : movable.waiting) KO_TRY(PlaceMovable(*item));
   return ResultCode::Ok;
 }
 
-ResultCode ZoneLayout::FillRoomBefore(uint64_t ceiling, MovableItems& movable) {
+ResultCode ZoneLayout::FillRoomBefore(uint64_t ceiling, uint64_t limit, MovableItems& movable) {
   bool accepted = true;
   while (accepted && !movable.waiting.empty()) {
     KO_TRY(PlaceMovable(*movable.waiting.front(), ceiling, accepted));
     if (accepted) movable.waiting.pop_front();
   }
-  while (NextOffset() > limit_ && NextOffset() + zone_.unit() <= ceiling) {
+  while (NextOffset() > limit && NextOffset() + zone_.unit() <= ceiling) {
     FsVolumeZoneData* const candidate = movable.TakeCandidate(ceiling - NextOffset());
     if (!candidate) break;
     // Its alignment, or the size it takes now, may be too much for the hole after all.
@@ -129,7 +129,7 @@ ResultCode ZoneLayout::PlaceFixed(FsVolumeZoneData& item) {
 
 ResultCode ZoneLayout::PlaceMovable(FsVolumeZoneData& item, uint64_t ceiling, bool& accepted) {
   KO_TRY(PlaceFrom(item, NextOffset()));
-  if (ViolatesLimit(item)) KO_TRY(PlaceFrom(item, RoundUp(limit_, zone_.unit())));
+  if (ViolatesLimit(item)) KO_TRY(PlaceFrom(item, RoundUp(LimitFor(item), zone_.unit())));
   accepted = item.GetEndOffset() <= ceiling;
   if (accepted) Accept(item);
   return ResultCode::Ok;
@@ -169,8 +169,14 @@ ResultCode ZoneLayout::AskToPlace(FsVolumeZoneData& item, uint64_t lowest) {
   return ResultCode::Ok;
 }
 
+uint64_t ZoneLayout::LimitFor(const FsVolumeZoneData& item) const {
+  // The structures that publish a session have their places among those of the earlier one, and replace them last.
+  if (item.priority() < kDefaultPriority || item.Has(ZoneDataFlags::Publishes)) return limit_;
+  return std::max(limit_, zone_.keptLength());
+}
+
 bool ZoneLayout::ViolatesLimit(const FsVolumeZoneData& item) const {
-  return item.offset() < limit_ && item.size() != 0;
+  return item.offset() < LimitFor(item) && item.size() != 0;
 }
 
 void ZoneLayout::Accept(FsVolumeZoneData& item) {

@@ -29,13 +29,15 @@ class ZoneLayout {
 
   ResultCode PlaceRun(FsVolumeZoneData& first);
   ResultCode FlowAroundFixed(FsVolumeZoneData& first);
-  ResultCode FillRoomBefore(uint64_t ceiling, MovableItems& movable);
+  ResultCode FillRoomBefore(uint64_t ceiling, uint64_t limit, MovableItems& movable);
   ResultCode PlaceFixed(FsVolumeZoneData& item);
   // Places the item behind the last one, and accepts it there unless it ends above the ceiling.
   ResultCode PlaceMovable(FsVolumeZoneData& item, uint64_t ceiling, bool& accepted);
   ResultCode PlaceMovable(FsVolumeZoneData& item);
   ResultCode PlaceFrom(FsVolumeZoneData& item, uint64_t offset);
   ResultCode AskToPlace(FsVolumeZoneData& item, uint64_t lowest);
+  // Nothing new of the item's kind may lie below it.
+  uint64_t LimitFor(const FsVolumeZoneData& item) const;
   bool ViolatesLimit(const FsVolumeZoneData& item) const;
   void Accept(FsVolumeZoneData& item);
   FsVolumeZoneData* NextToPlace() const;

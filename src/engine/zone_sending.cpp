@@ -1,6 +1,7 @@
 // The walk that has a zone's items write themselves, and the entry points through which they do.
 
 #include <algorithm>
+#include <vector>
 
 #include "base/scope_exit.h"
 #include "engine/zone.h"
@@ -14,18 +15,77 @@ ResultCode FsVolumeZone::Write(Window window, ZoneWriter& writer) {
   writer_ = &writer;
   const ScopeExit done([this] { writer_ = nullptr; });
 
-  KO_TRY(WriteItems(window));
-  KO_TRY(writer.SendGap(window, ByteRange{writer.position(), byteLength()}.size()));
+  const ByteRange whole{0, byteLength()};
+  if (!writer.publishesLast()) {
+    KO_TRY(WriteItems(window, whole, {}));
+    return writer.Finish(window);
+  }
+  // A cut before the publishing pass leaves the earlier session the one that is seen.
+  const std::vector<PublishingRange> publishing = FindPublishingRanges();
+  KO_TRY(WriteItems(window, whole, publishing));
+  KO_TRY(writer.BeginPublishing(window));
+  for (const PublishingRange& range : publishing) {
+    KO_TRY(writer.GoBackTo(window, range.begin));
+    // The first pass has written the beginning of the packet.
+    KO_TRY(writer.Skip(window, range.start - range.begin, 0));
+    KO_TRY(WriteItems(window, {range.start, range.end}, {}));
+  }
   return writer.Finish(window);
 }
 
-ResultCode FsVolumeZone::WriteItems(Window window) {
-  for (FsVolumeZoneData* item = GetFirstData(); item;) {
-    const uint64_t position = writer_->position();
-    if (item->offset() < position) return ReportInternalError("Illegal offset in FsVolumeZone::Write()");
+// The whole packets of the items that publish the session, together with the items that share them. In the first
+// sectors of the medium, what lies between them goes with them: stale descriptors there give way at the same moment.
+std::vector<FsVolumeZone::PublishingRange> FsVolumeZone::FindPublishingRanges() const {
+  const uint64_t packet = uint64_t{sectorSize()} * GetBlockingFactor();
+  const uint64_t head = kSectorsAlwaysWritten * sectorSize();
+  std::vector<PublishingRange> ranges;
+  uint64_t written = 0;  // by the first pass, behind its last item so far
+  for (const FsVolumeZoneData& item : items_) {
+    if (item.size() == 0 || item.Has(ZoneDataFlags::Recorded)) continue;
+    const uint64_t begin = RoundDown(item.offset(), packet);
+    const uint64_t end = std::min(RoundUp(item.GetEndOffset(), packet), byteLength());
+    const bool shares = !ranges.empty() && item.offset() < ranges.back().end;
+    if (!item.Has(ZoneDataFlags::Publishes) && !shares) {
+      written = item.GetEndOffset();
+    } else if (!ranges.empty() && (shares || begin <= head)) {
+      ranges.back().end = std::max(ranges.back().end, end);
+    } else {
+      ranges.push_back({.begin = begin, .start = std::max(begin, written), .end = end});
+    }
+  }
+  return ranges;
+}
 
-    if (item->Has(ZoneDataFlags::Recorded)) {
-      const RecordedRun run = FindRecordedRun(*item);
+// Sends the items in the range, with what lies between them, up to its end. The ranges of the publishing pass are
+// left for later.
+ResultCode FsVolumeZone::WriteItems(Window window, ByteRange range, std::span<const PublishingRange> later) {
+  FsVolumeZoneData* item = GetFirstData();
+  // A recorded item may reach into the range; it is passed over from there.
+  const auto skipTo = [&](uint64_t offset) {
+    while (item && (item->Has(ZoneDataFlags::Recorded) ? item->GetEndOffset() : item->offset() + 1) <= offset) {
+      item = GetNextData(*item);
+    }
+  };
+  skipTo(range.begin);
+  for (const PublishingRange& deferred : later) {
+    KO_TRY(WriteItemsBefore(window, deferred.start, item));
+    KO_TRY(SendRecGap(window, ByteRange{writer_->position(), deferred.start}.size()));
+    KO_TRY(writer_->KeepRestOfPacket(window));
+    KO_TRY(writer_->DeferUpTo(window, deferred.end));
+    skipTo(deferred.end);
+  }
+  KO_TRY(WriteItemsBefore(window, range.end, item));
+  return SendRecGap(window, ByteRange{writer_->position(), range.end}.size());
+}
+
+ResultCode FsVolumeZone::WriteItemsBefore(Window window, uint64_t stop, FsVolumeZoneData*& item) {
+  while (item && item->offset() < stop) {
+    const uint64_t position = writer_->position();
+    const bool recorded = item->Has(ZoneDataFlags::Recorded);
+    if (item->offset() < position && !recorded) return ReportInternalError("Illegal offset in FsVolumeZone::Write()");
+
+    if (recorded) {
+      const RecordedRun run = FindRecordedRun(*item, stop);
       if (run.end > run.nextOffset) return ReportInternalError("Illegal parameters in FsVolumeZone::Write()");
       KO_TRY(SendRecSkip(window, run.end - position, run.nextOffset - run.end));
       item = run.next;
@@ -43,16 +103,17 @@ ResultCode FsVolumeZone::WriteItems(Window window) {
   return ResultCode::Ok;
 }
 
-FsVolumeZone::RecordedRun FsVolumeZone::FindRecordedRun(const FsVolumeZoneData& first) const {
+FsVolumeZone::RecordedRun FsVolumeZone::FindRecordedRun(const FsVolumeZoneData& first, uint64_t stop) const {
   uint64_t end = first.GetEndOffset();
   for (FsVolumeZoneData* item = GetNextData(first); item; item = GetNextData(*item)) {
+    if (item->offset() >= stop) return {end, item, std::max(RoundUp(end, unit()), stop)};
     if (item->Has(ZoneDataFlags::Recorded)) {
       end = std::max(end, item->GetEndOffset());
     } else if (item->size() != 0) {
       return {end, item, item->offset()};
     }
   }
-  return {end, nullptr, byteLength()};
+  return {end, nullptr, std::max(RoundUp(end, unit()), std::min(stop, byteLength()))};
 }
 
 ResultCode FsVolumeZone::CheckTransfer(uint64_t length, const char* complaint) const {

@@ -11,8 +11,6 @@
 namespace ko {
 namespace {
 
-// Stale volume descriptors and anchors at the start of a medium must not survive.
-constexpr uint64_t kSectorsAlwaysWritten = 1024;
 constexpr uint64_t kShortestPassInPackets = 2;
 
 // From this length on, a transfer is not worth copying into the queue.
@@ -44,6 +42,7 @@ ZoneWriter::ZoneWriter(const FsVolumeZone& zone, FsVolumeMedia& medium, SendBuff
       verifier_(verifier),
       inPlace_(medium.IsIncremental() && IsOverwritable(medium.mediaType())),
       skipLimit_(OffsetOfSkipLimit(zone, skipLimit)),
+      keptLength_(zone.keptLength()),
       packetSize_(medium.IsIncremental() && medium.blockingFactor() > 1 ? zone.sectorSize() * medium.blockingFactor()
                                                                         : 1) {}
 
@@ -139,6 +138,8 @@ ResultCode ZoneWriter::TransmitPreGap(Window window, const uint8_t* data, uint64
 }
 
 ResultCode ZoneWriter::SendGap(Window window, uint64_t length) {
+  // The earlier session is still the one that is seen.
+  if (const uint64_t kept = std::min(length, KeptBytesAhead()); kept != 0) return Skip(window, kept, length - kept);
   const uint64_t end = position() + length;
   if (inPlace_) {
     if (const ByteRange passed = PassablePart(zone_, {position(), std::min(end, skipLimit_)}); passed.size() != 0) {
@@ -154,6 +155,9 @@ bool ZoneWriter::CanSkip(uint64_t recorded) const {
 }
 
 ResultCode ZoneWriter::Skip(Window window, uint64_t recorded, uint64_t gap) {
+  const uint64_t kept = std::min(recorded + gap, std::max(recorded, KeptBytesAhead()));
+  gap -= kept - recorded;
+  recorded = kept;
   const uint64_t recordedEnd = position() + recorded;
   const uint64_t end = recordedEnd + gap;
   if (packetSize_ == 1) {
@@ -212,12 +216,24 @@ ResultCode ZoneWriter::PassOver(Window window, uint64_t length) {
 // not an address to go to.
 ResultCode ZoneWriter::MoveOn(Window window, uint64_t length) {
   if (length == 0) return ResultCode::Ok;
-  KO_TRY(Flush(window, queued_));
-  if (inPlace_ && !verifier_) KO_TRY(FsMapError(medium_.GetDevice()->IncFlush(window, FlushKind::Packet)));
-  queueOffset_ += length;
-  moved_ = true;
+  KO_TRY(JumpTo(window, position() + length));
   PumpWindowMessages(window);
   return progress_.Step(window, length);
+}
+
+ResultCode ZoneWriter::JumpTo(Window window, uint64_t offset) {
+  KO_TRY(Flush(window, queued_));
+  if (inPlace_ && !verifier_) KO_TRY(FsMapError(medium_.GetDevice()->IncFlush(window, FlushKind::Packet)));
+  queueOffset_ = offset;
+  moved_ = true;
+  return ResultCode::Ok;
+}
+
+ResultCode ZoneWriter::BeginPublishing(Window window) {
+  KO_TRY(Finish(window));
+  KO_TRY(FsMapError(medium_.GetDevice()->IncFlush(window, FlushKind::Synchronise)));
+  publishing_ = true;
+  return ResultCode::Ok;
 }
 
 }  // namespace ko

@@ -15,13 +15,8 @@ class RecordingProgress;
 
 // The medium may be passed over below the skip limit (a sector); from there on zeros are written.
 inline constexpr uint32_t kNoSkipLimit = UINT32_MAX;
-
-struct ByteRange {
-  uint64_t begin;
-  uint64_t end;
-
-  uint64_t size() const { return end > begin ? end - begin : 0; }
-};
+// Stale volume descriptors and anchors at the start of a medium must not survive, so gaps there are written.
+inline constexpr uint64_t kSectorsAlwaysWritten = 1024;
 
 // The whole packets of a gap that are worth passing over; empty for a short gap.
 ByteRange PassablePart(const FsVolumeZone& zone, ByteRange gap);
@@ -55,6 +50,23 @@ class ZoneWriter {
   // Sends what is still waiting.
   ResultCode Finish(Window window) { return Flush(window, queued_); }
 
+  // On a medium rewritten in place the structures that publish a session are written last, and until then what an
+  // earlier session keeps is passed over. A verification reads in one pass.
+  bool publishesLast() const { return inPlace_ && !verifier_; }
+  // Completes the packet with what the medium holds, so that the next flush pads nothing over it.
+  ResultCode KeepRestOfPacket(Window window) {
+    return RestOfPacket() == 0 ? ResultCode::Ok : Skip(window, RestOfPacket(), 0);
+  }
+  // Leaves the bytes up to the offset for the publishing pass: nothing is written there now, and they count once they
+  // are.
+  ResultCode DeferUpTo(Window window, uint64_t offset) {
+    return position() < offset ? JumpTo(window, offset) : ResultCode::Ok;
+  }
+  // Brings all that was sent onto the medium; from then on gaps are written again.
+  ResultCode BeginPublishing(Window window);
+  // To the start of a packet.
+  ResultCode GoBackTo(Window window, uint64_t offset) { return JumpTo(window, offset); }
+
  private:
   ResultCode Enqueue(Window window, const uint8_t* data, size_t length);
   ResultCode SendDirectly(Window window, const uint8_t* data, uint64_t length);
@@ -67,6 +79,9 @@ class ZoneWriter {
   ResultCode ReadBack(Window window, size_t length);
   ResultCode PassOver(Window window, uint64_t length);
   ResultCode MoveOn(Window window, uint64_t length);
+  ResultCode JumpTo(Window window, uint64_t offset);
+  // The bytes from the position on that the earlier session keeps for now.
+  uint64_t KeptBytesAhead() const { return inPlace_ && !publishing_ ? ByteRange{position(), keptLength_}.size() : 0; }
   uint64_t RestOfPacket() const { return RoundUp(position(), packetSize_) - position(); }
 
   const FsVolumeZone& zone_;
@@ -74,8 +89,10 @@ class ZoneWriter {
   SendBuffers& buffers_;
   RecordingProgress& progress_;
   FsVolumeVerify* verifier_;
-  bool inPlace_;                // the medium is written by address, anywhere
-  uint64_t skipLimit_;          // as an offset in the zone
+  bool inPlace_;         // the medium is written by address, anywhere
+  uint64_t skipLimit_;   // as an offset in the zone
+  uint64_t keptLength_;  // of the earlier session, from the zone's start
+  bool publishing_ = false;
   uint32_t packetSize_;         // the medium gets only whole packets; 1 when it takes a stream
   uint64_t preGapSurplus_ = 0;  // bytes still to be left out
   uint64_t queueOffset_ = 0;

@@ -1,5 +1,7 @@
 #include "filesys/session_source.h"
 
+#include <algorithm>
+
 #include "device/dev_object.h"
 #include "engine/zone.h"
 
@@ -12,6 +14,7 @@ SessionSource::SessionSource(Window window, DevObject& device, uint32_t start) :
 }
 
 ResultCode SessionSource::ReadSector(Window window, uint32_t sector, MutableBytes block) const {
+  if (reach_) *reach_ = std::max(*reach_, sector + 1);
   if (zone_) return zone_->ReadSector(window, sector, block);
   uint32_t sectorsRead = 0;
   const SectorReadRequest request{.sector = sector, .count = 1, .buffer = block};

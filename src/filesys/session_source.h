@@ -26,12 +26,15 @@ class SessionSource {
 
   // `sector` is absolute; `block` has blockSize() bytes.
   ResultCode ReadSector(Window window, uint32_t sector, MutableBytes block) const;
+  // From now on, this source and its copies raise `reach` to one past each sector that they read.
+  void TrackReach(uint32_t& reach) { reach_ = &reach; }
 
  private:
   FsVolumeZone* zone_ = nullptr;
   DevObject* device_ = nullptr;
   uint32_t start_;
   uint32_t blockSize_ = 0;
+  uint32_t* reach_ = nullptr;
 };
 
 }  // namespace ko

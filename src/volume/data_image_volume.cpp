@@ -61,7 +61,9 @@ ResultCode DataImageVolume::CheckSequentialDisc(Window window) {
     return RefuseDisc("Multi-session recording not applicable, no complete session present");
   }
   if (disc.HasTrackInOpenSession() && !recordedFile()) {
-    return RefuseDisc("Last session of disc has not been finalised yet");
+    return RefuseDisc(
+        "Last session of disc has not been finalised yet; KoDevFinalise with KO_CLOSE_SESSION closes "
+        "it, and leaves out a recording that was cut off");
   }
   return ResultCode::Ok;
 }

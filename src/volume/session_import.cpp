@@ -1,5 +1,6 @@
 // Reading the file systems of a recorded session into the volume's trees. The trees come one after the other; entries
 // that describe the same sectors become one object, and so do the directories above them.
+#include <algorithm>
 #include <memory>
 
 #include "engine/medium.h"
@@ -34,6 +35,9 @@ class KoVolume::SessionImport {
  public:
   SessionImport(KoVolume& volume, Window window, const SessionSource& source)
       : volume_(volume), window_(window), source_(source) {}
+
+  // Behind the contents of the files, in bytes from the start of their zone.
+  uint64_t filesEnd() const { return filesEnd_; }
 
   ResultCode Run() {
     const FileSetMask mask = volume_.fileSetMask();
@@ -153,6 +157,8 @@ class KoVolume::SessionImport {
   }
 
   ResultCode CreateFile(const VolDirEntry& parent, const Place& place) {
+    filesEnd_ = std::max(
+        filesEnd_, place.offset + DivideRoundingUp(info_.Size, place.zone->userBytes()) * place.zone->sectorSize());
     auto container = std::make_unique<DataContainer>(volume_.records());
     KO_TRY(container->SetInfo({}, info_));
     container->SetOffset(place.offset);
@@ -179,6 +185,7 @@ class KoVolume::SessionImport {
   FileSetType type_ = FileSetType::Udf;
   VolFsName name_;
   koObjectInfo info_{};
+  uint64_t filesEnd_ = 0;
 };
 
 ResultCode KoVolume::VolFsImportSession(Window window, const DevTrackEntry& track) {
@@ -188,8 +195,17 @@ ResultCode KoVolume::VolFsImportSession(Window window, const DevTrackEntry& trac
   return SessionImport(*this, window, SessionSource(window, *medium_->GetDevice(), track.start)).Run();
 }
 
+// The session is rewritten in place, so the new one must not touch what this one reads until it is published.
 ResultCode KoVolume::VolFsImportFromZone(Window window) {
-  return SessionImport(*this, window, SessionSource(*dataZone_)).Run();
+  FsVolumeZone& zone = *dataZone_;
+  uint32_t reach = 0;
+  SessionSource source(zone);
+  source.TrackReach(reach);
+  SessionImport import(*this, window, source);
+  KO_TRY(import.Run());
+  const uint64_t structuresEnd = uint64_t{Remainder(reach, zone.start())} * zone.sectorSize();
+  zone.KeepEarlierSession(std::max(structuresEnd, import.filesEnd()));
+  return ResultCode::Ok;
 }
 
 }  // namespace ko

@@ -1,5 +1,4 @@
 // Fails each operation on a host file in turn. The linker sends the library's system calls through the wrappers here.
-#include <dirent.h>
 #include <gmock/gmock.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,63 +12,6 @@
 #include "support/recorder.h"
 #include "support/recorder_file.h"
 #include "support/sessions.h"
-
-namespace {
-
-int callsUntilFault = -1;  // negative: none is due
-bool faultHappened = false;
-int writeError = 0;  // of every write, while it is not 0
-std::string_view faultedCall;
-
-bool FailsNow(std::string_view call) {
-  if (callsUntilFault < 0 || callsUntilFault-- > 0) return false;
-  faultHappened = true;
-  faultedCall = call;
-  errno = EIO;
-  return true;
-}
-
-}  // namespace
-
-#define WRAP(Result, name, failure, parameters, arguments) \
-  extern "C" Result __real_##name parameters;              \
-  extern "C" Result __wrap_##name parameters { return FailsNow(#name) ? failure : __real_##name arguments; }
-
-WRAP(int, open, -1, (const char* path, int flags, mode_t mode), (path, flags, mode))
-WRAP(ssize_t, pread, -1, (int file, void* data, size_t size, off_t offset), (file, data, size, offset))
-WRAP(int, fstat, -1, (int file, struct stat* status), (file, status))
-WRAP(int, statx, -1, (int at, const char* path, int flags, unsigned mask, struct statx* status),
-     (at, path, flags, mask, status))
-WRAP(int, ftruncate, -1, (int file, off_t size), (file, size))
-WRAP(int, fallocate, -1, (int file, int mode, off_t offset, off_t size), (file, mode, offset, size))
-WRAP(int, fdatasync, -1, (int file), (file))
-WRAP(int, rename, -1, (const char* from, const char* to), (from, to))
-WRAP(DIR*, opendir, nullptr, (const char* path), (path))
-WRAP(dirent*, readdir, nullptr, (DIR * stream), (stream))
-
-// A write that begins at this offset stops halfway, and the process dies.
-off_t cutWriteAt = -1;
-
-extern "C" ssize_t __real_pwrite(int file, const void* data, size_t size, off_t offset);
-extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t offset) {
-  if (writeError != 0) {
-    errno = writeError;
-    return -1;
-  }
-  if (FailsNow("pwrite")) return -1;
-  if (offset == cutWriteAt) {
-    (void)__real_pwrite(file, data, size / 2, offset);
-    raise(SIGKILL);
-  }
-  return __real_pwrite(file, data, size, offset);
-}
-
-ko::test::FailingWrites::FailingWrites(int error) { writeError = error; }
-ko::test::FailingWrites::~FailingWrites() { writeError = 0; }
-
-// The file is closed even when closing reports a failure.
-extern "C" int __real_close(int file);
-extern "C" int __wrap_close(int file) { return __real_close(file) != 0 || FailsNow("close") ? -1 : 0; }
 
 namespace ko::test {
 namespace {
@@ -96,7 +38,7 @@ class HostFileFaults : public testing::Test {
     KoVolHandle* handle = KoVolCreateFromOptions(nullptr, &created, &options, scratch.path().c_str(), 1);
     KO_TRY(static_cast<ResultCode>(created));
     const Volume volume(handle);
-    const ScopeExit stopFaults([] { callsUntilFault = -1; });
+    const ScopeExit stopFaults([] { FailAfter(-1); });
     KO_TRY(volume.AddContents(source.path()));
     KO_TRY(volume.Save(output / "project"));
     return write(volume);
@@ -107,14 +49,13 @@ class HostFileFaults : public testing::Test {
   void FailEachOperation(FunctionRef<ResultCode(int)> round, std::string* failed = nullptr) {
     const size_t openFiles = OpenFileCount();
     int failures = 0;
-    faultHappened = true;
-    for (int n = 0; std::exchange(faultHappened, false); ++n) {
+    for (int n = 0; n == 0 || FaultHappened(); ++n) {
       SCOPED_TRACE(n);
       const MessageLog messages;
       const ResultCode result = round(n);
       failures += Failed(result);
-      if (failed && Failed(result)) *failed += std::string(faultedCall) + ": " + messages.text() + "\n";
-      EXPECT_TRUE(!Failed(result) || (faultHappened && !messages.empty())) << Raw(result) << messages.text();
+      if (failed && Failed(result)) *failed += std::string(FaultedCall()) + ": " + messages.text() + "\n";
+      EXPECT_TRUE(!Failed(result) || (FaultHappened() && !messages.empty())) << Raw(result) << messages.text();
       EXPECT_THAT(scratch.List(), testing::IsEmpty());
       ASSERT_EQ(OpenFileCount(), openFiles);
     }
@@ -138,9 +79,9 @@ TEST_F(HostFileFaults, NeverGiveSuccessWithAWrongImage) {
       [&](int n) {
         const TempDir output;
         const std::string earlier = output.Write("disc.iso", "an earlier image");
-        callsUntilFault = n;
+        FailAfter(n);
         const ResultCode result = Attempt(output, [&](const Volume& volume) { return volume.WriteImage(earlier); });
-        callsUntilFault = -1;
+        FailAfter(-1);
         if (Failed(result)) {
           EXPECT_EQ(ReadFileText(earlier), "an earlier image");
         } else {
@@ -162,7 +103,7 @@ TEST_F(HostFileFaults, NeverGiveSuccessWithAWrongDiscInTheImageRecorder) {
       const Recorder recorder(medium,
                               medium == KO_MEDIUM_CD_R ? 8192 : 1024);  // 7-Zip seeks the last anchor only nearby
       const ResultCode result = Attempt(output, [&](const Volume& volume) {
-        callsUntilFault = n;
+        FailAfter(n);
         KO_TRY(volume.Mount(recorder));
         return volume.Write();
       });
@@ -191,7 +132,7 @@ TEST(CdExtension, ThatIsCutInsideItsWriteLeavesTheDiscReadable) {
     param.Source.Audio.IndexTable[0] = 75;
     const std::string song = temp.Write("song.raw", RandomBytes(300 * kRawSectorSize));
     if (Failed(volume.Call(KoVolAddTrack, 0, song.c_str(), &param)) || Failed(volume.Mount(recorder))) return;
-    cutWriteAt = static_cast<off_t>(kCdExtOffset);
+    CutWriteAt(static_cast<int64_t>(kCdExtOffset));
     Ignore(volume.Write(KO_CLOSE_SESSION));
   };
   ASSERT_EXIT(recordAndDie(), testing::KilledBySignal(SIGKILL), "");

@@ -1,7 +1,22 @@
-// Faults of the system calls that the faults program wraps.
+// The library's system calls, as the tests in this folder see them: the linker sends them through the wrappers in
+// system_faults_posix.cpp, which fail one of them or every write, or end the process at a write.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace ko::test {
+
+// The operation after `calls` more fails with EIO. Negative: none is due.
+void FailAfter(int calls);
+// Whether the failure last armed has happened, and the name of the call that it failed.
+bool FaultHappened();
+std::string_view FaultedCall();
+
+// A write that begins at this offset of any file stops halfway, and the process dies. Negative: none.
+void CutWriteAt(int64_t offset);
 
 // While it lives, every write to a host file fails with this error number, as on a full disk (ENOSPC).
 class FailingWrites {
@@ -10,6 +25,22 @@ class FailingWrites {
   FailingWrites(const FailingWrites&) = delete;
   FailingWrites& operator=(const FailingWrites&) = delete;
   ~FailingWrites();
+};
+
+// Counts the writes to one file (given by name, and followed across renames) until Forget.
+class WriteWatch {
+ public:
+  // With `killBefore` ≥ 0 the process ends by SIGKILL instead of making that write (counting from 0).
+  static void Watch(const std::string& path, int64_t killBefore = -1);
+  static void Forget();
+  // Its next commit fails with EIO.
+  static void FailNextCommit();
+
+  static int64_t writes() { return static_cast<int64_t>(writeEnds().size()); }
+  // One past the last byte of each write, in order; 0 for a change of size.
+  static const std::vector<uint64_t>& writeEnds();
+  // Whether a write came after the last commit (fdatasync) of the file.
+  static bool uncommitted();
 };
 
 }  // namespace ko::test

@@ -3,7 +3,11 @@
 #include <kodeon/disc.h>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
+
+#include "base/sector.h"
+#include "support/recorder_file.h"
 
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -25,6 +29,22 @@ std::string ShapeOf(const SourceTree& tree, const std::string& directory = {}) {
   std::string shape;
   for (const std::string& child : children) shape += child + " ";
   return shape;
+}
+
+// The readers look only at the first session, so the descriptors of the last are copied over its own.
+void PointAtSession(const std::string& image, uint32_t start, uint32_t fileSystems) {
+  const auto read = [&](uint32_t sector) {
+    return ReadFileBytes(image, uint64_t{start + sector} * kDataSectorSize, kDataSectorSize);
+  };
+  for (uint32_t sector = 16; IsOneOf(AsText(read(sector)).substr(1, 3), "CD0", "BEA", "NSR", "TEA"); ++sector) {
+    PatchFile(image, sector * kDataSectorSize, read(sector));
+  }
+  if ((fileSystems & KO_FS_UDF) == 0) return;
+  // ECMA-167 3/7.2: the tag gets its new location and checksum.
+  ByteVector anchor = read(256);
+  StoreAt(anchor, 12, uint32_t{256});
+  anchor[4] = static_cast<uint8_t>(std::accumulate(anchor.begin(), anchor.begin() + 16, -anchor[4]));
+  PatchFile(image, 256 * kDataSectorSize, anchor);
 }
 
 }  // namespace
@@ -51,6 +71,34 @@ testing::AssertionResult ImageHolds(const std::string& image, uint32_t fileSyste
     return testing::AssertionFailure() << "the ISO 9660 tree has another shape or other contents";
   }
   return testing::AssertionSuccess();
+}
+
+uint32_t ReadableCapacity(uint32_t medium) {
+  return IsOneOf(medium, KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_BD_RE, KO_MEDIUM_DVD_RAM) ? 8192 : KO_IMAGE_DEFAULT;
+}
+
+void AskForEndAnchor(const Volume& volume, uint32_t fileSystems) {
+  const koUdfRules rules{
+      .StructLength = sizeof(rules), .Flags = KO_RULE_REPLACE, .OptionFlags = KO_UDF_OPTION_END_ANCHORS};
+  if ((fileSystems & KO_FS_UDF) == 0) return;
+  EXPECT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &rules));
+}
+
+std::string WriteLastSession(const Recorder& recorder, uint32_t fileSystems, const TempDir& temp) {
+  const std::string image = temp / "flat.iso";
+  const RecorderFile file(recorder.path());
+  file.WriteFlatImage(image);
+  const auto lastComplete =
+      std::ranges::find_if(file.tracks.rbegin(), file.tracks.rend(), &RecorderFile::Track::complete);
+  if (lastComplete == file.tracks.rend()) return image;
+  const uint32_t start = std::ranges::find(file.tracks, lastComplete->session, &RecorderFile::Track::session)->start;
+  if (start != 0) PointAtSession(image, start, fileSystems);
+  return image;
+}
+
+testing::AssertionResult DiscHolds(const Recorder& recorder, uint32_t fileSystems, const SourceTree& tree) {
+  const TempDir temp;
+  return ImageHolds(WriteLastSession(recorder, fileSystems, temp), fileSystems, tree);
 }
 
 }  // namespace ko::test

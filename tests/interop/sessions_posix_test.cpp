@@ -4,7 +4,6 @@
 #include <udfread/udfread.h>
 
 #include <memory>
-#include <numeric>
 
 #include "base/numbers.h"
 #include "base/sector.h"
@@ -41,46 +40,6 @@ struct Disc {
 };
 
 void PrintTo(const Disc& disc, std::ostream* out) { *out << disc.name; }
-
-// 7zz wants one behind a partition that fills an overwritable disc.
-void AskForEndAnchor(const Volume& volume, uint32_t fileSystems) {
-  const koUdfRules rules{
-      .StructLength = sizeof(rules), .Flags = KO_RULE_REPLACE, .OptionFlags = KO_UDF_OPTION_END_ANCHORS};
-  if ((fileSystems & KO_FS_UDF) == 0) return;
-  EXPECT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &rules));
-}
-
-// The readers look only at the first session, so the descriptors of the last are copied over its own.
-void PointAtSession(const std::string& image, uint32_t start, uint32_t fileSystems) {
-  const auto read = [&](uint32_t sector) {
-    return ReadFileBytes(image, uint64_t{start + sector} * kDataSectorSize, kDataSectorSize);
-  };
-  for (uint32_t sector = 16; IsOneOf(AsText(read(sector)).substr(1, 3), "CD0", "BEA", "NSR", "TEA"); ++sector) {
-    PatchFile(image, sector * kDataSectorSize, read(sector));
-  }
-  if ((fileSystems & KO_FS_UDF) == 0) return;
-  // ECMA-167 3/7.2: the tag gets its new location and checksum.
-  ByteVector anchor = read(256);
-  StoreAt(anchor, 12, uint32_t{256});
-  anchor[4] = static_cast<uint8_t>(std::accumulate(anchor.begin(), anchor.begin() + 16, -anchor[4]));
-  PatchFile(image, 256 * kDataSectorSize, anchor);
-}
-
-// The disc as an image whose first session is its last.
-std::string WriteLastSession(const Recorder& recorder, uint32_t fileSystems, const TempDir& temp) {
-  const std::string image = temp / "flat.iso";
-  const RecorderFile file(recorder.path());
-  file.WriteFlatImage(image);
-  const uint32_t start =
-      std::ranges::find(file.tracks, file.tracks.back().session, &RecorderFile::Track::session)->start;
-  if (start != 0) PointAtSession(image, start, fileSystems);
-  return image;
-}
-
-testing::AssertionResult DiscHolds(const Recorder& recorder, uint32_t fileSystems, const SourceTree& tree) {
-  const TempDir temp;
-  return ImageHolds(WriteLastSession(recorder, fileSystems, temp), fileSystems, tree);
-}
 
 SourceTree FilesOfSession(int session) {
   const std::string number = std::to_string(session);

@@ -1,6 +1,7 @@
 #include "support/recorder_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,56 @@ Buffer ReadExactly(const std::string& path, uint64_t offset, uint64_t size) {
   Buffer bytes = ReadFileBytes(path, offset, size);
   Require(bytes.size() == size, "it ends too early");
   return bytes;
+}
+
+// RFC 1321, for the seals of the blocks.
+Buffer Md5(const uint8_t* data, size_t size) {
+  static constexpr uint8_t kShifts[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                                          5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                                          4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                                          6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+  uint32_t constants[64];
+  for (size_t i = 0; i < 64; ++i) constants[i] = static_cast<uint32_t>(std::fabs(std::sin(i + 1.0)) * 4294967296.0);
+
+  Buffer message(data, data + size);
+  message.push_back(0x80);
+  while (message.size() % 64 != 56) message.push_back(0);
+  for (int byte = 0; byte < 8; ++byte) message.push_back(static_cast<uint8_t>(uint64_t{size} * 8 >> 8 * byte));
+
+  uint32_t state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  for (size_t block = 0; block < message.size(); block += 64) {
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    for (uint32_t i = 0; i < 64; ++i) {
+      uint32_t f = 0, g = 0;
+      if (i < 16) {
+        f = (b & c) | (~b & d), g = i;
+      } else if (i < 32) {
+        f = (d & b) | (~d & c), g = (5 * i + 1) % 16;
+      } else if (i < 48) {
+        f = b ^ c ^ d, g = (3 * i + 5) % 16;
+      } else {
+        f = c ^ (b | ~d), g = 7 * i % 16;
+      }
+      const uint32_t sum = a + f + constants[i] + Word(message, block + 4 * g);
+      a = d, d = c, c = b;
+      b += sum << kShifts[i] | sum >> (32 - kShifts[i]);
+    }
+    state[0] += a, state[1] += b, state[2] += c, state[3] += d;
+  }
+  Buffer digest;
+  for (const uint32_t word : state) {
+    for (int byte = 0; byte < 4; ++byte) digest.push_back(static_cast<uint8_t>(word >> 8 * byte));
+  }
+  return digest;
+}
+
+// A block begins with a seal: its signature, and the digest of all that follows the seal.
+bool IsSealed(const Buffer& block, const std::string& signature) {
+  constexpr size_t kSealSize = 128;
+  constexpr size_t kDigestAt = 32;
+  return Text(block, 0, kDigestAt) == signature &&
+         std::equal(block.begin() + kDigestAt, block.begin() + kDigestAt + 16,
+                    Md5(block.data() + kSealSize, block.size() - kSealSize).begin());
 }
 
 uint32_t SectorSize(unsigned mode) {
@@ -102,9 +153,10 @@ std::string TwoDigits(size_t number) { return (number < 10 ? "0" : "") + std::to
 }  // namespace
 
 RecorderFile::RecorderFile(std::string path) : path_(std::move(path)) {
-  const Buffer toc = ReadExactly(path_, 0x10000, 8192);
-  Require(Text(toc, 0, 32) == "Orvel Image Recorder (TOC)", "no table of contents");
-  Require(toc == ReadExactly(path_, 0x18000, 8192), "the two tables of contents differ");
+  // The second copy is written once the first is on the disk; a cut in between leaves the first one newer.
+  Buffer toc = ReadExactly(path_, 0x10000, 8192);
+  if (!IsSealed(toc, "Orvel Image Recorder (TOC)")) toc = ReadExactly(path_, 0x18000, 8192);
+  Require(IsSealed(toc, "Orvel Image Recorder (TOC)"), "no sound table of contents");
   text = Text(ReadExactly(path_, 0, 0x10000), 0, 0x10000);
 
   sessions = toc[515];
@@ -122,7 +174,8 @@ RecorderFile::RecorderFile(std::string path) : path_(std::move(path)) {
     offset = track.fileOffset + uint64_t{track.size} * track.sectorSize;
   }
   const bool untouched = toc[160] != 0;
-  Require(untouched || FileSize(path_) == offset, "it does not end with its last track");
+  // A recording that was cut off leaves the sectors that it wrote behind the last track.
+  Require(untouched || FileSize(path_) >= offset, "it ends before its last track");
   if (cd) ReadCdExtension();
 }
 

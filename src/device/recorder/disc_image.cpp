@@ -151,7 +151,8 @@ DevStatus DiscImage::Save() {
   DetectFileSystems();
   // Writing in place changes no track, but other objects must still learn of another file system.
   if (medium_.info.fileSystems != before) changed_ = true;
-  if (!changed_) return DevStatus::Ok;
+  // Sectors rewritten in place change no table, but they too must be on the disk before a success.
+  if (!changed_) return file_.uncommitted() ? file_.Commit() : DevStatus::Ok;
 
   KO_TRY(WriteTocToFile());
   loadedCopy_ = 0;

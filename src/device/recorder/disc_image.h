@@ -37,7 +37,8 @@ class DiscImage {
   // For whoever changes the medium. Until Save succeeds, the file is not read back.
   void MarkChanged() { changed_ = true; }
   bool hasUnsavedChanges() const { return changed_; }
-  // Brings the medium's figures and file systems up to date, and writes the table of contents if it has changed.
+  // Brings the medium's figures and file systems up to date, writes the table of contents if it has changed, and
+  // commits all that was written.
   DevStatus Save();
   // Lets the file tell how far a track is written, should the process end now. Cheap: it does not wait for the disk,
   // and leaves the second copy of the table of contents as the last Save wrote it.

@@ -63,6 +63,13 @@ void EmulatedMedium::AddTrack(const DevSessionTrack& entry, TrackState state, bo
   record.indexPoints = entry.indexPoints;
 }
 
+void EmulatedMedium::DropLastTrack() {
+  if (!info.hasTracks()) return;
+  tracks[info.lastTrack] = {};
+  records[info.lastTrack] = {};
+  if (info.lastTrack-- == info.firstTrack) info.firstTrack = info.lastTrack = 0;
+}
+
 void EmulatedMedium::RecomputeLayout() {
   PlaceTracks();
   if (info.state == DiscState::Blank && info.hasTracks()) info.state = DiscState::SingleSession;

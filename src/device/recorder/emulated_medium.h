@@ -75,6 +75,8 @@ class EmulatedMedium : public DevMedium {
   void SetUp(MediumType type, uint16_t blockSize, uint32_t capacity);
   // Appends a track that has been laid out to the open session.
   void AddTrack(const DevSessionTrack& entry, TrackState state, bool runOut);
+  // Forgets the last track, as if it had never been begun.
+  void DropLastTrack();
 
   // Derives all else from the tracks: their lengths and places in the file, the capacity and the next writable address.
   void RecomputeLayout();

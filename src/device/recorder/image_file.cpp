@@ -109,10 +109,12 @@ DevStatus ImageFile::Create() {
 
 DevStatus ImageFile::Close() {
   if (!IsOpen()) return DevStatus::Ok;
+  const DevStatus committed = uncommitted_ ? Commit() : DevStatus::Ok;
+  uncommitted_ = false;
   // Never tried again: the file is closed whatever the answer.
   const DevStatus status = MapImageFileError(file_.Close());
   if (Failed(status)) ReportFileMessage(MsgId::FileClose, path_);
-  return status;
+  return FirstFailure(committed, status);
 }
 
 void ImageFile::Delete() {
@@ -132,6 +134,7 @@ DevStatus ImageFile::Read(uint64_t offset, MutableBytes buffer) {
 }
 
 DevStatus ImageFile::Write(uint64_t offset, Bytes bytes) {
+  uncommitted_ = true;
   return Check(MsgId::FileWrite, [&] { return file_.WriteAt(offset, bytes); });
 }
 
@@ -139,6 +142,7 @@ DevStatus ImageFile::WriteZeros(uint64_t offset, uint64_t count) {
   uint64_t size = 0;
   KO_TRY(GetSize(size));
   if (offset >= size) return DevStatus::Ok;
+  uncommitted_ = true;
   return Check(MsgId::FileWrite, [&] { return file_.ZeroRange(offset, std::min(count, size - offset)); });
 }
 
@@ -149,11 +153,15 @@ DevStatus ImageFile::GetSize(uint64_t& size) {
 DevStatus ImageFile::SetSize(uint64_t size) {
   uint64_t present = 0;
   KO_TRY(GetSize(present));
-  return present == size ? DevStatus::Ok : Check(MsgId::FileWrite, [&] { return file_.SetSize(size); });
+  if (present == size) return DevStatus::Ok;
+  uncommitted_ = true;
+  return Check(MsgId::FileWrite, [&] { return file_.SetSize(size); });
 }
 
 DevStatus ImageFile::Commit() {
-  return Check(MsgId::FileWrite, [&] { return file_.Commit(); });
+  KO_TRY(Check(MsgId::FileWrite, [&] { return file_.Commit(); }));
+  uncommitted_ = false;
+  return DevStatus::Ok;
 }
 
 }  // namespace ko

@@ -50,7 +50,10 @@ class ImageFile {
   DevStatus WriteZeros(uint64_t offset, uint64_t count);
   DevStatus GetSize(uint64_t& size);
   DevStatus SetSize(uint64_t size);
+  // Brings what was written onto the disk. Closing commits too.
   DevStatus Commit();
+  // Something was written since the last commit.
+  bool uncommitted() const { return uncommitted_; }
 
  private:
   DevStatus Open(FileAccess access);
@@ -60,6 +63,7 @@ class ImageFile {
   File file_;
   bool forWriting_ = false;
   bool readOnlyAttribute_ = false;
+  bool uncommitted_ = false;
 };
 
 }  // namespace ko

@@ -75,6 +75,7 @@ class VirtDev : public DevObject {
   DevStatus SeekEnd(Window window) override;
   DevStatus CloseTrack(Window window) override;
   DevStatus AbortWrite(Window window) override;
+  DevStatus AbandonWrite(Window window) override;
   DevStatus WriteTrack(Window window, uint32_t track, Bytes data) override;
 
   // virt_dev_incremental.cpp
@@ -110,8 +111,9 @@ class VirtDev : public DevObject {
   // The track that is open for incremental writing; it is the pending session's current one.
   struct OpenTrack {
     DevIncParam param;
-    uint64_t position = 0;    // in bytes from its start
-    bool appendOnly = false;  // asked to treat its fixed packets as variable ones
+    uint64_t position = 0;        // in bytes from its start
+    bool appendOnly = false;      // asked to treat its fixed packets as variable ones
+    uint32_t recordedBefore = 0;  // when it was opened
     bool packetsOfEccBlock = false;
 
     uint64_t byteSize() const { return uint64_t{param.length} * param.sectorSize; }
@@ -145,6 +147,7 @@ class VirtDev : public DevObject {
   DevStatus CloseSequentialTrack(bool written);
   DevStatus NextSessionTrack();
   DevStatus CloseSession(CloseType closeType, std::string_view catalogNumber);
+  DevStatus GiveUpCutTracks();
 
   DevStatus SelectTrackToOpen(uint32_t track);
   void BuildIncParam();
@@ -159,6 +162,7 @@ class VirtDev : public DevObject {
   DevStatus IncSync(FlushKind kind);
   DevStatus PadAndFlush(FlushKind kind);
   DevStatus EndIncrementalTrack();
+  DevStatus AbandonIncrementalTrack();
 
   bool SuitsMedium(FormatAction action) const;
   DevStatus CompleteFormatRequest(DevIncFormatRequest& request);

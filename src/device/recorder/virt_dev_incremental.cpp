@@ -36,6 +36,7 @@ DevStatus VirtDev::IncOpenTrack(Window /*window*/, uint32_t track) {
     writer_.SetCallback({});
     write_.incTrackOpen = true;
     BuildIncParam();
+    if (disc_.info.HasTrack(open_.param.track)) open_.recordedBefore = disc_.records[open_.param.track].recorded;
     return DevStatus::Ok;
   });
 }
@@ -73,6 +74,19 @@ DevStatus VirtDev::IncCloseTrack(Window /*window*/) {
     if (!pending_.underWay) write_.begun = false;
     return status;
   });
+}
+
+// What was written since the track was opened is given up, as if it had never reached the medium. A new track of which
+// nothing is left goes as well.
+DevStatus VirtDev::AbandonIncrementalTrack() {
+  writer_.Abandon();
+  write_.incUnderWay = false;
+  if (const uint32_t track = open_.param.track; disc_.info.HasTrack(track)) {
+    disc_.records[track].recorded = open_.recordedBefore;
+    image_.MarkChanged();
+  }
+  KO_TRY(GiveUpCutTracks());
+  return image_.Save();
 }
 
 DevStatus VirtDev::EndIncrementalTrack() {

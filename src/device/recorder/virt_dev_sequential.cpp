@@ -153,6 +153,22 @@ DevStatus VirtDev::AbortWrite(Window /*window*/) {
   return Run(MsgId::DevCloseTrack, [&] { return write_.begun ? CloseSequentialTrack(false) : DevStatus::Ok; });
 }
 
+DevStatus VirtDev::AbandonWrite(Window /*window*/) {
+  return Run(MsgId::DevCloseTrack, [&] {
+    if (write_.incTrackOpen) return AbandonIncrementalTrack();
+    if (!write_.begun) return DevStatus::Ok;
+    // Nothing of the track that was cut off counts as recorded.
+    if (pending_.trackBegun) {
+      writer_.Abandon();
+      disc_.records[pending_.track().number].recorded = 0;
+      image_.MarkChanged();
+    }
+    KO_TRY(CloseSequentialTrack(false));
+    KO_TRY(GiveUpCutTracks());
+    return image_.Save();
+  });
+}
+
 DevStatus VirtDev::CloseSequentialTrack(bool written) {
   if (write_.incTrackOpen) return DevStatus::BadParameter;
   if (!pending_.underWay) {
@@ -206,12 +222,27 @@ DevStatus VirtDev::FinaliseSession(Window /*window*/, SessionFormat format, Clos
     if (!IsCd(info.type) || !disc_.catalogNumber.empty()) catalogNumber = {};
     if (closeType == CloseType::Session && !HasRoomForFurtherSession(info)) closeType = CloseType::Disc;
 
+    if (closeType != CloseType::None) KO_TRY(GiveUpCutTracks());
     const bool hadOpenSession = disc_.HasTrackInOpenSession();
     const DevStatus status = CloseSession(closeType, catalogNumber);
     // A layout made before would put its tracks where the lead-out now lies.
     if (hadOpenSession && closeType != CloseType::None) PrepareSession();
     return status;
   });
+}
+
+// The tracks at the end of the open session of which nothing is known to be on the medium: a recording that was killed,
+// cancelled or failed left them behind. They go, so that the session never lists what they were to hold.
+DevStatus VirtDev::GiveUpCutTracks() {
+  const auto isCut = [&](uint8_t number) {
+    const DevTrackEntry& track = disc_.tracks[number];
+    return IsOneOf(track.state, TrackState::Open, TrackState::Invisible, TrackState::Writing) &&
+           disc_.records[number].recorded == 0;
+  };
+  bool dropped = false;
+  for (; disc_.HasTrackInOpenSession() && isCut(disc_.info.lastTrack); dropped = true) disc_.DropLastTrack();
+  if (dropped) image_.MarkChanged();
+  return image_.Save();
 }
 
 DevStatus VirtDev::CloseSession(CloseType closeType, std::string_view catalogNumber) {

@@ -27,6 +27,8 @@ ResultCode AppendRecord(const IsoDirectory& directory, uint16_t parentNumber, By
 IsoPathTable::IsoPathTable(IsoDirectory& root, std::endian byteOrder, DataPriority priority)
     : root_(root), byteOrder_(byteOrder) {
   SetDataPriority(priority);
+  // It lies among the volume descriptors, where the earlier session has its own.
+  SetFlags(ZoneDataFlags::Publishes);
 }
 
 // The directories have no addresses yet, but the length does not depend on them.

@@ -20,7 +20,10 @@ class IsoSectorData : public BlockData {
 // One sector of the volume descriptor set.
 class IsoVolumeDescriptor : public IsoSectorData {
  protected:
-  explicit IsoVolumeDescriptor(DataPriority priority) { SetDataPriority(priority); }
+  explicit IsoVolumeDescriptor(DataPriority priority) {
+    SetDataPriority(priority);
+    SetFlags(ZoneDataFlags::Publishes);
+  }
 
   ResultCode Prepare() override;
   ResultCode Place(Window window) override;

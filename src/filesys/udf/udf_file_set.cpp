@@ -77,7 +77,7 @@ ResultCode UdfFileSet::PlaceDirectories(DataPriority priority, bool withFiles) {
 }
 
 UdfFileSet::Descriptor::Descriptor(UdfFileSet& fileSet) : fileSet_(fileSet) {
-  SetFlags(ZoneDataFlags::Meta);
+  SetFlags(ZoneDataFlags::Meta | ZoneDataFlags::Publishes);
   SetDataPriority(udf_priority::kFileSet);
 }
 

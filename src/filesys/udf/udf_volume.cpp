@@ -239,6 +239,11 @@ ResultCode UdfVolume::AdoptDescriptor(const UdfVolumeImport& imported) {
       return ReportFailure("Unsupported number of partitions on UDF Volume", ResultCode::BadStructure);
     }
     fixedPartitionStart_ = found->partitions.front().start;
+  } else if (!found->partitions.empty()) {
+    // Rewritten in place, the partition starts no lower than before: until the new descriptors are written, the old
+    // ones must find their file set where it was.
+    const uint32_t start = Remainder(found->partitions.front().start, zone_->start());
+    structures_->partitionStart.SetWindow(uint64_t{start} * zone_->sectorSize());
   }
   AdoptLabel(*found);
 

@@ -34,6 +34,7 @@ uint32_t SectorInZone(const FsVolumeZoneData& item) {
 UdfVolumeStructure::UdfVolumeStructure(const UdfVolume& volume, DataPriority priority, uint32_t sectors)
     : volume_(volume), sectors_(sectors) {
   SetDataPriority(priority);
+  SetFlags(ZoneDataFlags::Publishes);
 }
 
 EXTENT UdfVolumeStructure::GetExtent() const {
@@ -52,6 +53,7 @@ void UdfVolumeStructure::AlignSequence() {
 
 UdfVrsDescriptor::UdfVrsDescriptor(const UdfVolume& volume, Kind kind) : volume_(volume), kind_(kind) {
   SetDataPriority(udf_priority::kRecognition + Raw(kind));
+  SetFlags(ZoneDataFlags::Publishes);
 }
 
 ResultCode UdfVrsDescriptor::Prepare() {

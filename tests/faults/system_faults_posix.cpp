@@ -1,0 +1,149 @@
+#include "faults/system_faults.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+int callsUntilFault = -1;
+bool faultHappened = false;
+std::string_view faultedCall;
+int writeError = 0;  // of every write, while it is not 0
+off_t cutWriteAt = -1;
+
+bool FailsNow(std::string_view call) {
+  if (callsUntilFault < 0 || callsUntilFault-- > 0) return false;
+  faultHappened = true;
+  faultedCall = call;
+  errno = EIO;
+  return true;
+}
+
+struct Watched {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t killBefore = -1;
+  std::vector<uint64_t> writeEnds;
+  bool uncommitted = false;
+  bool failNextCommit = false;
+};
+Watched watched;
+bool watching = false;
+
+}  // namespace
+
+extern "C" int __real_fstat(int file, struct stat* status);
+
+namespace {
+
+bool IsWatched(int file) {
+  struct stat status {};
+  return watching && __real_fstat(file, &status) == 0 && status.st_ino == watched.inode &&
+         status.st_dev == watched.device;
+}
+
+void BeforeWrite(int file, uint64_t end) {
+  if (!IsWatched(file)) return;
+  if (std::cmp_equal(watched.writeEnds.size(), watched.killBefore)) raise(SIGKILL);
+  watched.writeEnds.push_back(end);
+  watched.uncommitted = true;
+}
+
+// Whether the commit fails.
+bool BeforeCommit(int file) {
+  if (!IsWatched(file)) return false;
+  if (std::exchange(watched.failNextCommit, false)) {
+    errno = EIO;
+    return true;
+  }
+  watched.uncommitted = false;
+  return false;
+}
+
+}  // namespace
+
+#define WRAP(Result, name, failure, parameters, arguments) \
+  extern "C" Result __real_##name parameters;              \
+  extern "C" Result __wrap_##name parameters { return FailsNow(#name) ? failure : __real_##name arguments; }
+
+WRAP(int, open, -1, (const char* path, int flags, mode_t mode), (path, flags, mode))
+WRAP(ssize_t, pread, -1, (int file, void* data, size_t size, off_t offset), (file, data, size, offset))
+WRAP(int, statx, -1, (int at, const char* path, int flags, unsigned mask, struct statx* status),
+     (at, path, flags, mask, status))
+WRAP(int, fallocate, -1, (int file, int mode, off_t offset, off_t size), (file, mode, offset, size))
+WRAP(int, rename, -1, (const char* from, const char* to), (from, to))
+WRAP(DIR*, opendir, nullptr, (const char* path), (path))
+WRAP(dirent*, readdir, nullptr, (DIR * stream), (stream))
+
+extern "C" int __wrap_fstat(int file, struct stat* status) {
+  return FailsNow("fstat") ? -1 : __real_fstat(file, status);
+}
+
+extern "C" ssize_t __real_pwrite(int file, const void* data, size_t size, off_t offset);
+extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t offset) {
+  if (writeError != 0) {
+    errno = writeError;
+    return -1;
+  }
+  if (FailsNow("pwrite")) return -1;
+  BeforeWrite(file, static_cast<uint64_t>(offset) + size);
+  if (offset == cutWriteAt) {
+    (void)__real_pwrite(file, data, size / 2, offset);
+    raise(SIGKILL);
+  }
+  return __real_pwrite(file, data, size, offset);
+}
+
+extern "C" int __real_ftruncate(int file, off_t size);
+extern "C" int __wrap_ftruncate(int file, off_t size) {
+  if (FailsNow("ftruncate")) return -1;
+  BeforeWrite(file, 0);
+  return __real_ftruncate(file, size);
+}
+
+extern "C" int __real_fdatasync(int file);
+extern "C" int __wrap_fdatasync(int file) {
+  if (FailsNow("fdatasync") || BeforeCommit(file)) return -1;
+  return __real_fdatasync(file);
+}
+
+// The file is closed even when closing reports a failure.
+extern "C" int __real_close(int file);
+extern "C" int __wrap_close(int file) { return __real_close(file) != 0 || FailsNow("close") ? -1 : 0; }
+
+namespace ko::test {
+
+void FailAfter(int calls) {
+  callsUntilFault = calls;
+  if (calls >= 0) faultHappened = false;
+}
+
+bool FaultHappened() { return faultHappened; }
+
+std::string_view FaultedCall() { return faultedCall; }
+
+void CutWriteAt(int64_t offset) { cutWriteAt = static_cast<off_t>(offset); }
+
+FailingWrites::FailingWrites(int error) { writeError = error; }
+FailingWrites::~FailingWrites() { writeError = 0; }
+
+void WriteWatch::Watch(const std::string& path, int64_t killBefore) {
+  struct stat status {};
+  watching = stat(path.c_str(), &status) == 0;
+  watched = {.device = status.st_dev, .inode = status.st_ino, .killBefore = killBefore};
+}
+
+void WriteWatch::Forget() { watching = false; }
+
+void WriteWatch::FailNextCommit() { watched.failNextCommit = true; }
+
+const std::vector<uint64_t>& WriteWatch::writeEnds() { return watched.writeEnds; }
+bool WriteWatch::uncommitted() { return watched.uncommitted; }
+
+}  // namespace ko::test
