@@ -150,10 +150,12 @@ class IdParts {
     name_.Cut(std::min(limits_.name, Room() - extension_.size()));
   }
 
-  // Here the name part has the first claim.
+  // The name part gives way to the suffix before the extension does; the extension only yields what the name part
+  // cannot hold beside it.
   void AddSuffix(NameSuffix suffix) {
     const uint32_t width = fileSet_.characterSize();
-    const uint32_t nameRoom = std::min(limits_.name, Room());
+    const uint32_t wanted = (1 + suffix.digits) * width;
+    const uint32_t nameRoom = std::min({limits_.name, Room(), std::max(Room() - extension_.size(), wanted)});
     const char16_t mark = Has(fileSet_.rules().flags, NameFlags::Relaxed) ? u'~' : u'_';
     const EntryName text = suffix.Text(mark, nameRoom / width);
     if (text.empty()) return;
