@@ -78,18 +78,17 @@ ResultCode Directory::MakeNumberedId(EntryKind kind, std::u16string_view name, O
   const uint64_t stem = NameIndex::WideKeyOf(entry_.fileSet().GetFoldedName(id).view()) ^ static_cast<uint64_t>(kind);
   if (!nextNumbers_) nextNumbers_ = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
   uint32_t& next = (*nextNumbers_)[stem];
+  const std::unique_ptr<NumberedIds> ids = entry_.fileSet().PrepareNumbering(kind, name);
   bool continues = false;
-  if (next != 0) KO_TRY(ContinuesRun(kind, name, next, id, continues));
-  if (!continues) KO_TRY(BisectNumbers(kind, name, id, next));
+  if (next != 0) KO_TRY(ContinuesRun(*ids, next, id, continues));
+  if (!continues) KO_TRY(BisectNumbers(*ids, id, next));
   ++next;
   return ResultCode::Ok;
 }
 
-ResultCode Directory::ProbeNumber(EntryKind kind, std::u16string_view name, uint32_t number, ObjectId& id,
-                                  bool& taken) {
+ResultCode Directory::ProbeNumber(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& taken) {
   ObjectId candidate;
-  bool changed = false;
-  KO_TRY(entry_.fileSet().MakeIdFromObjectName(kind, name, DecimalSuffix(number), candidate, changed));
+  KO_TRY(ids.Make(DecimalSuffix(number), candidate));
   KO_TRY(IsTaken(candidate, taken));
   if (!taken) id = candidate;
   return ResultCode::Ok;
@@ -97,8 +96,7 @@ ResultCode Directory::ProbeNumber(EntryKind kind, std::u16string_view name, uint
 
 // True where the bisection would find `number` too: it is free, the one before it is taken, and so is none of the
 // highest of its length.
-ResultCode Directory::ContinuesRun(EntryKind kind, std::u16string_view name, uint32_t number, ObjectId& id,
-                                   bool& continues) {
+ResultCode Directory::ContinuesRun(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& continues) {
   continues = false;
   uint32_t highest = 9;
   while (highest < number) highest = highest * 10 + 9;
@@ -106,29 +104,29 @@ ResultCode Directory::ContinuesRun(EntryKind kind, std::u16string_view name, uin
   ObjectId ignored;
   bool taken = false;
   if (number != 1) {
-    KO_TRY(ProbeNumber(kind, name, number - 1, ignored, taken));
+    KO_TRY(ProbeNumber(ids, number - 1, ignored, taken));
     if (!taken) return ResultCode::Ok;
   }
   if (highest != number) {
-    KO_TRY(ProbeNumber(kind, name, highest, ignored, taken));
+    KO_TRY(ProbeNumber(ids, highest, ignored, taken));
     if (taken) return ResultCode::Ok;
   }
-  KO_TRY(ProbeNumber(kind, name, number, id, taken));
+  KO_TRY(ProbeNumber(ids, number, id, taken));
   continues = !taken;
   return ResultCode::Ok;
 }
 
 // Bisects the numbers of the shortest length whose highest is free. That finds the lowest free number as long as those
 // in use form an unbroken run, and a free one in any case.
-ResultCode Directory::BisectNumbers(EntryKind kind, std::u16string_view name, ObjectId& id, uint32_t& number) {
+ResultCode Directory::BisectNumbers(const NumberedIds& ids, ObjectId& id, uint32_t& number) {
   bool taken = false;
   for (uint32_t digits = 1, low = 1; digits <= kMaxSuffixDigits; ++digits, low *= 10) {
     uint32_t high = low * 10 - 1;
-    KO_TRY(ProbeNumber(kind, name, high, id, taken));
+    KO_TRY(ProbeNumber(ids, high, id, taken));
     if (taken) continue;
     while (low < high) {
       const uint32_t middle = (low + high) / 2;
-      KO_TRY(ProbeNumber(kind, name, middle, id, taken));
+      KO_TRY(ProbeNumber(ids, middle, id, taken));
       if (taken) {
         low = middle + 1;
       } else {

@@ -93,9 +93,9 @@ class Directory {
   ResultCode CheckLimits(const DirEntry& newcomer, size_t idLength) const;
   uint64_t PathLength() const;
   ResultCode MakeNumberedId(EntryKind kind, std::u16string_view name, ObjectId& id);
-  ResultCode ProbeNumber(EntryKind kind, std::u16string_view name, uint32_t number, ObjectId& id, bool& taken);
-  ResultCode ContinuesRun(EntryKind kind, std::u16string_view name, uint32_t number, ObjectId& id, bool& continues);
-  ResultCode BisectNumbers(EntryKind kind, std::u16string_view name, ObjectId& id, uint32_t& number);
+  ResultCode ProbeNumber(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& taken);
+  ResultCode ContinuesRun(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& continues);
+  ResultCode BisectNumbers(const NumberedIds& ids, ObjectId& id, uint32_t& number);
   // A child left or changed its identifier, and may have freed a number.
   void ForgetNumbers() { nextNumbers_.reset(); }
   ResultCode FindFolded(const EntryName& name, DirEntry*& found);

@@ -185,6 +185,25 @@ class IdParts {
   EncodedText extension_;
 };
 
+// The parts split and cut once; each suffix goes onto a copy of them.
+class IsoNumberedIds final : public NumberedIds {
+ public:
+  IsoNumberedIds(const FileSet& fileSet, EntryKind kind, std::u16string_view name) : parts_(fileSet, kind, changed_) {
+    parts_.Split(name);
+    parts_.CutToLimits();
+  }
+
+  ResultCode Make(NameSuffix suffix, ObjectId& id) const override {
+    IdParts parts = parts_;
+    parts.AddSuffix(suffix);
+    return parts.Join(id);
+  }
+
+ private:
+  mutable bool changed_ = false;  // a suffix always changes the name
+  IdParts parts_;
+};
+
 int ComparePadded(Bytes a, Bytes b, uint8_t padding) {
   const size_t common = std::min(a.size(), b.size());
   if (const int order = AsText(a.first(common)).compare(AsText(b.first(common)))) return order;
@@ -238,6 +257,10 @@ ResultCode MakeIsoId(const FileSet& fileSet, EntryKind kind, std::u16string_view
     changed = true;
   }
   return parts.Join(id);
+}
+
+std::unique_ptr<NumberedIds> PrepareIsoNumbering(const FileSet& fileSet, EntryKind kind, std::u16string_view name) {
+  return std::make_unique<IsoNumberedIds>(fileSet, kind, name);
 }
 
 EntryName IsoDecodeId(FileSetType type, Bytes id) {
