@@ -4,7 +4,10 @@
 
 #include <kodeon/core.h>
 
+#include <memory>
+
 #include "engine/medium.h"
+#include "engine/write_behind.h"
 #include "platform/file.h"
 
 namespace ko {
@@ -51,6 +54,7 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   ResultCode CheckMounted() const;
   ResultCode CheckWriting() const;
   ResultCode CloseFile();
+  ResultCode DrainWrites();
 
   bool mounted_ = false;
   bool writing_ = false;
@@ -61,7 +65,8 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   DevSessionParam session_;
   HostPath path_;
   File file_;
-  uint64_t position_ = 0;  // zeros only move it, which leaves holes in the file
+  std::unique_ptr<WriteBehind> writeBehind_;  // while writing
+  uint64_t position_ = 0;                     // zeros only move it, which leaves holes in the file
 };
 
 }  // namespace ko

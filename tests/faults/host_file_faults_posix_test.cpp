@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include "base/scope_exit.h"
 #include "interop/disc_readers.h"
 #include "support/host.h"
@@ -12,11 +14,12 @@
 
 namespace {
 
-int callsUntilFault = -1;  // negative: none is due
-bool faultHappened = false;
+// Images are written on a thread of their own.
+std::atomic<int> callsUntilFault = -1;  // negative: none is due
+std::atomic<bool> faultHappened = false;
 
 bool FailsNow() {
-  if (callsUntilFault < 0 || callsUntilFault-- > 0) return false;
+  if (callsUntilFault < 0 || callsUntilFault.fetch_sub(1) > 0) return false;
   faultHappened = true;
   errno = EIO;
   return true;
@@ -81,7 +84,7 @@ class HostFileFaults : public testing::Test {
     const size_t openFiles = OpenFileCount();
     int failures = 0;
     faultHappened = true;
-    for (int n = 0; std::exchange(faultHappened, false); ++n) {
+    for (int n = 0; faultHappened.exchange(false); ++n) {
       SCOPED_TRACE(n);
       const MessageLog messages;
       const ResultCode result = round(n);
