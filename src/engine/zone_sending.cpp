@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/scope_exit.h"
+#include "engine/read_ahead.h"
 #include "engine/zone.h"
 #include "engine/zone_writer.h"
 #include "runtime/report.h"
@@ -11,8 +12,13 @@ namespace ko {
 
 ResultCode FsVolumeZone::Write(Window window, ZoneWriter& writer) {
   if (IsMetaZone()) return ResultCode::Internal;
+  ReadAhead readAhead;
   writer_ = &writer;
-  const ScopeExit done([this] { writer_ = nullptr; });
+  readAhead_ = &readAhead;
+  const ScopeExit done([this] {
+    writer_ = nullptr;
+    readAhead_ = nullptr;
+  });
 
   KO_TRY(WriteItems(window));
   KO_TRY(writer.SendGap(window, ByteRange{writer.position(), byteLength()}.size()));
@@ -33,6 +39,7 @@ ResultCode FsVolumeZone::WriteItems(Window window) {
     }
 
     if (item->offset() > position) KO_TRY(SendRecGap(window, item->offset() - position));
+    readAhead_->Before(*this, *item);
     KO_TRY(item->Command(window, ZoneCommand::Write));
     // An item that sent more or less than its size would shift everything behind it.
     if (writer_->position() != RoundUp(item->GetEndOffset(), unit())) {
