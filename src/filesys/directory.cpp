@@ -94,8 +94,8 @@ ResultCode Directory::ProbeNumber(const NumberedIds& ids, uint32_t number, Objec
   return ResultCode::Ok;
 }
 
-// True where the bisection would find `number` too: it is free, the one before it is taken, and so is none of the
-// highest of its length.
+// True where the bisection would find `number` too: it is free, the number before it is taken, and the highest number
+// of its length is free.
 ResultCode Directory::ContinuesRun(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& continues) {
   continues = false;
   uint32_t highest = 9;
