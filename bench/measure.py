@@ -148,9 +148,10 @@ def image_holds(folder, file_systems):
 TAR = "tar (the limit)"
 
 
-def ours_on(folder):
+def ours_on(folder, extract=True):
     command = f"bench_host image out/disc.iso {folder}"
-    return Contender(command, same_as_baseline(command, "out/disc.iso", image_holds(folder, ("udf", "iso"))))
+    check_once = image_holds(folder, ("udf", "iso")) if extract else lambda: None
+    return Contender(command, same_as_baseline(command, "out/disc.iso", check_once))
 
 
 def data_contenders(peers, folder="in"):
@@ -188,7 +189,9 @@ def scaling(count, work):
     """Many files against 100,000, in one run."""
     generate_small_files(100_000, "in")
     generate_small_files(count, "many")
-    figures = measure({"Kodeon": ours_on("many"), "Kodeon on 100,000 files": ours_on("in")})
+    # The extracted tree of the larger folder would not fit beside it on the RAM disk: its image is compared with the
+    # baseline's alone.
+    figures = measure({"Kodeon": ours_on("many", extract=False), "Kodeon on 100,000 files": ours_on("in")})
     shutil.rmtree("many")
     ours, base = figures["Kodeon"], figures["Kodeon on 100,000 files"]
     print(f"| {work} | Kodeon on 100,000 files {base} | {ours} | {ours.seconds / base.seconds:.2f} | | |", flush=True)
