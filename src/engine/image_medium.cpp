@@ -172,6 +172,7 @@ ResultCode FsVolumeIsoImage::Close(Window) {
 }
 
 ResultCode FsVolumeIsoImage::CloseFile() {
+  writeBehind_.reset();
   readingBack_ = false;
   position_ = 0;
   return CheckFile(file_.Close(), MsgId::FileClose, path_);
@@ -203,6 +204,7 @@ void FsVolumeIsoImage::SetFormatDisc(bool on) {
 ResultCode FsVolumeIsoImage::BeginWrite(Window) {
   KO_TRY(CheckMounted());
   if (!file_.IsOpen() || readingBack_) return FsMapError(DevStatus::NotWritable);
+  if (!writeBehind_) writeBehind_ = std::make_unique<WriteBehind>(file_);
   writing_ = true;
   return ResultCode::Ok;
 }
@@ -244,11 +246,20 @@ ResultCode FsVolumeIsoImage::WrData(Window, const uint8_t* data, uint32_t size) 
   if (!file_.IsOpen() || readingBack_) return CheckImageFile(FileError::BadHandle, MsgId::FileWrite, path_);
   const uint64_t offset = position_;
   position_ += size;
-  return data ? CheckImageFile(file_.WriteAt(offset, {data, size}), MsgId::FileWrite, path_) : ResultCode::Ok;
+  if (!data) return ResultCode::Ok;
+  const FileError error =
+      writeBehind_ ? writeBehind_->Write(offset, {data, size}) : file_.WriteAt(offset, {data, size});
+  return CheckImageFile(error, MsgId::FileWrite, path_);
+}
+
+// A failed write of the thread is answered here, at the latest.
+ResultCode FsVolumeIsoImage::DrainWrites() {
+  return writeBehind_ ? CheckImageFile(writeBehind_->Drain(), MsgId::FileWrite, path_) : ResultCode::Ok;
 }
 
 ResultCode FsVolumeIsoImage::CloseTrack(Window) {
   KO_TRY(CheckWriting());
+  KO_TRY(DrainWrites());
   const uint64_t size = std::exchange(position_, 0);
   complete_ = !session_.tracks.empty() &&
               size == uint64_t{session_.tracks.front().length} * SectorModeSize(session_.tracks.front().mode);

@@ -6,7 +6,10 @@
 
 #include <kodeon/core.h>
 
+#include <memory>
+
 #include "engine/medium.h"
+#include "engine/write_behind.h"
 #include "platform/file.h"
 
 namespace ko {
@@ -57,6 +60,7 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   ResultCode CheckWriting() const;
   ResultCode CloseFile();
   void DeleteDraft();
+  ResultCode DrainWrites();
 
   bool mounted_ = false;
   bool writing_ = false;
@@ -69,7 +73,8 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   HostPath path_;
   HostPath draft_;  // where the image is written, until it is published
   File file_;
-  uint64_t position_ = 0;  // zeros only move it, which leaves holes in the file
+  std::unique_ptr<WriteBehind> writeBehind_;  // while writing
+  uint64_t position_ = 0;                     // zeros only move it, which leaves holes in the file
 };
 
 }  // namespace ko

@@ -5,6 +5,7 @@
 
 #include "device/subheader.h"
 #include "engine/fs_volume.h"
+#include "engine/read_ahead.h"
 #include "runtime/report.h"
 
 namespace ko {
@@ -27,6 +28,19 @@ ResultCode SendFramedPiece(Window window, FsVolumeZone& zone, SizedSource& sourc
   size_t length = 0;
   KO_TRY(source.Read(buffer, length));
   return SendUserData(window, zone, buffer.first(length), fileNumber);
+}
+
+// Contents that were read ahead.
+ResultCode SendWhole(Window window, FsVolumeZone& zone, Bytes contents, uint8_t fileNumber) {
+  if (zone.unit() > zone.userBytes()) return SendUserData(window, zone, contents, fileNumber);
+  const size_t whole = RoundDown(contents.size(), zone.unit());
+  KO_TRY(zone.SendRecData(window, contents.first(whole)));
+  if (whole == contents.size()) return ResultCode::Ok;
+  MutableBytes space;
+  KO_TRY(zone.GetSendSpace(space));
+  const MutableBytes last = space.first(zone.unit());
+  FillBytes(last.subspan(CopyBytes(last, contents.subspan(whole))));
+  return zone.SendRecData(window, last);
 }
 
 }  // namespace
@@ -92,6 +106,9 @@ ResultCode FsVolumeZoneData::SendRecDataFromFile(Window window, const HostPath& 
     return ReportInternalError("Illegal block size detected in FsVolumeZoneData::SendRecDataFromFile()");
   }
   if (size_ == 0) return ResultCode::Ok;
+  if (ByteVector contents; zone_->readAhead_ && zone_->readAhead_->Take(*this, contents)) {
+    return SendWhole(window, *zone_, contents, fileNumber);
+  }
 
   SizedSource source(path, GetDataSize(), errors, *zone_->volume());
   KO_TRY(source.Open());

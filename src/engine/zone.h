@@ -19,6 +19,7 @@ namespace ko {
 class FsVolume;
 class FsVolumeMedia;
 class FsVolumeMetaZone;
+class ReadAhead;
 class ZoneWriter;
 struct DevTrackEntry;
 
@@ -227,7 +228,8 @@ class FsVolumeZone : private ListLink<FsVolumeZone> {
   std::map<DataPriority, FsVolumeZoneData*> lastOfPriority_;
   std::vector<std::unique_ptr<FsVolumeZoneSeparator>> markers_;
   std::unique_ptr<FsVolumeMetaZone> metaZone_;
-  ZoneWriter* writer_ = nullptr;  // only inside Write
+  ZoneWriter* writer_ = nullptr;    // only inside Write
+  ReadAhead* readAhead_ = nullptr;  // the same
 };
 
 // An address space of its own for the items flagged Meta. Items of the parent zone stand for its

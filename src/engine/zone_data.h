@@ -88,6 +88,9 @@ class FsVolumeZoneData : private ListLink<FsVolumeZoneData>, public PooledObject
   uint32_t GetBlockAddress() const;
   uint32_t GetSectorAddress() const;
 
+  // The host file whose user bytes Write sends whole through SendRecDataFromFile, so that it can be read ahead.
+  virtual bool GetSourceFile(HostPath& /*path*/) const { return false; }
+
  protected:
   // The item has come into a zone, or the zone's mode has changed: set the unit and whatever else
   // follows from the mode. A failure keeps the item out of the zone.

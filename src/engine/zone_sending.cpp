@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/scope_exit.h"
+#include "engine/read_ahead.h"
 #include "engine/zone.h"
 #include "engine/zone_writer.h"
 #include "runtime/report.h"
@@ -12,8 +13,13 @@ namespace ko {
 
 ResultCode FsVolumeZone::Write(Window window, ZoneWriter& writer) {
   if (IsMetaZone()) return ResultCode::Internal;
+  ReadAhead readAhead;
   writer_ = &writer;
-  const ScopeExit done([this] { writer_ = nullptr; });
+  readAhead_ = &readAhead;
+  const ScopeExit done([this] {
+    writer_ = nullptr;
+    readAhead_ = nullptr;
+  });
 
   const ByteRange whole{0, byteLength()};
   if (!writer.publishesLast()) {
@@ -93,6 +99,7 @@ ResultCode FsVolumeZone::WriteItemsBefore(Window window, uint64_t stop, FsVolume
     }
 
     if (item->offset() > position) KO_TRY(SendRecGap(window, item->offset() - position));
+    readAhead_->Before(*this, *item);
     KO_TRY(item->Command(window, ZoneCommand::Write));
     // An item that sent more or less than its size would shift everything behind it.
     if (writer_->position() != RoundUp(item->GetEndOffset(), unit())) {

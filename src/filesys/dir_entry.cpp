@@ -38,7 +38,10 @@ ResultCode DirEntry::SetObjectId(const ObjectId& id) {
 
 void DirEntry::SetNameKey(std::span<const uint8_t> id) {
   const uint32_t key = NameIndex::KeyOf(fileSet_.GetFoldedName(id).view());
-  if (parent_) parent_->index_.Remove(*this);
+  if (parent_) {
+    parent_->index_.Remove(*this);
+    parent_->ForgetNumbers();
+  }
   nameKey_ = key;
   if (parent_) {
     parent_->index_.Insert(*this);

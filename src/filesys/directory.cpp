@@ -9,6 +9,7 @@ namespace ko {
 namespace {
 
 constexpr uint32_t kMaxSuffixDigits = 7;
+constexpr uint32_t kHighestSuffix = 9'999'999;
 
 // How far the tree reaches below an entry.
 struct Reach {
@@ -71,32 +72,68 @@ ResultCode Directory::MakeUniqueObjectId(EntryKind kind, std::u16string_view nam
   return MakeNumberedId(kind, name, id);
 }
 
+// `id` comes in as the identifier that is taken. A stem numbered before goes on from its last number, where that
+// continues a run; otherwise, and for a new stem, the numbers are bisected.
+ResultCode Directory::MakeNumberedId(EntryKind kind, std::u16string_view name, ObjectId& id) {
+  const uint64_t stem = NameIndex::WideKeyOf(entry_.fileSet().GetFoldedName(id).view()) ^ static_cast<uint64_t>(kind);
+  if (!nextNumbers_) nextNumbers_ = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
+  uint32_t& next = (*nextNumbers_)[stem];
+  const std::unique_ptr<NumberedIds> ids = entry_.fileSet().PrepareNumbering(kind, name);
+  bool continues = false;
+  if (next != 0) KO_TRY(ContinuesRun(*ids, next, id, continues));
+  if (!continues) KO_TRY(BisectNumbers(*ids, id, next));
+  ++next;
+  return ResultCode::Ok;
+}
+
+ResultCode Directory::ProbeNumber(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& taken) {
+  ObjectId candidate;
+  KO_TRY(ids.Make(DecimalSuffix(number), candidate));
+  KO_TRY(IsTaken(candidate, taken));
+  if (!taken) id = candidate;
+  return ResultCode::Ok;
+}
+
+// True where the bisection would find `number` too: it is free, the number before it is taken, and the highest number
+// of its length is free.
+ResultCode Directory::ContinuesRun(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& continues) {
+  continues = false;
+  uint32_t highest = 9;
+  while (highest < number) highest = highest * 10 + 9;
+  if (highest > kHighestSuffix) return ResultCode::Ok;
+  ObjectId ignored;
+  bool taken = false;
+  if (number != 1) {
+    KO_TRY(ProbeNumber(ids, number - 1, ignored, taken));
+    if (!taken) return ResultCode::Ok;
+  }
+  if (highest != number) {
+    KO_TRY(ProbeNumber(ids, highest, ignored, taken));
+    if (taken) return ResultCode::Ok;
+  }
+  KO_TRY(ProbeNumber(ids, number, id, taken));
+  continues = !taken;
+  return ResultCode::Ok;
+}
+
 // Bisects the numbers of the shortest length whose highest is free. That finds the lowest free number as long as those
 // in use form an unbroken run, and a free one in any case.
-ResultCode Directory::MakeNumberedId(EntryKind kind, std::u16string_view name, ObjectId& id) {
+ResultCode Directory::BisectNumbers(const NumberedIds& ids, ObjectId& id, uint32_t& number) {
   bool taken = false;
-  const auto probe = [&](uint32_t number) {
-    ObjectId candidate;
-    bool changed = false;
-    KO_TRY(entry_.fileSet().MakeIdFromObjectName(kind, name, DecimalSuffix(number), candidate, changed));
-    KO_TRY(IsTaken(candidate, taken));
-    if (!taken) id = candidate;
-    return ResultCode::Ok;
-  };
-
   for (uint32_t digits = 1, low = 1; digits <= kMaxSuffixDigits; ++digits, low *= 10) {
     uint32_t high = low * 10 - 1;
-    KO_TRY(probe(high));
+    KO_TRY(ProbeNumber(ids, high, id, taken));
     if (taken) continue;
     while (low < high) {
       const uint32_t middle = (low + high) / 2;
-      KO_TRY(probe(middle));
+      KO_TRY(ProbeNumber(ids, middle, id, taken));
       if (taken) {
         low = middle + 1;
       } else {
         high = middle;
       }
     }
+    number = high;
     return ResultCode::Ok;
   }
   return ResultCode::ObjectExists;
@@ -186,6 +223,7 @@ void Directory::LinkChild(DirEntry& child) {
 void Directory::UnlinkChild(DirEntry& child) {
   StepFindsOver(child);
   index_.Remove(child);
+  ForgetNumbers();
   EntryList::Remove(child);
   if (child.IsDirectory()) --subdirectoryCount_;
   child.parent_ = nullptr;
@@ -196,6 +234,7 @@ void Directory::PlaceAfter(DirEntry& child, DirEntry* predecessor) { children_.I
 
 void Directory::DeleteChildren() {
   index_.Clear();
+  ForgetNumbers();
   while (DirEntry* child = children_.Last()) delete child;
 }
 

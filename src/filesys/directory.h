@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/list.h"
 #include "base/result.h"
@@ -92,6 +93,11 @@ class Directory {
   ResultCode CheckLimits(const DirEntry& newcomer, size_t idLength) const;
   uint64_t PathLength() const;
   ResultCode MakeNumberedId(EntryKind kind, std::u16string_view name, ObjectId& id);
+  ResultCode ProbeNumber(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& taken);
+  ResultCode ContinuesRun(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& continues);
+  ResultCode BisectNumbers(const NumberedIds& ids, ObjectId& id, uint32_t& number);
+  // A child left or changed its identifier, and may have freed a number.
+  void ForgetNumbers() { nextNumbers_.reset(); }
   ResultCode FindFolded(const EntryName& name, DirEntry*& found);
   ResultCode IsTaken(const ObjectId& id, bool& taken);
   void LinkChild(DirEntry& child);
@@ -103,6 +109,9 @@ class Directory {
   EntryList children_;
   List<KoFindContext> finds_;
   NameIndex index_;
+  // For each stem that has been numbered, by the wide key of its kind and folded identifier: the number after the
+  // last one given. Most numbered names then cost a few probes instead of a bisection.
+  std::unique_ptr<std::unordered_map<uint64_t, uint32_t>> nextNumbers_;
   uint32_t subdirectoryCount_ = 0;
   bool sorted_ = true;
 };

@@ -41,6 +41,25 @@ ResultCode FileSet::MakeObjectId(EntryKind kind, std::u16string_view name, Stric
   return SpellsDots(id) ? ResultCode::BadIdentifier : ResultCode::Ok;
 }
 
+std::unique_ptr<NumberedIds> FileSet::PrepareNumbering(EntryKind kind, std::u16string_view name) const {
+  class EachAnew final : public NumberedIds {
+   public:
+    EachAnew(const FileSet& fileSet, EntryKind kind, std::u16string_view name)
+        : fileSet_(fileSet), kind_(kind), name_(name) {}
+
+    ResultCode Make(NameSuffix suffix, ObjectId& id) const override {
+      bool changed = false;
+      return fileSet_.MakeIdFromObjectName(kind_, name_, suffix, id, changed);
+    }
+
+   private:
+    const FileSet& fileSet_;
+    EntryKind kind_;
+    std::u16string_view name_;
+  };
+  return std::make_unique<EachAnew>(*this, kind, name);
+}
+
 bool FileSet::SpellsDots(const ObjectId& id) const {
   return id.size() <= kLongestDots && IsDotName(GetStringFromId(id).view());
 }

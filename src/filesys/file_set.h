@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -19,6 +20,13 @@ namespace ko {
 class Directory;
 
 enum class FileSetType : uint8_t { Iso9660, Joliet, Udf };
+
+// The identifiers of one name with one numeric suffix after the other, for which the name is converted only once.
+class NumberedIds {
+ public:
+  virtual ~NumberedIds() = default;
+  virtual ResultCode Make(NameSuffix suffix, ObjectId& id) const = 0;
+};
 
 // A strict name is the one the host sees: where the rules refuse changes it is refused, and it never gets a numeric
 // suffix.
@@ -51,6 +59,8 @@ class FileSet {
   virtual ResultCode MakeIdFromObjectName(EntryKind kind, std::u16string_view name, NameSuffix suffix, ObjectId& id,
                                           bool& changed) const = 0;
   virtual EntryName GetStringFromId(std::span<const uint8_t> id) const = 0;
+  // For a name that is taken: its identifiers with a suffix, as MakeIdFromObjectName would make them.
+  virtual std::unique_ptr<NumberedIds> PrepareNumbering(EntryKind kind, std::u16string_view name) const;
 
   // The form in which names are compared: upper case, unless the file set is case-sensitive.
   void FoldCase(std::span<char16_t> name) const;

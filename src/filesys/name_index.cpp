@@ -6,12 +6,18 @@
 
 namespace ko {
 
-// FNV-1a, with the upper half folded into the lower, from which the bucket is taken.
-uint32_t NameIndex::KeyOf(std::u16string_view foldedName) {
+// FNV-1a.
+uint64_t NameIndex::WideKeyOf(std::u16string_view foldedName) {
   constexpr uint64_t kOffsetBasis = 0xCBF29CE484222325;
   constexpr uint64_t kPrime = 0x100000001B3;
   uint64_t hash = kOffsetBasis;
   for (const char16_t unit : foldedName) hash = (hash ^ unit) * kPrime;
+  return hash;
+}
+
+// The upper half folded into the lower, from which the bucket is taken.
+uint32_t NameIndex::KeyOf(std::u16string_view foldedName) {
+  const uint64_t hash = WideKeyOf(foldedName);
   return static_cast<uint32_t>(hash ^ hash >> 32);
 }
 

@@ -13,6 +13,8 @@ class DirEntry;
 class NameIndex {
  public:
   static uint32_t KeyOf(std::u16string_view foldedName);
+  // The whole hash of which KeyOf keeps half: wide enough to tell names apart without comparing them.
+  static uint64_t WideKeyOf(std::u16string_view foldedName);
 
   // Makes room for one more entry, so that Insert cannot run out of memory.
   void Reserve();

@@ -198,6 +198,11 @@ FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entri
     if (!found) break;
     HostFindData& entry = entries.emplace_back();
     entry.name = found->d_name;
+    // The directory and its parent are listed, as on every system, but nobody asks for their times.
+    if (entry.name == "." || entry.name == "..") {
+      entry.attributes = FileAttributes::Directory;
+      continue;
+    }
     entry.error = Examine(dirfd(stream), found->d_name, 0, entry);
   }
   if (errno != 0) return LastError();

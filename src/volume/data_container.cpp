@@ -57,6 +57,11 @@ ResultCode DataContainer::GetInfo(koObjectInfo& info, HostPath* path) const {
   return source_.Load(info, path);
 }
 
+bool DataContainer::GetSourceFile(HostPath& path) const {
+  koObjectInfo info{};
+  return !IsCompound() && !Failed(source_.Load(info, &path)) && !path.empty();
+}
+
 ResultCode DataContainer::AppendFile(const HostPath& /*path*/, const koObjectInfo& /*info*/) {
   return ReportBadRequest("File is not a compound file in DataContainer::AppendFile()");
 }

@@ -34,6 +34,7 @@ class DataContainer : public FsVolumeZoneData {
   ResultCode GetInfo(koObjectInfo& info, HostPath* path) const;
 
   virtual bool IsCompound() const { return false; }
+  bool GetSourceFile(HostPath& path) const override;
   virtual ResultCode AppendFile(const HostPath& path, const koObjectInfo& info);
 
   // The File Entry through which UDF refers to the contents; the first call puts it into the file set's zone.

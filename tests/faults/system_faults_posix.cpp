@@ -5,20 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string_view>
 #include <utility>
 
 namespace {
 
-int callsUntilFault = -1;
-bool faultHappened = false;
-std::string_view faultedCall;
+// Image files are written, and small sources read, on threads of their own.
+std::atomic<int> callsUntilFault = -1;
+std::atomic<bool> faultHappened = false;
+std::atomic<const char*> faultedCall = "";
 int writeError = 0;  // of every write, while it is not 0
 off_t cutWriteAt = -1;
 
-bool FailsNow(std::string_view call) {
-  if (callsUntilFault < 0 || callsUntilFault-- > 0) return false;
+bool FailsNow(const char* call) {
+  if (callsUntilFault < 0 || callsUntilFault.fetch_sub(1) > 0) return false;
   faultHappened = true;
   faultedCall = call;
   errno = EIO;

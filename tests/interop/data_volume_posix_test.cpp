@@ -244,6 +244,20 @@ TEST_F(DataVolume, IdentifiersRulesAndTheBootImageReachTheImage) {
                                                                ContainsRegex("fullvsid=.{16}ARCHIVE")));
 }
 
+TEST_F(DataVolume, AJolietSuffixShortensTheNameAndKeepsTheExtension) {
+  const std::string longest(66, 'x');
+  const Volume volume(DataOptions());
+  const koJolietRules rules{.StructLength = sizeof(rules), .Flags = KO_RULE_REPLACE};
+  ASSERT_OK(volume.SetAttribute(KO_ATTR_JOLIET_RULES, &rules));
+  SourceTree tree;
+  ASSERT_OK(volume.AddContents(WriteSource(tree.AddFile(longest + "1.txt", 1).AddFile(longest + "2.txt", 2))));
+  ASSERT_OK(volume.WriteImage(image_));
+
+  // Joliet holds 64 characters: both names lose their tails, and the second then gives room to its number.
+  EXPECT_EQ(RunTool({"isoinfo", "-f", "-J", "-i", image_}).out,
+            "/" + std::string(60, 'x') + ".txt;1\n/" + std::string(58, 'x') + "~1.txt;1\n");
+}
+
 TEST_F(DataVolume, FileTimesFollowTheirMode) {
   const std::string file = temp_.Write("dated", "x");
   const utimbuf written{1'000'000'000, 1'000'000'000};

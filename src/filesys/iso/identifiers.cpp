@@ -150,10 +150,12 @@ class IdParts {
     name_.Cut(std::min(limits_.name, Room() - extension_.size()));
   }
 
-  // Here the name part has the first claim.
+  // The name part gives way to the suffix before the extension does; the extension only yields what the name part
+  // cannot hold beside it.
   void AddSuffix(NameSuffix suffix) {
     const uint32_t width = fileSet_.characterSize();
-    const uint32_t nameRoom = std::min(limits_.name, Room());
+    const uint32_t wanted = (1 + suffix.digits) * width;
+    const uint32_t nameRoom = std::min({limits_.name, Room(), std::max(Room() - extension_.size(), wanted)});
     const char16_t mark = Has(fileSet_.rules().flags, NameFlags::Relaxed) ? u'~' : u'_';
     const EntryName text = suffix.Text(mark, nameRoom / width);
     if (text.empty()) return;
@@ -181,6 +183,25 @@ class IdParts {
   EncodedText name_;
   EncodedText separator_;
   EncodedText extension_;
+};
+
+// The parts split and cut once; each suffix goes onto a copy of them.
+class IsoNumberedIds final : public NumberedIds {
+ public:
+  IsoNumberedIds(const FileSet& fileSet, EntryKind kind, std::u16string_view name) : parts_(fileSet, kind, changed_) {
+    parts_.Split(name);
+    parts_.CutToLimits();
+  }
+
+  ResultCode Make(NameSuffix suffix, ObjectId& id) const override {
+    IdParts parts = parts_;
+    parts.AddSuffix(suffix);
+    return parts.Join(id);
+  }
+
+ private:
+  mutable bool changed_ = false;  // a suffix always changes the name
+  IdParts parts_;
 };
 
 int ComparePadded(Bytes a, Bytes b, uint8_t padding) {
@@ -236,6 +257,10 @@ ResultCode MakeIsoId(const FileSet& fileSet, EntryKind kind, std::u16string_view
     changed = true;
   }
   return parts.Join(id);
+}
+
+std::unique_ptr<NumberedIds> PrepareIsoNumbering(const FileSet& fileSet, EntryKind kind, std::u16string_view name) {
+  return std::make_unique<IsoNumberedIds>(fileSet, kind, name);
 }
 
 EntryName IsoDecodeId(FileSetType type, Bytes id) {

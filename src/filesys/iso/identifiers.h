@@ -1,6 +1,7 @@
 // The characters of ISO 9660 and Joliet: how texts and names are recorded, read back and ordered.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "base/bytes.h"
@@ -24,6 +25,9 @@ bool IsoConvertChars(const FileSet& fileSet, std::u16string_view text, IsoCharac
 // See FileSet::MakeIdFromObjectName.
 ResultCode MakeIsoId(const FileSet& fileSet, EntryKind kind, std::u16string_view name, NameSuffix suffix, ObjectId& id,
                      bool& changed);
+
+// See FileSet::PrepareNumbering.
+std::unique_ptr<NumberedIds> PrepareIsoNumbering(const FileSet& fileSet, EntryKind kind, std::u16string_view name);
 
 // The text of an identifier, and that of a descriptor's field without the spaces at its end.
 EntryName IsoDecodeId(FileSetType type, Bytes id);

@@ -65,6 +65,10 @@ ResultCode IsoFileSet::MakeIdFromObjectName(EntryKind kind, std::u16string_view 
   return MakeIsoId(*this, kind, name, suffix, id, changed);
 }
 
+std::unique_ptr<NumberedIds> IsoFileSet::PrepareNumbering(EntryKind kind, std::u16string_view name) const {
+  return PrepareIsoNumbering(*this, kind, name);
+}
+
 EntryName IsoFileSet::GetStringFromId(std::span<const uint8_t> id) const { return IsoDecodeId(type(), id); }
 
 // ---- Texts ----

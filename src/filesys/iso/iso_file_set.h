@@ -40,6 +40,7 @@ class IsoFileSet final : public FileSet {
   ResultCode MakeIdFromObjectName(EntryKind kind, std::u16string_view name, NameSuffix suffix, ObjectId& id,
                                   bool& changed) const override;
   EntryName GetStringFromId(std::span<const uint8_t> id) const override;
+  std::unique_ptr<NumberedIds> PrepareNumbering(EntryKind kind, std::u16string_view name) const override;
 
   // The setters change nothing, and answer BadIdentifier, for a text that would have to change under
   // ReplacementMode::Refuse. An empty text clears its field.

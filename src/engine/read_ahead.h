@@ -1,0 +1,74 @@
+// Reads the small source files of the items ahead on several threads, in the order of the zone, while the items
+// before them are sent. An item takes its file's contents from here when they were read whole at the size that the
+// item expects; anything else, a failure included, leaves the item to read the file itself, as it would without.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "base/bytes.h"
+#include "base/numbers.h"
+#include "platform/host_path.h"
+#include "platform/sync.h"
+
+namespace ko {
+
+class FsVolumeZone;
+class FsVolumeZoneData;
+
+class ReadAhead {
+ public:
+  ReadAhead() = default;
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead();
+
+  // `item` is about to be sent: has the files of the items from it on read, as far as the window reaches.
+  void Before(const FsVolumeZone& zone, const FsVolumeZoneData& item);
+  // True, with the whole contents of the item's source, when they have been read ahead. Forgets the items before it.
+  bool Take(const FsVolumeZoneData& item, ByteVector& contents);
+
+ private:
+  static constexpr uint32_t kThreads = 4;
+  static constexpr uint64_t kLargestFile = kMiB;  // larger ones are worth no thread
+  static constexpr uint64_t kWindowBytes = 16 * kMiB;
+  static constexpr size_t kWindowFiles = 512;
+
+  struct Job {
+    const FsVolumeZoneData* item;
+    HostPath path;
+    uint64_t size;
+    ByteVector contents;
+    bool done = false;
+    bool whole = false;
+    bool dropped = false;
+  };
+
+  bool StartOnce();
+  void Run();
+  static void Read(Job& job);
+  void Drop(const std::shared_ptr<Job>& job);
+
+  // Every wake-up is a switch of threads, which costs about as much as reading a small file: the window is filled up
+  // when it is half empty, and only a waiting caller hears of a finished job.
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable done_;
+  std::deque<std::shared_ptr<Job>> window_;  // in the order of the zone
+  std::deque<std::shared_ptr<Job>> toRead_;
+  uint64_t windowBytes_ = 0;
+  uint32_t idle_ = 0;
+  bool waiting_ = false;
+  bool stopping_ = false;
+
+  const FsVolumeZoneData* cursor_ = nullptr;  // the next item to look at; only the caller's thread uses it
+  bool looked_ = false;                       // cursor_ has been set: null is the end
+  bool started_ = false;
+  bool alone_ = false;  // no thread could be started
+  CsThread threads_[kThreads];
+};
+
+}  // namespace ko
