@@ -56,8 +56,9 @@ typedef struct koSpaceAndTimeInfoV1 {
 /* Each of the three queries lays the whole volume out: ask once, not after every file.
  *
  * A source file is recorded with the size that it had when it was added. One that has grown or shrunk since, by any
- * amount, fails the writing with KO_ERR_FILE_READ and a message that names it; one on a removable or network disk
- * fails it only once the rest is recorded, with zeros in its place. */
+ * amount, before the writing reads it fails the writing with KO_ERR_FILE_READ and a message that names it; one on a
+ * removable or network disk fails it only once the rest is recorded, with zeros in its place. Small files are read
+ * ahead of their place while the writing goes on, so a file that changes after it was read is recorded as it was. */
 
 /* Measures the volume on the mounted medium (`info` may be null). KO_ERR_NOT_MOUNTED without one. */
 KO_API KoBool KoVolGetSpaceAndTimeInfo(KoWindow window, KoResult* result, KoVolHandle* volume,

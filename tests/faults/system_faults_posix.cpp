@@ -128,7 +128,7 @@ void FailAfter(int calls) {
 
 bool FaultHappened() { return faultHappened; }
 
-std::string_view FaultedCall() { return faultedCall; }
+std::string_view FaultedCall() { return faultedCall.load(); }
 
 void CutWriteAt(int64_t offset) { cutWriteAt = static_cast<off_t>(offset); }
 

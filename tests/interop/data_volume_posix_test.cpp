@@ -159,12 +159,13 @@ TEST_F(DataVolume, AnImageThatFailsOrIsCancelledLeavesTheFileThatWasThere) {
   expectUntouched();
   EXPECT_EQ(writeImage(image_, [](const koStatInfo& status) { return status.Position > 0; }), ResultCode::Cancelled);
   expectUntouched();
-  EXPECT_EQ(writeImage(image_,
-                       [&](const koStatInfo& status) {
-                         if (status.Position > 0) ResizeFile(source + "/sizes/600001.bin", 600'000);
-                         return false;
-                       }),
-            ResultCode::FileRead);
+  {
+    // Small files may be read ahead as soon as the write begins, so this one changes after it was added and before.
+    const Volume volume(DataOptions());
+    EXPECT_OK(volume.AddContents(source));
+    ResizeFile(source + "/sizes/600001.bin", 600'000);
+    EXPECT_EQ(volume.WriteImage(image_), ResultCode::FileRead);
+  }
   expectUntouched();
   ResizeFile(source + "/sizes/600001.bin", 600'001);
   PatchFile(source + "/sizes/600001.bin", 0, tree.entries["sizes/600001.bin"]);
