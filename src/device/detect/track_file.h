@@ -11,6 +11,8 @@
 namespace ko {
 
 // To the probes a failed read looks like the end of the file; the failure is reported once and kept for the verdict.
+// Small reads come from a window of the file held in memory, so that walking a list of short records costs a system
+// call for every window and not for every record.
 class TrackFile {
  public:
   explicit TrackFile(const HostPath& path) : path_(path) {}
@@ -30,10 +32,14 @@ class TrackFile {
   }
 
  private:
+  ByteVector ReadFromFile(uint64_t offset, size_t count);
+
   const HostPath& path_;
   File file_;
   uint64_t size_ = 0;
   ResultCode readResult_ = ResultCode::Ok;
+  ByteVector window_;
+  uint64_t windowOffset_ = 0;
 };
 
 }  // namespace ko
