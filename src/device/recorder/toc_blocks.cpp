@@ -22,10 +22,12 @@ BlockSeal SealWith(std::string_view signature) {
   return seal;
 }
 
+// A block sealed before with the same contents already has the digest.
 template <class Block>
-ByteVector Sealed(Block& block, std::string_view signature) {
+ByteVector Sealed(Block& block, std::string_view signature, Bytes sealedBefore = {}) {
   block.seal = SealWith(signature);
-  block.seal.digest = DigestOf(AsBytes(block));
+  if (const auto before = LoadAt<BlockSeal>(sealedBefore)) block.seal.digest = before->digest;
+  if (!EqualBytes(AsBytes(block), sealedBefore)) block.seal.digest = DigestOf(AsBytes(block));
   ByteVector bytes;
   Append(bytes, block);
   return bytes;
@@ -147,7 +149,7 @@ ByteVector EncodeTocBlock(const EmulatedMedium& medium) {
   return Sealed(block, kTocSignature);
 }
 
-ByteVector EncodeCdExtBlock(const EmulatedMedium& medium) {
+ByteVector EncodeCdExtBlock(const EmulatedMedium& medium, Bytes sealedBefore) {
   const auto block = std::make_unique<CdExtBlock>();
   const StoredCdText& text = medium.cdText;
   block->version = 1;
@@ -158,7 +160,7 @@ ByteVector EncodeCdExtBlock(const EmulatedMedium& medium) {
     const std::vector<uint32_t>& points = medium.records[number].indexPoints;
     std::copy_n(points.begin(), std::min(points.size(), kMaxIndexPoints), block->indexPoints[number]);
   }
-  return Sealed(*block, kCdExtSignature);
+  return Sealed(*block, kCdExtSignature, sealedBefore);
 }
 
 DevStatus CheckTocSeal(Bytes slot) {
