@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/numbers.h"
 #include "runtime/report.h"
 
 namespace ko {
@@ -13,18 +12,22 @@ ResultCode TrackFile::Open() {
 }
 
 ByteVector TrackFile::Read(uint64_t offset, size_t count) {
-  constexpr size_t kWindowSize = 64 * kKiB;
+  if (count > kWindowSize) return Failed(readResult_) || offset >= size_ ? ByteVector() : ReadFromFile(offset, count);
+  const Bytes bytes = View(offset, count);
+  return {bytes.begin(), bytes.end()};
+}
+
+Bytes TrackFile::View(uint64_t offset, size_t count) {
   if (Failed(readResult_) || offset >= size_) return {};
-  if (count > kWindowSize) return ReadFromFile(offset, count);
   // The window holds the range, or all that the file has from the offset on.
   const uint64_t windowEnd = windowOffset_ + window_.size();
   const bool held = offset >= windowOffset_ && (offset + count <= windowEnd || windowEnd == size_);
   if (!held) {
-    window_ = ReadFromFile(offset, static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - offset)));
+    window_ =
+        ReadFromFile(offset, static_cast<size_t>(std::min<uint64_t>(std::max(count, kWindowSize), size_ - offset)));
     windowOffset_ = offset;
   }
-  const Bytes bytes = Slice(Bytes(window_), static_cast<size_t>(offset - windowOffset_), count);
-  return {bytes.begin(), bytes.end()};
+  return Slice(Bytes(window_), offset - windowOffset_, count);
 }
 
 ByteVector TrackFile::ReadFromFile(uint64_t offset, size_t count) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/bytes.h"
+#include "base/numbers.h"
 #include "base/riff.h"
 #include "platform/file.h"
 
@@ -25,13 +26,17 @@ class TrackFile {
 
   // As much of the range as the file holds.
   ByteVector Read(uint64_t offset, size_t count);
+  // The same in the window, where it stays until the next read.
+  Bytes View(uint64_t offset, size_t count);
 
   template <Plain T>
   std::optional<T> Load(uint64_t offset) {
-    return LoadAt<T>(Read(offset, sizeof(T)));
+    return LoadAt<T>(View(offset, sizeof(T)));
   }
 
  private:
+  static constexpr size_t kWindowSize = 64 * kKiB;
+
   ByteVector ReadFromFile(uint64_t offset, size_t count);
 
   const HostPath& path_;
