@@ -2,6 +2,8 @@
 
 #include <array>
 #include <bitset>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "base/lasting.h"
@@ -116,8 +118,15 @@ void PooledObject::operator delete(void* object, size_t size) {
   }
 }
 
-DioBuffer::DioBuffer(size_t size) : memory_(new (std::align_val_t{kPageSize}) uint8_t[size]()), size_(size) {}
+// calloc need not write the zeros into memory that the system hands over as zeros, so a large buffer of which a small
+// recording uses a little costs only the pages that it uses.
+DioBuffer::DioBuffer(size_t size) : size_(size) {
+  void* allocation = size <= SIZE_MAX - kPageSize ? std::calloc(size + kPageSize, 1) : nullptr;
+  if (allocation == nullptr) throw std::bad_alloc();
+  const uintptr_t aligned = RoundUp(reinterpret_cast<uintptr_t>(allocation), uintptr_t{kPageSize});
+  memory_ = {reinterpret_cast<uint8_t*>(aligned), Free{allocation}};
+}
 
-void DioBuffer::Free::operator()(uint8_t* memory) const { ::operator delete[](memory, std::align_val_t{kPageSize}); }
+void DioBuffer::Free::operator()(uint8_t* /*memory*/) const { std::free(allocation); }
 
 }  // namespace ko

@@ -64,6 +64,7 @@ class DioBuffer {
  private:
   struct Free {
     void operator()(uint8_t* memory) const;
+    void* allocation;  // where the aligned memory lies
   };
 
   std::unique_ptr<uint8_t[], Free> memory_;

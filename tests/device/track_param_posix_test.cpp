@@ -202,6 +202,12 @@ TEST_F(TrackDetection, TakesTheFactsOfTheDiscFromAWaveFile) {
             std::tuple(16, 5, 1, 1));
   EXPECT_EQ(std::tuple(audio.PreEmphasis, audio.IndexCount, audio.IndexTable[97]), std::tuple(1, 98, 777));
 
+  // Behind a long walk over short chunks, whose headers straddle the stretches in which the file is read.
+  ByteVector shortChunks;
+  for (int i = 0; i < 20'000; ++i) AppendBytes(shortChunks, Chunk("pad ", ByteVector(i % 3)));
+  ASSERT_OK(Detect(Wave<Le16, Le32>("RIFF", Join({shortChunks, track})), KO_TRACK_MODE_AUDIO));
+  EXPECT_EQ(std::tuple(param_.TrackLength, audio.IndexTable[97]), std::tuple(16, 777));
+
   EXPECT_EQ(Detect(Wave<Le16, Le32>("RIFF", Join({track, track})), KO_TRACK_MODE_AUDIO), ResultCode::BadFile);
   EXPECT_EQ(Detect(Wave<Le16, Le32>("RIFF", Chunk("cdti", ByteVector(60))), KO_TRACK_MODE_AUDIO), ResultCode::BadFile);
 }

@@ -44,10 +44,12 @@ const std::vector<CopiedDisc>& CopiedDiscs() {
 }
 
 void RunTrackFile(const Input& input) {
-  const ByteVector contents = SparseContents(input);
-  const std::string path = WriteSparseFile("track", contents);
-  // Recording takes far longer than detection, so only a sample of the files goes on to it.
-  const bool record = std::hash<std::string_view>()(AsText(contents)) % 16 == 0;
+  const std::string path = WriteSparseFile("track", input);
+  // Recording takes far longer than detection, so only a sample of the inputs goes on to it.
+  size_t hash = input.variant;
+  for (const Piece& piece : input.pieces)
+    hash = hash * 31 + piece.key + std::hash<std::string_view>()(AsText(piece.bytes));
+  const bool record = hash % 16 == 0;
   for (const uint32_t mode : {KO_TRACK_MODE_AUDIO, KO_TRACK_MODE_MODE1, KO_TRACK_MODE_MODE2, 0}) {
     const Volume volume(OptionsFor(KO_FORMAT_TRACKS_CD));
     if (!Failed(volume.AddTrack(path, mode)) && record) TryToRecord(volume, KO_MEDIUM_CD_R, true);

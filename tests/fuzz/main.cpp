@@ -235,6 +235,20 @@ std::string WriteSparseFile(std::string_view name, Bytes contents) {
   return Scratch() / name;
 }
 
+std::string WriteSparseFile(std::string_view name, const Input& input) {
+  const uint64_t size = std::min<uint64_t>(input.variant, kLargestContents);
+  File file;
+  bool written = file.Create(Scratch().Host(name)) == FileError::Ok;
+  file.MakeSparse();
+  written = written && file.SetSize(size) == FileError::Ok;
+  for (const Piece& piece : input.pieces) {
+    const Bytes bytes = Slice(Bytes(piece.bytes), 0, size - std::min<uint64_t>(piece.key, size));
+    written = written && (bytes.empty() || file.WriteAt(piece.key, bytes) == FileError::Ok);
+  }
+  EXPECT_TRUE(written) << name;
+  return Scratch() / name;
+}
+
 Input Split(Bytes bytes, size_t pieceSize) {
   Input input;
   for (; !bytes.empty(); bytes = Slice(bytes, pieceSize)) {

@@ -41,6 +41,8 @@ Input SparseInput(Bytes file, uint32_t fixedBelow = 0);
 ByteVector SparseContents(const Input& input);
 // Into the scratch folder, writing only what is not zero. Returns the path.
 std::string WriteSparseFile(std::string_view name, Bytes contents);
+// The file of a sparse input, written piece by piece without building its contents in memory.
+std::string WriteSparseFile(std::string_view name, const Input& input);
 
 Input Split(Bytes bytes, size_t pieceSize);
 ByteVector Concatenated(const Input& input);

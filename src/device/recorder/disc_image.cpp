@@ -81,12 +81,14 @@ DevStatus DiscImage::LoadCdExtension() {
   KeepTrying(kForCdExtBlock, [&] {
     status = file_.Read(kCdExtOffset, block);
     if (status == DevStatus::AddressOutOfRange) status = kImageDamaged;
-    if (!Failed(status)) status = CheckCdExtSeal(block);
+    if (!Failed(status) && block != sealedCdExt_) status = CheckCdExtSeal(block);
     return !Failed(status);
   });
   if (status == kImageDamaged) return DropCdExtension();
   KO_TRY(status);
-  return DecodeCdExtBlock(block, medium_);
+  KO_TRY(DecodeCdExtBlock(block, medium_));
+  sealedCdExt_ = std::move(block);
+  return DevStatus::Ok;
 }
 
 // The block is rewritten in place, so a cut while it was written leaves it torn; the table of contents, of which two
@@ -174,7 +176,11 @@ DevStatus DiscImage::WriteFirstToc(ByteVector& block) {
   medium_.identity.time = std::max(CsGetSystemTimeAsFileTime(), medium_.identity.time + 1);
   block = EncodeTocBlock(medium_);
   KO_TRY(file_.SetSize(medium_.FileSize()));
-  if (cdExtensionChanged_ && medium_.HasCdExtension()) KO_TRY(file_.Write(kCdExtOffset, EncodeCdExtBlock(medium_)));
+  if (cdExtensionChanged_ && medium_.HasCdExtension()) {
+    ByteVector extension = EncodeCdExtBlock(medium_, sealedCdExt_);
+    KO_TRY(file_.Write(kCdExtOffset, extension));
+    sealedCdExt_ = std::move(extension);
+  }
   return file_.Write(kTocOffsets[0], block);
 }
 

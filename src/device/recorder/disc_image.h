@@ -66,6 +66,8 @@ class DiscImage {
   size_t loadedCopy_ = 0;
   bool changed_ = false;
   bool cdExtensionChanged_ = false;
+  // A CD extension block whose seal holds, the last one written or checked: the same block is not digested again.
+  ByteVector sealedCdExt_;
 };
 
 }  // namespace ko

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/lasting.h"
 #include "device/recorder/image_format.h"
 #include "device/recorder/medium_properties.h"
 #include "platform/text.h"
@@ -22,10 +23,15 @@ BlockSeal SealWith(std::string_view signature) {
   return seal;
 }
 
+// A block sealed before with the same contents already has the digest.
 template <class Block>
-ByteVector Sealed(Block& block, std::string_view signature) {
+ByteVector Sealed(Block& block, std::string_view signature, std::initializer_list<Bytes> sealedBefore = {}) {
   block.seal = SealWith(signature);
-  block.seal.digest = DigestOf(AsBytes(block));
+  const auto same = [&](Bytes before) {
+    if (const auto seal = LoadAt<BlockSeal>(before)) block.seal.digest = seal->digest;
+    return EqualBytes(AsBytes(block), before);
+  };
+  if (std::ranges::none_of(sealedBefore, same)) block.seal.digest = DigestOf(AsBytes(block));
   ByteVector bytes;
   Append(bytes, block);
   return bytes;
@@ -147,8 +153,8 @@ ByteVector EncodeTocBlock(const EmulatedMedium& medium) {
   return Sealed(block, kTocSignature);
 }
 
-ByteVector EncodeCdExtBlock(const EmulatedMedium& medium) {
-  const auto block = std::make_unique<CdExtBlock>();
+std::unique_ptr<CdExtBlock> UnsealedCdExtBlock(const EmulatedMedium& medium) {
+  auto block = std::make_unique<CdExtBlock>();
   const StoredCdText& text = medium.cdText;
   block->version = 1;
   block->packCount = static_cast<uint32_t>(text.packs.size() / StoredCdText::PackSize(text.sixBitSymbols));
@@ -158,7 +164,17 @@ ByteVector EncodeCdExtBlock(const EmulatedMedium& medium) {
     const std::vector<uint32_t>& points = medium.records[number].indexPoints;
     std::copy_n(points.begin(), std::min(points.size(), kMaxIndexPoints), block->indexPoints[number]);
   }
-  return Sealed(*block, kCdExtSignature);
+  return block;
+}
+
+// That of a disc without CD-Text and index points, which every new image begins with.
+const ByteVector& BlankCdExtBlock() {
+  static const Lasting<ByteVector> blank(Sealed(*UnsealedCdExtBlock(EmulatedMedium()), kCdExtSignature));
+  return *blank;
+}
+
+ByteVector EncodeCdExtBlock(const EmulatedMedium& medium, Bytes sealedBefore) {
+  return Sealed(*UnsealedCdExtBlock(medium), kCdExtSignature, {sealedBefore, BlankCdExtBlock()});
 }
 
 DevStatus CheckTocSeal(Bytes slot) {
@@ -170,6 +186,7 @@ DevStatus CheckTocSeal(Bytes slot) {
 }
 
 DevStatus CheckCdExtSeal(Bytes block) {
+  if (EqualBytes(block, BlankCdExtBlock())) return DevStatus::Ok;
   const auto seal = LoadAt<BlockSeal>(block);
   const bool holds =
       block.size() == sizeof(CdExtBlock) && IsSigned(*seal, kCdExtSignature) && seal->digest == DigestOf(block);

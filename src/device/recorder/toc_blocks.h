@@ -12,7 +12,8 @@ namespace ko {
 inline constexpr DevStatus kImageDamaged = CarryResult(ResultCode::ImageDamaged);
 
 ByteVector EncodeTocBlock(const EmulatedMedium& medium);
-ByteVector EncodeCdExtBlock(const EmulatedMedium& medium);
+// `sealedBefore` is a block whose seal holds; when the new one has the same contents, its digest is not taken again.
+ByteVector EncodeCdExtBlock(const EmulatedMedium& medium, Bytes sealedBefore = {});
 // Lines that end in CR LF.
 std::string EncodeTocText(const EmulatedMedium& medium);
 

@@ -1,6 +1,7 @@
 #include "formats/dvd/file_names.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/text.h"
 
@@ -23,17 +24,27 @@ constexpr std::string_view kHdPrefix = "HV";
 constexpr size_t kHdSetDigits = 3;
 
 // The files `stem`, a number of so many digits, `extension`.
-FileGroup Numbered(const std::string& stem, int digits, const char* extension, uint32_t first, uint32_t last,
+// The names are plain ASCII, and a title set has hundreds of them: they are built without the formatter.
+std::u16string NameOf(std::string_view stem, std::string_view extension) {
+  std::u16string name(stem.begin(), stem.end());
+  name += u'.';
+  name.append(extension.begin(), extension.end());
+  return name;
+}
+
+FileGroup Numbered(const std::string& stem, size_t digits, std::string_view extension, uint32_t first, uint32_t last,
                    DataPriority orderKey) {
   FileGroup group{.orderKey = orderKey};
   for (uint32_t number = first; number <= last; ++number) {
-    group.names.push_back(FormatW("%s%0*u.%s", stem.c_str(), digits, number, extension));
+    std::string numbered = std::to_string(number);
+    numbered.insert(0, digits - std::min(digits, numbered.size()), '0');
+    group.names.push_back(NameOf(stem + numbered, extension));
   }
   return group;
 }
 
-FileGroup Single(const std::string& stem, const char* extension, DataPriority orderKey) {
-  return {{FormatW("%s.%s", stem.c_str(), extension)}, orderKey};
+FileGroup Single(const std::string& stem, std::string_view extension, DataPriority orderKey) {
+  return {{NameOf(stem, extension)}, orderKey};
 }
 
 FileSetFiles AudioSet(const std::string& stem, DataPriority key) {
