@@ -46,6 +46,10 @@ class DirEntry : public ListLink<DirEntry>, public PooledObject {
   void SetAttributes(EntryAttributes attributes) { attributes_ = attributes; }
   bool IsHidden() const { return Has(attributes_, EntryAttributes::Hidden); }
 
+  // An entry on which a format depends, which the host can neither delete nor rename.
+  bool IsPinned() const { return pinned_; }
+  void Pin() { pinned_ = true; }
+
   size_t idLength() const { return idLength_; }
   ResultCode GetObjectId(ObjectId& id) const;
   // Neither of these two looks for another entry of the same name.
@@ -82,6 +86,7 @@ class DirEntry : public ListLink<DirEntry>, public PooledObject {
   uint8_t idLength_ = 0;
   EntryKind kind_;
   EntryAttributes attributes_ = EntryAttributes::None;
+  bool pinned_ = false;
 };
 
 using EntryList = List<DirEntry, DirEntry>;

@@ -52,10 +52,13 @@ ResultCode VolDirEntry::AttachEntry(DirEntry& entry) {
   if (auto* previous = static_cast<VolDirEntry*>(entry.object())) previous->DetachEntry(type);
   if (container_) KO_TRY(LinkToContainer(entry));
 
-  const EntryAttributes present = fileSets() != FileSetMask::None ? leadingEntry().attributes() : EntryAttributes::None;
+  const bool hasEntries = fileSets() != FileSetMask::None;
+  const EntryAttributes present = hasEntries ? leadingEntry().attributes() : EntryAttributes::None;
+  const bool pinned = hasEntries && leadingEntry().IsPinned();
   entries_[type] = &entry;
   entry.SetObject(this);
   SetAttributes(Raw(present | entry.attributes()));
+  if (pinned) Pin();
   return ResultCode::Ok;
 }
 
@@ -100,6 +103,10 @@ ResultCode VolDirEntry::AttachContainer(std::unique_ptr<DataContainer> container
   if (!container->zone()) KO_TRY(zone.AddData(*container));
   container_ = std::move(container);
   return ResultCode::Ok;
+}
+
+void VolDirEntry::Pin() {
+  for (const FileSetType type : TypesIn(fileSets())) entries_[type]->Pin();
 }
 
 void VolDirEntry::SetAttributes(uint32_t attributes) {

@@ -59,9 +59,10 @@ class VolDirEntry final : public VolumeObject, public PooledObject {
   // For a record that has no entries yet. The container enters `zone` unless it is in one.
   ResultCode AttachContainer(std::unique_ptr<DataContainer> container, FsVolumeZone& zone);
 
-  // A directory that a format depends on can be neither deleted nor renamed by the host.
-  void Pin() { pinned_ = true; }
-  bool IsPinned() const { return pinned_ || IsRootDirectory(); }
+  // A directory that a format depends on can be neither deleted nor renamed by the host. The mark lies in the
+  // entries, which have room for it, and goes to those attached later.
+  void Pin();
+  bool IsPinned() const { return leadingEntry().IsPinned() || IsRootDirectory(); }
 
   // Takes the read-only and hidden bits of koObjectInfo::Attributes.
   void SetAttributes(uint32_t attributes);
@@ -75,7 +76,6 @@ class VolDirEntry final : public VolumeObject, public PooledObject {
 
   PerFileSet<DirEntry*> entries_;
   std::unique_ptr<DataContainer> container_;
-  bool pinned_ = false;
 };
 
 }  // namespace ko
