@@ -23,7 +23,9 @@ uint32_t NameIndex::KeyOf(std::u16string_view foldedName) {
 
 void NameIndex::Reserve() {
   constexpr size_t kFewestBuckets = 4;
-  if (size_ < buckets_.size()) return;
+  // Chains of two entries on average cost a step more to search and half the buckets of chains of one.
+  constexpr size_t kMostEntriesPerBucket = 2;
+  if (size_ < kMostEntriesPerBucket * buckets_.size()) return;
   const std::vector<DirEntry*> old =
       std::exchange(buckets_, std::vector<DirEntry*>(std::max(2 * buckets_.size(), kFewestBuckets)));
   size_ = 0;
