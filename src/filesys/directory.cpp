@@ -66,9 +66,12 @@ ResultCode Directory::MakeUniqueObjectId(EntryKind kind, std::u16string_view nam
   bool taken = false;
   KO_TRY(IsTaken(id, taken));
   if (!taken) return ResultCode::Ok;
-  if (strictness == Strictness::Strict || fileSet.rules().mode != ReplacementMode::Replace) {
-    return ResultCode::ObjectExists;
-  }
+  if (strictness == Strictness::Strict) return ResultCode::ObjectExists;
+  return RenumberTakenId(kind, name, id);
+}
+
+ResultCode Directory::RenumberTakenId(EntryKind kind, std::u16string_view name, ObjectId& id) {
+  if (entry_.fileSet().rules().mode != ReplacementMode::Replace) return ResultCode::ObjectExists;
   return MakeNumberedId(kind, name, id);
 }
 

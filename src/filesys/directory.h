@@ -40,6 +40,8 @@ class Directory {
   // The identifier that FileSet::MakeObjectId gives, when no child has it. Otherwise one with a numeric suffix where
   // rules and strictness allow that, else ObjectExists.
   ResultCode MakeUniqueObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id);
+  // The same for an `id` that FileSet::MakeObjectId gave `name` leniently and that a child is known to have.
+  ResultCode RenumberTakenId(EntryKind kind, std::u16string_view name, ObjectId& id);
 
   // An entry of this directory's file system that is not in the tree yet.
   ResultCode CreateEntry(EntryKind kind, const ObjectId& id, std::unique_ptr<DirEntry>& created);

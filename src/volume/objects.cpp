@@ -107,7 +107,7 @@ ResultCode KoVolume::VolFsCreateNewFileObject(VolFsName& name, const HostPath& s
   VolFsName::Holders holders;
   KO_TRY(ClaimName(name, parent, mask, action, holders));
   if (holders.namesake) return AnswerForTakenName(action);
-  KO_TRY(name.MakeUniqueIds(parent, holders.conflicts, EntryKind::File, Strictness::Lenient));
+  KO_TRY(name.RenumberConflicts(parent, holders.conflicts, EntryKind::File));
 
   auto object = std::make_unique<VolDirEntry>();
   KO_TRY(object->AttachContainer(std::move(container), *dataZone_));
@@ -136,7 +136,7 @@ ResultCode KoVolume::VolFsCreateNewDirObject(VolFsName& name, const HostPath& pa
   if (object) {
     KO_TRY(MakeMissingIds(name, parent, object));
   } else {
-    KO_TRY(name.MakeUniqueIds(parent, holders.conflicts, EntryKind::Directory, Strictness::Lenient));
+    KO_TRY(name.RenumberConflicts(parent, holders.conflicts, EntryKind::Directory));
     fresh = std::make_unique<VolDirEntry>();
     object = fresh.get();
   }

@@ -50,6 +50,14 @@ ResultCode VolFsName::MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask,
   return ResultCode::Ok;
 }
 
+ResultCode VolFsName::RenumberConflicts(const VolDirEntry& parent, FileSetMask conflicts, EntryKind kind) {
+  for (const FileSetType type : TypesIn(conflicts & parent.fileSets())) {
+    const std::u16string_view name = NameFor(parent.entry(type)->fileSet());
+    KO_TRY(parent.directory(type)->RenumberTakenId(kind, name, ids_[type]));
+  }
+  return ResultCode::Ok;
+}
+
 ResultCode VolFsName::ReportNameError(ResultCode result, const HostPath& source) const {
   const auto report = [&](MsgId id) { ReportFileMessage(id, source.empty() ? MsgArg(name_) : MsgArg(source)); };
   if (result == ResultCode::BadIdentifier) report(MsgId::BadName);

@@ -28,6 +28,9 @@ class VolFsName {
   ResultCode MakeIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind);
   // Makes identifiers that no child of `parent` has. The first is treated as `first` says; the others may get a suffix.
   ResultCode MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind, Strictness first);
+  // Numbers the identifiers in `conflicts`, which MakeIds made and ResolveIds found taken, without making and looking
+  // them up again.
+  ResultCode RenumberConflicts(const VolDirEntry& parent, FileSetMask conflicts, EntryKind kind);
 
   // Tells the host when `result` says that the rules refuse the name, naming `source` or, if that is empty, the object.
   ResultCode ReportNameError(ResultCode result, const HostPath& source) const;
