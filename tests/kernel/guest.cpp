@@ -56,7 +56,7 @@ std::string RecordedDisc(GuestDrive drive) {
 }
 
 uint32_t DeviceNumberOf(GuestDrive drive) {
-  constexpr size_t kMostDrives = 8;
+  constexpr size_t kMostDrives = 16;
   std::vector<koDevInfo> list(kMostDrives, Sized<koDevInfo>());
   const uint32_t count = Get(KoDevGetDevList, nullptr, list.data(), static_cast<uint32_t>(list.size()));
   for (uint32_t number = 0; number < count; ++number) {

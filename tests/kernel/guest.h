@@ -15,6 +15,10 @@ enum class GuestDrive : uint8_t {
   CopyTarget = 3,            // for the disc in QEMU's drive of library.iso
   PressedByGenisoimage = 4,  // QEMU's read-only drives, holding genisoimage.iso
   PressedByLibrary = 5,      // and library.iso
+  ClosedByTrack = 6,         // tgt's writers too, each closed once by the function of CLOSE TRACK/SESSION in its name
+  ClosedBySession = 7,
+  FinalisedCompatibly = 8,
+  Finalised = 9,
 };
 
 // The images of the read-only drives. Before the guest starts, and in it.

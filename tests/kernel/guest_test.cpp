@@ -1,6 +1,9 @@
 // Drives as a Linux kernel presents them, through its sr and sg drivers, with every command sent by SG_IO: tgt's DVD+R
 // writers and QEMU's read-only drive. The discs are read back through the kernel too, and its isofs and udf mount them.
+#include <cstdio>
+
 #include "kernel/guest.h"
+#include "platform/scsi.h"
 #include "support/cd_text_samples.h"
 #include "support/message_log.h"
 #include "support/recorder.h"
@@ -55,7 +58,7 @@ class Guest : public testing::Test {
 };
 
 TEST_F(Guest, ListsEveryDriveWithWhatItRecords) {
-  constexpr uint32_t kDrives = 5;
+  constexpr uint32_t kDrives = 9;
   EXPECT_EQ(Get(KoDevGetDevList, nullptr, nullptr, 0), kDrives);
   struct Expected {
     GuestDrive drive;
@@ -76,7 +79,7 @@ TEST_F(Guest, ListsEveryDriveWithWhatItRecords) {
   }
 }
 
-// tgt's writer closes the disc with its first session, so a further session goes onto an image recorder below.
+// tgt's writer closes the disc with its first session (see below), so a further session goes onto an image recorder.
 TEST_F(Guest, TgtsWriterRecordsATrackThatIsReadAndCopied) {
   FirstSessionFiles().WriteTo(temp / "first");
   const auto description = NewStruct<koCopyDesc>();
@@ -91,6 +94,16 @@ TEST_F(Guest, TgtsWriterRecordsATrackThatIsReadAndCopied) {
       ASSERT_OK(first.Mount(writer)) << log.text();
       ASSERT_OK(first.WriteAndVerify(KO_CLOSE_SESSION)) << log.text();
     }
+    // The disc that it reports closed takes no further session, and none is reported recorded.
+    SecondSessionFiles().WriteTo(temp / "second");
+    const Volume second(OptionsFor(KO_FORMAT_SESSION));
+    const auto further = [&] {
+      KO_TRY(second.Mount(writer));
+      KO_TRY(second.AddSession());
+      KO_TRY(second.AddContents(temp / "second"));
+      return second.Write(KO_CLOSE_SESSION);
+    };
+    EXPECT_EQ(further(), ResultCode::CannotRecord) << log.text();
     disc = DiscInfo(writer);
     EXPECT_EQ(std::tuple(disc.SessionKind, disc.FirstTrack, disc.LastTrack, disc.FileSystems),
               std::tuple(KO_DISC_SINGLE_SESSION, 1U, 1U, kAllFileSystems));
@@ -116,6 +129,135 @@ TEST_F(Guest, TgtsWriterRecordsATrackThatIsReadAndCopied) {
     EXPECT_TRUE(SameBytes(track, ReadBlockDevice(device, track.size())));
     EXPECT_TRUE(FirstSessionFiles().Matches(Mounted("iso9660", device)));
     EXPECT_TRUE(FirstSessionFiles().Matches(Mounted("udf", device)));
+  }
+}
+
+// ---- tgt's writer, by its replies to commands sent through SG_IO with nothing between
+
+constexpr uint8_t kTestUnitReady = 0x00;
+constexpr uint8_t kWrite10 = 0x2A;
+constexpr uint8_t kGetConfiguration = 0x46;
+constexpr uint8_t kReadDiscInformation = 0x51;
+constexpr uint8_t kReadTrackInformation = 0x52;
+constexpr uint8_t kCloseTrackSession = 0x5B;
+constexpr uint16_t kDvdPlusRProfile = 0x1B;
+constexpr uint16_t kDvdRomProfile = 0x10;
+constexpr ScsiSense kIncompatibleFormat{5, 0x30, 0x05};
+
+// READ DISC INFORMATION's (MMC-6 6.22.3.1.2).
+struct DiscStatus {
+  static constexpr uint8_t kEmpty = 0;
+  static constexpr uint8_t kDiscComplete = 2;
+  static constexpr uint8_t kSessionComplete = 3;
+
+  uint8_t disc;
+  uint8_t lastSession;
+  bool operator==(const DiscStatus&) const = default;
+};
+
+// READ TRACK INFORMATION's of the first track (MMC-6 6.27.3).
+struct FirstTrack {
+  bool blank;
+  bool nextWritableValid;
+  uint32_t size;
+};
+
+class RawDrive {
+ public:
+  static constexpr uint8_t kSectors = 16;
+
+  explicit RawDrive(GuestDrive drive) {
+    for (const ScsiPort& port : SystemScsiBus().Scan()) {
+      if (port.target == static_cast<uint8_t>(drive)) {
+        EXPECT_EQ(SystemScsiBus().Open(port, device_), ScsiError::Ok);
+      }
+    }
+    EXPECT_NE(device_, nullptr) << "no drive has the target " << static_cast<int>(drive);
+    // A unit attention may be waiting.
+    if (device_ != nullptr) Ignore(Run({kTestUnitReady, 0, 0, 0, 0, 0}));
+  }
+
+  ScsiResult Run(std::initializer_list<uint8_t> cdb, MutableBytes in = {}, Bytes out = {}) const {
+    const ByteVector bytes(cdb);
+    return device_ == nullptr ? ScsiResult{ScsiError::NoDevice}
+                              : device_->Execute({.cdb = bytes, .out = out, .in = in, .timeoutSeconds = kTimeout});
+  }
+
+  uint16_t Profile() const {
+    uint8_t header[8]{};
+    Expect(Run({kGetConfiguration, 0, 0, 0, 0, 0, 0, 0, sizeof(header), 0}, header));
+    return static_cast<uint16_t>(header[6] << 8 | header[7]);
+  }
+
+  DiscStatus Disc() const {
+    uint8_t information[34]{};
+    Expect(Run({kReadDiscInformation, 0, 0, 0, 0, 0, 0, 0, sizeof(information), 0}, information));
+    constexpr uint8_t kMask = 0x03;
+    return {static_cast<uint8_t>(information[2] & kMask), static_cast<uint8_t>(information[2] >> 2 & kMask)};
+  }
+
+  FirstTrack Track() const {
+    constexpr uint8_t kByNumber = 1;
+    constexpr uint8_t kBlank = 0x40;
+    constexpr uint8_t kNextWritableValid = 0x01;
+    uint8_t information[36]{};
+    Expect(Run({kReadTrackInformation, kByNumber, 0, 0, 0, 1, 0, 0, sizeof(information), 0}, information));
+    return {
+        (information[6] & kBlank) != 0, (information[7] & kNextWritableValid) != 0,
+        static_cast<uint32_t>(information[24] << 24 | information[25] << 16 | information[26] << 8 | information[27])};
+  }
+
+  ScsiResult Write(uint8_t address) const {
+    const ByteVector data(size_t{kSectors} * kSectorSize, 0x5A);
+    return Run({kWrite10, 0, 0, 0, 0, address, 0, 0, kSectors, 0}, {}, data);
+  }
+
+ private:
+  static constexpr uint32_t kTimeout = 60;
+  static constexpr size_t kSectorSize = 2048;
+
+  static void Expect(const ScsiResult& result) {
+    EXPECT_EQ(result.error, ScsiError::Ok) << "sense " << int{result.sense.key} << "/" << int{result.sense.code};
+  }
+
+  std::unique_ptr<ScsiDevice> device_;
+};
+
+// Closing a session leaves a DVD+R appendable, and only finalising it closes the disc (MMC-6 6.3.3). tgt's writer
+// does not tell the functions apart: with any, its disc turns into a DVD-ROM, which takes no further session. Before,
+// written or not, the disc and its track read as blank.
+TEST_F(Guest, TgtsWriterClosesTheDiscWhateverItIsAskedToClose) {
+  struct Close {
+    GuestDrive drive;
+    uint8_t function;  // 001b the track, 010b the session, 101b and 110b finalising
+  };
+  for (const auto [drive, function] : {Close{GuestDrive::ClosedByTrack, 1}, Close{GuestDrive::ClosedBySession, 2},
+                                       Close{GuestDrive::FinalisedCompatibly, 5}, Close{GuestDrive::Finalised, 6}}) {
+    SCOPED_TRACE(static_cast<int>(function));
+    const RawDrive tgt(drive);
+    ASSERT_EQ(tgt.Write(0).error, ScsiError::Ok);
+    EXPECT_EQ(tgt.Profile(), kDvdPlusRProfile);
+    EXPECT_EQ(tgt.Disc(), (DiscStatus{DiscStatus::kEmpty, DiscStatus::kEmpty}));
+    const FirstTrack written = tgt.Track();
+    EXPECT_TRUE(written.blank && written.nextWritableValid);
+
+    const uint8_t track = function == 1 ? 1 : 0;
+    ASSERT_EQ(tgt.Run({kCloseTrackSession, 0, function, 0, 0, track, 0, 0, 0, 0}).error, ScsiError::Ok);
+    const uint16_t profile = tgt.Profile();
+    const DiscStatus status = tgt.Disc();
+    const FirstTrack closed = tgt.Track();
+    const ScsiSense refused = tgt.Write(RawDrive::kSectors).sense;
+    std::printf(
+        "kernel: tgt, CLOSE TRACK/SESSION function %u: profile %04Xh, disc status %u, last session %u, track "
+        "1 of %u sectors%s, a further WRITE refused with %X/%02X/%02X\n",
+        function, profile, status.disc, status.lastSession, closed.size,
+        closed.nextWritableValid ? " with a next writable address" : "", refused.key, refused.code, refused.qualifier);
+    EXPECT_EQ(profile, kDvdRomProfile);
+    EXPECT_EQ(status, (DiscStatus{DiscStatus::kDiscComplete, DiscStatus::kSessionComplete}));
+    EXPECT_EQ(std::tuple(closed.blank, closed.nextWritableValid, closed.size),
+              std::tuple(false, false, uint32_t{RawDrive::kSectors}));
+    EXPECT_EQ(std::tuple(refused.key, refused.code, refused.qualifier),
+              std::tuple(kIncompatibleFormat.key, kIncompatibleFormat.code, kIncompatibleFormat.qualifier));
   }
 }
 
