@@ -31,7 +31,23 @@ std::u16string CutToLevel1(std::u16string_view name) {
   return cut;
 }
 
-// The entry of that name or, failing that, of what the name becomes under the directory's rules or those of old.
+// What writers of ISO 9660 at level 2 and above commonly make of a name that fits: each character that is not a
+// d-character (ECMA-119 7.4.1) becomes "_", and the last dot of a file name separates its extension.
+std::u16string MapToDCharacters(std::u16string_view name, EntryKind kind) {
+  const size_t dot = kind == EntryKind::File ? name.rfind(u'.') : name.npos;
+  std::u16string mapped(name);
+  for (size_t at = 0; at < mapped.size(); ++at) {
+    const char16_t unit = mapped[at];
+    const bool letterOrDigit = (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+                               (unit >= u'0' && unit <= u'9');
+    if (!letterOrDigit && at != dot) mapped[at] = u'_';
+  }
+  MakeUpperCase(mapped);
+  return mapped;
+}
+
+// The entry of that name or, failing that, of what the name becomes under the directory's rules or those of old, or
+// under the common mapping to d-characters.
 ResultCode FindNamesake(Directory& directory, const DirEntry& entry, DirEntry*& found) {
   EntryName name;
   KO_TRY(entry.GetName(name));
@@ -44,6 +60,9 @@ ResultCode FindNamesake(Directory& directory, const DirEntry& entry, DirEntry*& 
   if (result == ResultCode::ObjectNotFound) tryAs(name.view());
   if (result == ResultCode::ObjectNotFound && directory.entry().fileSet().type() == FileSetType::Iso9660) {
     tryAs(CutToLevel1(name.view()));
+    if (result == ResultCode::ObjectNotFound) {
+      result = directory.FindEntryByName(MapToDCharacters(name.view(), entry.kind()), found);
+    }
   }
   return result == ResultCode::ObjectNotFound ? ResultCode::Ok : result;
 }

@@ -107,7 +107,7 @@ TEST(ForeignSession, IsContinued) {
   const TempDir temp;
   FilesOfSession(1).WriteTo(temp / "tree");
   // The fourth level adds an Enhanced Volume Descriptor behind the primary one.
-  for (const std::string level : {"1", "4"}) {
+  for (const std::string level : {"1", "2", "4"}) {
     RunTool({"genisoimage", "-quiet", "-J", "-udf", "-iso-level", level, "-o", temp / "first.iso", temp / "tree"});
     for (const uint32_t medium : {KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_PLUS_RW}) {
       const Recorder recorder(medium, CapacityOf(medium));
