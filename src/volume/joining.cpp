@@ -38,8 +38,8 @@ std::u16string MapToDCharacters(std::u16string_view name, EntryKind kind) {
   std::u16string mapped(name);
   for (size_t at = 0; at < mapped.size(); ++at) {
     const char16_t unit = mapped[at];
-    const bool letterOrDigit = (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
-                               (unit >= u'0' && unit <= u'9');
+    const bool letterOrDigit =
+        (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9');
     if (!letterOrDigit && at != dot) mapped[at] = u'_';
   }
   MakeUpperCase(mapped);
