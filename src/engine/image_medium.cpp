@@ -252,6 +252,18 @@ ResultCode FsVolumeIsoImage::WrData(Window, const uint8_t* data, uint32_t size) 
   return CheckImageFile(error, MsgId::FileWrite, path_);
 }
 
+ResultCode FsVolumeIsoImage::WrFileData(Window, const File& source, uint64_t sourceOffset, uint32_t size, bool& sent) {
+  sent = false;
+  KO_TRY(CheckWriting());
+  if (!file_.IsOpen() || readingBack_) return CheckImageFile(FileError::BadHandle, MsgId::FileWrite, path_);
+  if (!writeBehind_) return ResultCode::Ok;
+  uint64_t copied = 0;
+  KO_TRY(CheckImageFile(writeBehind_->Copy(source, sourceOffset, position_, size, copied), MsgId::FileWrite, path_));
+  sent = copied == size;
+  if (sent) position_ += size;
+  return ResultCode::Ok;
+}
+
 // A failed write of the thread is answered here, at the latest.
 ResultCode FsVolumeIsoImage::DrainWrites() {
   return writeBehind_ ? CheckImageFile(writeBehind_->Drain(), MsgId::FileWrite, path_) : ResultCode::Ok;

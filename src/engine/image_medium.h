@@ -45,6 +45,7 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   ResultCode WrSetSession(Window window, DevSessionParam& session) override;
   ResultCode WrGetSession(Window window, DevSessionParam& session) override;
   ResultCode WrData(Window window, const uint8_t* data, uint32_t size) override;
+  ResultCode WrFileData(Window window, const File& source, uint64_t sourceOffset, uint32_t size, bool& sent) override;
   ResultCode CloseTrack(Window window) override;
   // Drops what has been written.
   ResultCode AbortWrite(Window window) override;

@@ -147,6 +147,21 @@ FileError File::WriteAt(uint64_t offset, Bytes bytes) {
   return FileError::Ok;
 }
 
+FileError File::CopyFrom(const File& source, uint64_t sourceOffset, uint64_t offset, uint64_t count,
+                         uint64_t& copied) {
+  for (copied = 0; copied < count;) {
+    const ssize_t done = Uninterrupted([&] {
+      auto from = static_cast<off_t>(sourceOffset + copied);
+      auto to = static_cast<off_t>(offset + copied);
+      return copy_file_range(static_cast<int>(source.handle_), &from, static_cast<int>(handle_), &to, count - copied, 0);
+    });
+    if (done < 0) return LastError();
+    if (done == 0) break;
+    copied += done;
+  }
+  return FileError::Ok;
+}
+
 FileError File::GetInformation(FileInformation& information) {
   return Examine(static_cast<int>(handle_), "", AT_EMPTY_PATH, information);
 }
