@@ -205,6 +205,7 @@ ResultCode FsVolumeIsoImage::BeginWrite(Window) {
   KO_TRY(CheckMounted());
   if (!file_.IsOpen() || readingBack_) return FsMapError(DevStatus::NotWritable);
   if (!writeBehind_) writeBehind_ = std::make_unique<WriteBehind>(file_);
+  systemCopies_ = file_.CopiesItself();
   writing_ = true;
   return ResultCode::Ok;
 }
@@ -256,7 +257,7 @@ ResultCode FsVolumeIsoImage::WrFileData(Window, const File& source, uint64_t sou
   sent = false;
   KO_TRY(CheckWriting());
   if (!file_.IsOpen() || readingBack_) return CheckImageFile(FileError::BadHandle, MsgId::FileWrite, path_);
-  if (!writeBehind_) return ResultCode::Ok;
+  if (!writeBehind_ || !systemCopies_) return ResultCode::Ok;
   uint64_t copied = 0;
   KO_TRY(CheckImageFile(writeBehind_->Copy(source, sourceOffset, position_, size, copied), MsgId::FileWrite, path_));
   sent = copied == size;

@@ -75,6 +75,7 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   HostPath draft_;  // where the image is written, until it is published
   File file_;
   std::unique_ptr<WriteBehind> writeBehind_;  // while writing
+  bool systemCopies_ = false;                 // takes bytes of host files by the system's copy
   uint64_t position_ = 0;                     // zeros only move it, which leaves holes in the file
 };
 

@@ -113,6 +113,9 @@ class File {
   // through the process. `copied` is less than `count` at the end of the source, after a failure, and where the system
   // cannot copy between these two files: it has none on Windows.
   FileError CopyFrom(const File& source, uint64_t sourceOffset, uint64_t offset, uint64_t count, uint64_t& copied);
+  // Whether the file system copies into this file by itself, sharing blocks or on its server. Elsewhere the system's
+  // copy moves the bytes through memory as reads and writes would, and more slowly than reads and writes that overlap.
+  bool CopiesItself() const;
 
   // The same at the position, which they move.
   FileError Read(MutableBytes buffer, size_t& count);

@@ -168,6 +168,8 @@ FileError File::CopyFrom(const File&, uint64_t, uint64_t, uint64_t, uint64_t& co
   return FileError::NotPermitted;
 }
 
+bool File::CopiesItself() const { return false; }
+
 FileError File::GetInformation(FileInformation& information) {
   BY_HANDLE_FILE_INFORMATION record;
   KO_TRY(Check(GetFileInformationByHandle(Native(handle_), &record)));
