@@ -257,7 +257,7 @@ ResultCode FsVolumeIsoImage::WrFileData(Window, const File& source, uint64_t sou
   sent = false;
   KO_TRY(CheckWriting());
   if (!file_.IsOpen() || readingBack_) return CheckImageFile(FileError::BadHandle, MsgId::FileWrite, path_);
-  if (!writeBehind_ || !systemCopies_) return ResultCode::Ok;
+  if (!CopiesFiles()) return ResultCode::Ok;
   uint64_t copied = 0;
   KO_TRY(CheckImageFile(writeBehind_->Copy(source, sourceOffset, position_, size, copied), MsgId::FileWrite, path_));
   sent = copied == size;

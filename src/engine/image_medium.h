@@ -45,6 +45,8 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   ResultCode WrSetSession(Window window, DevSessionParam& session) override;
   ResultCode WrGetSession(Window window, DevSessionParam& session) override;
   ResultCode WrData(Window window, const uint8_t* data, uint32_t size) override;
+  // Where the image's file system copies by itself: elsewhere reads and writes that overlap are faster.
+  bool CopiesFiles() const override { return systemCopies_ && writeBehind_; }
   ResultCode WrFileData(Window window, const File& source, uint64_t sourceOffset, uint32_t size, bool& sent) override;
   ResultCode CloseTrack(Window window) override;
   // Drops what has been written.

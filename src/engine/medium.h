@@ -75,8 +75,10 @@ class FsVolumeMedia {
   bool IsIncremental() const;
   // Writes all the bytes or fails. Null data stand for zeros.
   virtual ResultCode WrData(Window window, const uint8_t* data, uint32_t size) = 0;
-  // The same for bytes of a host file, which the system copies where it can: `sent` tells whether it did. When it did
-  // not, nothing counts as written, and the bytes go with WrData.
+  // Whether WrFileData may have the system copy bytes of host files, so that they need not be read.
+  virtual bool CopiesFiles() const { return false; }
+  // The same as WrData for bytes of a host file, which the system copies where it can: `sent` tells whether it did.
+  // When it did not, nothing counts as written, and the bytes go with WrData.
   virtual ResultCode WrFileData(Window /*window*/, const File& /*source*/, uint64_t /*sourceOffset*/, uint32_t /*size*/,
                                 bool& sent) {
     sent = false;
