@@ -205,6 +205,7 @@ ResultCode FsVolumeIsoImage::BeginWrite(Window) {
   KO_TRY(CheckMounted());
   if (!file_.IsOpen() || readingBack_) return FsMapError(DevStatus::NotWritable);
   if (!writeBehind_) writeBehind_ = std::make_unique<WriteBehind>(file_);
+  systemCopies_ = file_.CopiesItself();
   writing_ = true;
   return ResultCode::Ok;
 }
@@ -250,6 +251,18 @@ ResultCode FsVolumeIsoImage::WrData(Window, const uint8_t* data, uint32_t size) 
   const FileError error =
       writeBehind_ ? writeBehind_->Write(offset, {data, size}) : file_.WriteAt(offset, {data, size});
   return CheckImageFile(error, MsgId::FileWrite, path_);
+}
+
+ResultCode FsVolumeIsoImage::WrFileData(Window, const File& source, uint64_t sourceOffset, uint32_t size, bool& sent) {
+  sent = false;
+  KO_TRY(CheckWriting());
+  if (!file_.IsOpen() || readingBack_) return CheckImageFile(FileError::BadHandle, MsgId::FileWrite, path_);
+  if (!CopiesFiles()) return ResultCode::Ok;
+  uint64_t copied = 0;
+  KO_TRY(CheckImageFile(writeBehind_->Copy(source, sourceOffset, position_, size, copied), MsgId::FileWrite, path_));
+  sent = copied == size;
+  if (sent) position_ += size;
+  return ResultCode::Ok;
 }
 
 // A failed write of the thread is answered here, at the latest.

@@ -45,6 +45,9 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   ResultCode WrSetSession(Window window, DevSessionParam& session) override;
   ResultCode WrGetSession(Window window, DevSessionParam& session) override;
   ResultCode WrData(Window window, const uint8_t* data, uint32_t size) override;
+  // Where the image's file system copies by itself: elsewhere reads and writes that overlap are faster.
+  bool CopiesFiles() const override { return systemCopies_ && writeBehind_; }
+  ResultCode WrFileData(Window window, const File& source, uint64_t sourceOffset, uint32_t size, bool& sent) override;
   ResultCode CloseTrack(Window window) override;
   // Drops what has been written.
   ResultCode AbortWrite(Window window) override;
@@ -74,6 +77,7 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   HostPath draft_;  // where the image is written, until it is published
   File file_;
   std::unique_ptr<WriteBehind> writeBehind_;  // while writing
+  bool systemCopies_ = false;                 // takes bytes of host files by the system's copy
   uint64_t position_ = 0;                     // zeros only move it, which leaves holes in the file
 };
 

@@ -9,6 +9,8 @@
 
 namespace ko {
 
+class File;
+
 enum class MediumKind { Drive, ImageRecorder, ImageFile };
 
 // The overwritable media but for those whose blocks can be written only once.
@@ -73,6 +75,15 @@ class FsVolumeMedia {
   bool IsIncremental() const;
   // Writes all the bytes or fails. Null data stand for zeros.
   virtual ResultCode WrData(Window window, const uint8_t* data, uint32_t size) = 0;
+  // Whether WrFileData may have the system copy bytes of host files, so that they need not be read.
+  virtual bool CopiesFiles() const { return false; }
+  // The same as WrData for bytes of a host file, which the system copies where it can: `sent` tells whether it did.
+  // When it did not, nothing counts as written, and the bytes go with WrData.
+  virtual ResultCode WrFileData(Window /*window*/, const File& /*source*/, uint64_t /*sourceOffset*/, uint32_t /*size*/,
+                                bool& sent) {
+    sent = false;
+    return ResultCode::Ok;
+  }
   virtual ResultCode CloseTrack(Window window) = 0;
   virtual ResultCode AbortWrite(Window window) = 0;
 

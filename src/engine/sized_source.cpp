@@ -75,6 +75,21 @@ ResultCode SizedSource::Read(MutableBytes buffer, size_t& length) {
   return ResultCode::Ok;
 }
 
+ResultCode SizedSource::SendCopies(Window window, FsVolumeZone& zone) {
+  if (!file_.IsOpen() || remaining_ < kSmallestCopiedFile) return ResultCode::Ok;
+  MutableBytes space;
+  KO_TRY(zone.GetSendSpace(space));
+  const size_t piece = space.size();
+  for (bool sent = true; sent && remaining_ > piece;) {
+    KO_TRY(zone.SendRecFileData(window, file_, offset_, piece, sent));
+    if (sent) {
+      offset_ += piece;
+      remaining_ -= piece;
+    }
+  }
+  return ResultCode::Ok;
+}
+
 ResultCode SizedSource::Tolerate(ResultCode result) {
   if (!Failed(result) || errors_ == SourceErrors::Fail) return result;
   volume_.MarkSourceError();
@@ -113,6 +128,7 @@ ResultCode FsVolumeZoneData::SendRecDataFromFile(Window window, const HostPath& 
   SizedSource source(path, GetDataSize(), errors, *zone_->volume());
   KO_TRY(source.Open());
   const bool framed = zone_->unit() > zone_->userBytes();
+  if (!framed) KO_TRY(source.SendCopies(window, *zone_));
   while (source.remaining() != 0) {
     KO_TRY(framed ? SendFramedPiece(window, *zone_, source, fileNumber) : SendPlainPiece(window, *zone_, source));
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/bytes.h"
+#include "base/numbers.h"
 #include "engine/zone_data.h"
 #include "platform/file.h"
 
@@ -24,8 +25,14 @@ class SizedSource {
   ResultCode Open();
   // Fills the buffer, or `length` bytes of it when the file has no more left.
   ResultCode Read(MutableBytes buffer, size_t& length);
+  // Has the zone take the pieces that Read would give, as long as its medium copies them without reading them. The
+  // last piece is left to Read, which tells whether the file has grown.
+  ResultCode SendCopies(Window window, FsVolumeZone& zone);
 
  private:
+  // A smaller file gains less from being copied than the copy costs in waiting for what was written before.
+  static constexpr uint64_t kSmallestCopiedFile = 8 * kMiB;
+
   ResultCode Tolerate(ResultCode result);
   void Close();
 

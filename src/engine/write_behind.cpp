@@ -1,9 +1,15 @@
 #include "engine/write_behind.h"
 
+#include <algorithm>
+
 namespace ko {
 
+WriteBehind::WriteBehind(File& file) : file_(file) {
+  if (uint64_t size = 0; !Failed(file_.GetSize(size))) written_ = size;
+}
+
 WriteBehind::~WriteBehind() {
-  Ignore(Drain());
+  Ignore(Wait(true));
   if (!started_) return;
   {
     const std::lock_guard lock(mutex_);
@@ -22,7 +28,8 @@ bool WriteBehind::StartOnce() {
 }
 
 FileError WriteBehind::Write(uint64_t offset, Bytes bytes) {
-  if (!StartOnce()) return file_.WriteAt(offset, bytes);
+  end_ = std::max(end_, offset + bytes.size());
+  if (!StartOnce()) return WritePiece(offset, bytes);
   while (!bytes.empty()) {
     if (filling_->length != 0 && offset != filling_->offset + filling_->length) KO_TRY(Hand());
     if (filling_->length == 0) filling_->offset = offset;
@@ -32,6 +39,20 @@ FileError WriteBehind::Write(uint64_t offset, Bytes bytes) {
     bytes = bytes.subspan(taken);
     if (filling_->length == kPieceSize) KO_TRY(Hand());
   }
+  return FileError::Ok;
+}
+
+FileError WriteBehind::Copy(const File& source, uint64_t sourceOffset, uint64_t offset, uint64_t count,
+                            uint64_t& copied) {
+  copied = 0;
+  if (StartOnce()) {
+    KO_TRY(Hand());
+    KO_TRY(Wait(false));
+  }
+  // Whatever fails here is left to the writes that take the copy's place.
+  Ignore(file_.CopyFrom(source, sourceOffset, offset, count, copied));
+  if (copied != 0) written_ = std::max(written_, offset + copied);
+  end_ = std::max(end_, offset + copied);
   return FileError::Ok;
 }
 
@@ -47,13 +68,23 @@ FileError WriteBehind::Hand() {
   return failure_;
 }
 
-FileError WriteBehind::Drain() {
+FileError WriteBehind::Wait(bool forget) {
   if (!started_) return FileError::Ok;
-  const FileError handed = Hand();
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return pending_ == nullptr; });
-  const FileError failure = std::exchange(failure_, FileError::Ok);
-  return Failed(handed) ? handed : failure;
+  return forget ? std::exchange(failure_, FileError::Ok) : failure_;
+}
+
+FileError WriteBehind::Drain() {
+  const FileError handed = started_ ? Hand() : FileError::Ok;
+  const FileError failure = Wait(true);
+  KO_TRY(Failed(handed) ? handed : failure);
+  // A hole at the end, too, belongs to the file.
+  if (end_ > written_) {
+    KO_TRY(file_.SetSize(end_));
+    written_ = end_;
+  }
+  return FileError::Ok;
 }
 
 void WriteBehind::Run() {
@@ -63,13 +94,34 @@ void WriteBehind::Run() {
     if (!pending_) return;
     Piece& piece = *pending_;
     lock.unlock();
-    const FileError error = file_.WriteAt(piece.offset, piece.buffer.bytes().first(piece.length));
+    const FileError error = WritePiece(piece.offset, piece.buffer.bytes().first(piece.length));
     lock.lock();
     if (!Failed(failure_)) failure_ = error;
     piece.length = 0;
     pending_ = nullptr;
     changed_.notify_all();
   }
+}
+
+// Writes the bytes up to each block of zeros that can stay a hole, and passes over it.
+FileError WriteBehind::WritePiece(uint64_t offset, Bytes bytes) {
+  size_t begin = 0;  // of the bytes still to be written
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t block = std::min<uint64_t>(bytes.size() - at, kHoleSize - (offset + at) % kHoleSize);
+    if (block == kHoleSize && offset + at >= written_ && IsAllZero(bytes.subspan(at, block))) {
+      KO_TRY(WriteRun(offset + begin, bytes.subspan(begin, at - begin)));
+      begin = at + block;
+    }
+    at += block;
+  }
+  return WriteRun(offset + begin, bytes.subspan(begin));
+}
+
+FileError WriteBehind::WriteRun(uint64_t offset, Bytes bytes) {
+  if (bytes.empty()) return FileError::Ok;
+  KO_TRY(file_.WriteAt(offset, bytes));
+  written_ = std::max(written_, offset + bytes.size());
+  return FileError::Ok;
 }
 
 }  // namespace ko

@@ -1,6 +1,7 @@
 // Writes a file on a thread of its own, in large pieces, while the caller makes the next bytes. What the caller hands
 // over is copied, so that its buffer is free again at once; a failure comes back from a later call, at the latest from
-// Drain, which a writer must call before it calls the file complete.
+// Drain, which a writer must call before it calls the file complete. Zeros where the file holds nothing yet are not
+// written but left as holes, which read as zeros and, where the file system allows, take no room.
 #pragma once
 
 #include <condition_variable>
@@ -17,19 +18,26 @@ namespace ko {
 
 class WriteBehind {
  public:
-  explicit WriteBehind(File& file) : file_(file) {}
+  explicit WriteBehind(File& file);
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
-  // Drains, and forgets a failure.
+  // Waits for the thread, and forgets a failure.
   ~WriteBehind();
 
   // The bytes that belong at `offset`. Writes at once where no thread can be had.
   FileError Write(uint64_t offset, Bytes bytes);
-  // Waits until every byte handed over is in the file, and answers the first failure since the last drain.
+  // Has the system copy `count` bytes of `source` from `sourceOffset` to `offset`, once everything handed over before
+  // is in the file. `copied` is less than `count` where it could not: those bytes are still to be written. A failure
+  // is one of an earlier write.
+  FileError Copy(const File& source, uint64_t sourceOffset, uint64_t offset, uint64_t count, uint64_t& copied);
+  // Waits until every byte handed over is in the file, which then reaches to the end of the last, and answers the
+  // first failure since the last drain.
   FileError Drain();
 
  private:
   static constexpr size_t kPieceSize = 4 * kMiB;
+  // Zeros are left out in whole blocks of this size, aligned in the file, so that a few stray ones cost no write.
+  static constexpr size_t kHoleSize = 64 * kKiB;
 
   struct Piece {
     DioBuffer buffer{kPieceSize};
@@ -40,8 +48,16 @@ class WriteBehind {
   bool StartOnce();
   void Run();
   FileError Hand();
+  // Until the thread has written what it was handed.
+  FileError Wait(bool forget);
+  FileError WritePiece(uint64_t offset, Bytes bytes);
+  FileError WriteRun(uint64_t offset, Bytes bytes);
 
   File& file_;
+  // Beyond this the file holds nothing yet; the most when its size is not known. Whoever writes the file uses it: the
+  // thread while it has a piece, else the caller.
+  uint64_t written_ = UINT64_MAX;
+  uint64_t end_ = 0;  // of the bytes handed over
   Piece pieces_[2];
   Piece* filling_ = &pieces_[0];
   std::mutex mutex_;

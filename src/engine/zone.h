@@ -16,6 +16,7 @@
 
 namespace ko {
 
+class File;
 class FsVolume;
 class FsVolumeMedia;
 class FsVolumeMetaZone;
@@ -153,6 +154,8 @@ class FsVolumeZone : private ListLink<FsVolumeZone> {
   virtual ResultCode SendRecGap(Window window, uint64_t length);  // zeros, or passed over
   // Passes over bytes that are on the medium already, then sends a gap.
   ResultCode SendRecSkip(Window window, uint64_t skip, uint64_t gap = 0);
+  // Bytes of a host file as they stand, where the medium has the system copy them: `sent` tells whether it did.
+  ResultCode SendRecFileData(Window window, const File& source, uint64_t sourceOffset, size_t length, bool& sent);
   // The pre-gap lies in front of the zone and goes before any other transfer: first the number of
   // sectors to come, then their bytes. Where the medium has chosen another length, the beginning is
   // filled with zeros or left out, so that the track stays in its place.

@@ -137,6 +137,15 @@ ResultCode FsVolumeZone::Send(Window window, const uint8_t* data, uint64_t lengt
   return writer_->Send(window, data, length);
 }
 
+ResultCode FsVolumeZone::SendRecFileData(Window window, const File& source, uint64_t sourceOffset, size_t length,
+                                         bool& sent) {
+  sent = false;
+  const bool plain = unit() == userBytes() && unit() == sectorSize();
+  if (IsMetaZone() || !plain) return ResultCode::Ok;
+  KO_TRY(CheckTransfer(length, "Illegal transfer length in FsVolumeZone::SendRecData()"));
+  return writer_->SendFromFile(window, source, sourceOffset, length, sent);
+}
+
 ResultCode FsVolumeZone::SendRecGap(Window window, uint64_t length) {
   KO_TRY(CheckTransfer(length, "Illegal transfer length in FsVolumeZone::SendRecGap()"));
   return writer_->SendGap(window, length);

@@ -56,6 +56,20 @@ ResultCode ZoneWriter::Send(Window window, const uint8_t* data, uint64_t length)
   return Enqueue(window, Advance(data, head + body), length - head - body);
 }
 
+ResultCode ZoneWriter::SendFromFile(Window window, const File& source, uint64_t sourceOffset, size_t length,
+                                    bool& sent) {
+  sent = false;
+  if (verifier_ || !medium_.CopiesFiles() || medium_.IsIncremental() || length == 0 || length > UINT32_MAX) {
+    return ResultCode::Ok;
+  }
+  KO_TRY(Flush(window, queued_));
+  KO_TRY(medium_.WrFileData(window, source, sourceOffset, static_cast<uint32_t>(length), sent));
+  if (!sent) return ResultCode::Ok;
+  queueOffset_ += length;
+  moved_ = false;
+  return progress_.Step(window, length);
+}
+
 ResultCode ZoneWriter::Enqueue(Window window, const uint8_t* data, size_t length) {
   const MutableBytes space = sendSpace().first(length);
   if (!data) {

@@ -42,6 +42,9 @@ class ZoneWriter {
 
   // Null data stand for zeros.
   ResultCode Send(Window window, const uint8_t* data, uint64_t length);
+  // Bytes of a host file, which the medium may have the system copy: `sent` tells whether it did. Not while verifying,
+  // which needs the bytes themselves.
+  ResultCode SendFromFile(Window window, const File& source, uint64_t sourceOffset, size_t length, bool& sent);
   ResultCode SendGap(Window window, uint64_t length);
   ResultCode BeginPreGap(Window window, uint32_t sectors);
   ResultCode SendPreGap(Window window, Bytes data);

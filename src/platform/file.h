@@ -109,6 +109,13 @@ class File {
   FileError ReadAtLeast(uint64_t offset, MutableBytes buffer, size_t enough, size_t& count);
   // Everything or a failure: there is no short write.
   FileError WriteAt(uint64_t offset, Bytes bytes);
+  // Has the system copy `count` bytes of `source` from `sourceOffset` to `offset` in this file, without passing them
+  // through the process. `copied` is less than `count` at the end of the source, after a failure, and where the system
+  // cannot copy between these two files: it has none on Windows.
+  FileError CopyFrom(const File& source, uint64_t sourceOffset, uint64_t offset, uint64_t count, uint64_t& copied);
+  // Whether the file system copies into this file by itself, sharing blocks or on its server. Elsewhere the system's
+  // copy moves the bytes through memory as reads and writes would, and more slowly than reads and writes that overlap.
+  bool CopiesItself() const;
 
   // The same at the position, which they move.
   FileError Read(MutableBytes buffer, size_t& count);

@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -145,6 +148,33 @@ FileError File::WriteAt(uint64_t offset, Bytes bytes) {
     offset += done;
   }
   return FileError::Ok;
+}
+
+FileError File::CopyFrom(const File& source, uint64_t sourceOffset, uint64_t offset, uint64_t count, uint64_t& copied) {
+  for (copied = 0; copied < count;) {
+    const ssize_t done = Uninterrupted([&] {
+      auto from = static_cast<off_t>(sourceOffset + copied);
+      auto to = static_cast<off_t>(offset + copied);
+      return copy_file_range(static_cast<int>(source.handle_), &from, static_cast<int>(handle_), &to, count - copied,
+                             0);
+    });
+    if (done < 0) return LastError();
+    if (done == 0) break;
+    copied += done;
+  }
+  return FileError::Ok;
+}
+
+bool File::CopiesItself() const {
+  // Not in every system's headers yet.
+  constexpr uint32_t kBcachefsMagic = 0xCA451A4E;
+  constexpr uint32_t kZfsMagic = 0x2FC12FC1;
+  constexpr uint32_t kCopyingFileSystems[] = {BTRFS_SUPER_MAGIC, XFS_SUPER_MAGIC,  OCFS2_SUPER_MAGIC,
+                                              kBcachefsMagic,    kZfsMagic,        NFS_SUPER_MAGIC,
+                                              CIFS_SUPER_MAGIC,  SMB2_SUPER_MAGIC, CEPH_SUPER_MAGIC};
+  struct statfs system {};
+  if (fstatfs(static_cast<int>(handle_), &system) != 0) return false;
+  return std::ranges::find(kCopyingFileSystems, static_cast<uint32_t>(system.f_type)) != std::end(kCopyingFileSystems);
 }
 
 FileError File::GetInformation(FileInformation& information) {

@@ -162,6 +162,14 @@ FileError File::WriteAt(uint64_t offset, Bytes bytes) {
   return FileError::Ok;
 }
 
+// Windows copies files by name; between open ones the caller reads and writes.
+FileError File::CopyFrom(const File&, uint64_t, uint64_t, uint64_t, uint64_t& copied) {
+  copied = 0;
+  return FileError::NotPermitted;
+}
+
+bool File::CopiesItself() const { return false; }
+
 FileError File::GetInformation(FileInformation& information) {
   BY_HANDLE_FILE_INFORMATION record;
   KO_TRY(Check(GetFileInformationByHandle(Native(handle_), &record)));

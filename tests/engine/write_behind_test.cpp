@@ -38,5 +38,60 @@ TEST(WriteBehindThread, LeavesEveryPieceInItsPlaceAndReportsAFailure) {
   EXPECT_OK(writer.Drain());
 }
 
+// Zeros that land where the file holds nothing may stay holes; over earlier bytes they are written.
+TEST(WriteBehindThread, GivesBackZerosWhereverZerosWereHandedOver) {
+  const TempDir directory;
+  File file;
+  ASSERT_OK(file.Create(directory.Host("image")));
+  const ByteVector bytes = RandomBytes(9 * kMiB);
+  const ByteVector zeros(6 * kMiB);
+  ByteVector expected = bytes;
+  {
+    WriteBehind writer(file);
+    ASSERT_OK(writer.Write(0, Bytes(bytes).first(kMiB + 5)));
+    ASSERT_OK(writer.Write(kMiB + 5, Bytes(zeros).first(5 * kMiB)));
+    ASSERT_OK(writer.Write(6 * kMiB + 5, Bytes(bytes).subspan(6 * kMiB + 5)));
+    ASSERT_OK(writer.Drain());
+    CopyBytes(MutableBytes(expected).subspan(kMiB + 5), Bytes(zeros).first(5 * kMiB));
+    EXPECT_TRUE(ReadFileBytes(directory / "image") == expected);
+
+    // Over what is there, and beyond the end, where the file must grow to hold them.
+    ASSERT_OK(writer.Write(100, Bytes(zeros).first(3 * kMiB)));
+    ASSERT_OK(writer.Write(expected.size(), zeros));
+    ASSERT_OK(writer.Drain());
+    CopyBytes(MutableBytes(expected).subspan(100), Bytes(zeros).first(3 * kMiB));
+    AppendBytes(expected, zeros);
+  }
+  EXPECT_TRUE(ReadFileBytes(directory / "image") == expected);
+}
+
+TEST(WriteBehindThread, CopiesFromAnotherFileBehindWhatWasHandedOverBefore) {
+  const TempDir directory;
+  const ByteVector source = RandomBytes(3 * kMiB);
+  File from;
+  directory.Write("source", source);
+  ASSERT_OK(from.Open(directory.Host("source")));
+  File file;
+  ASSERT_OK(file.Create(directory.Host("image")));
+  const ByteVector before = RandomBytes(5 * kMiB, 1);
+
+  WriteBehind writer(file);
+  ASSERT_OK(writer.Write(0, before));
+  uint64_t copied = 0;
+  ASSERT_OK(writer.Copy(from, kMiB, before.size() - kMiB, 2 * kMiB, copied));
+  // The system may not copy at all: then the caller writes what is left.
+  EXPECT_TRUE(copied == 0 || copied == 2 * kMiB) << copied;
+  ASSERT_OK(writer.Write(before.size() - kMiB + copied, Bytes(source).subspan(kMiB + copied)));
+  ASSERT_OK(writer.Drain());
+  ByteVector expected = before;
+  expected.resize(before.size() - kMiB);
+  AppendBytes(expected, Bytes(source).subspan(kMiB));
+  EXPECT_TRUE(ReadFileBytes(directory / "image") == expected);
+
+  // Beyond the end of the source the copy stops short.
+  ASSERT_OK(writer.Copy(from, 2 * kMiB, 0, 2 * kMiB, copied));
+  EXPECT_LE(copied, kMiB);
+}
+
 }  // namespace
 }  // namespace ko::test

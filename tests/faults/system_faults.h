@@ -27,6 +27,20 @@ class FailingWrites {
   ~FailingWrites();
 };
 
+// While it lives, every host file lies on a file system that copies by itself, as far as the library can tell, and
+// the system's copies between files from the `after`th on (counting from 0, negative: none) fail with `error`, or with
+// 0 stop halfway, as at the end of a source.
+class CopyingFileSystem {
+ public:
+  explicit CopyingFileSystem(int error = 0, int after = -1);
+  CopyingFileSystem(const CopyingFileSystem&) = delete;
+  CopyingFileSystem& operator=(const CopyingFileSystem&) = delete;
+  ~CopyingFileSystem();
+
+  // The calls that copied bytes, since it began.
+  static int copies();
+};
+
 // Counts the writes to one file (given by name, and followed across renames) until Forget.
 class WriteWatch {
  public:

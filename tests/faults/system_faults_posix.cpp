@@ -1,8 +1,10 @@
 #include "faults/system_faults.h"
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +19,11 @@ std::atomic<int> callsUntilFault = -1;
 std::atomic<bool> faultHappened = false;
 std::atomic<const char*> faultedCall = "";
 int writeError = 0;  // of every write, while it is not 0
+std::atomic<bool> copyingFileSystem = false;
+std::atomic<int> copiesMade = 0;
+int copyError = 0;
+int copyFaultAfter = -1;
+bool cutting = false;  // the copy under way has been cut halfway
 off_t cutWriteAt = -1;
 
 bool FailsNow(const char* call) {
@@ -115,6 +122,36 @@ extern "C" int __wrap_fdatasync(int file) {
   return __real_fdatasync(file);
 }
 
+extern "C" int __real_fstatfs(int file, struct statfs* status);
+extern "C" int __wrap_fstatfs(int file, struct statfs* status) {
+  if (FailsNow("fstatfs") || __real_fstatfs(file, status) != 0) return -1;
+  if (copyingFileSystem) status->f_type = XFS_SUPER_MAGIC;
+  return 0;
+}
+
+extern "C" ssize_t __real_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
+                                          unsigned flags);
+extern "C" ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size,
+                                          unsigned flags) {
+  if (writeError != 0) {
+    errno = writeError;
+    return -1;
+  }
+  if (FailsNow("copy_file_range")) return -1;
+  if (std::exchange(cutting, false)) return 0;
+  const bool due = copyFaultAfter >= 0 && copiesMade >= copyFaultAfter;
+  if (due && copyError != 0) {
+    errno = copyError;
+    return -1;
+  }
+  cutting = due;
+  if (due) size /= 2;
+  BeforeWrite(out, static_cast<uint64_t>(*outOffset) + size);
+  const ssize_t done = __real_copy_file_range(in, inOffset, out, outOffset, size, flags);
+  if (done > 0) ++copiesMade;
+  return done;
+}
+
 // The file is closed even when closing reports a failure.
 extern "C" int __real_close(int file);
 extern "C" int __wrap_close(int file) { return __real_close(file) != 0 || FailsNow("close") ? -1 : 0; }
@@ -131,6 +168,21 @@ bool FaultHappened() { return faultHappened; }
 std::string_view FaultedCall() { return faultedCall.load(); }
 
 void CutWriteAt(int64_t offset) { cutWriteAt = static_cast<off_t>(offset); }
+
+CopyingFileSystem::CopyingFileSystem(int error, int after) {
+  copyingFileSystem = true;
+  copiesMade = 0;
+  copyError = error;
+  copyFaultAfter = after;
+  cutting = false;
+}
+
+CopyingFileSystem::~CopyingFileSystem() {
+  copyingFileSystem = false;
+  copyFaultAfter = -1;
+}
+
+int CopyingFileSystem::copies() { return copiesMade; }
 
 FailingWrites::FailingWrites(int error) { writeError = error; }
 FailingWrites::~FailingWrites() { writeError = 0; }

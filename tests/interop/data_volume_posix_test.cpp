@@ -1,5 +1,6 @@
 // Folders become images and discs that other people's programs read back.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include "interop/disc_readers.h"
@@ -136,6 +137,28 @@ TEST_F(DataVolume, AnOverwritableDiscIsVerifiedAndItsPartitionTakesAllOfIt) {
     EXPECT_EQ(FileSize(image_), used * uint64_t{2048});
     EXPECT_TRUE(ImageHolds(image_, kAllFileSystems, tree));
   }
+}
+
+// The bytes that a file takes on its disk.
+uint64_t AllocatedBytes(const std::string& path) {
+  constexpr uint64_t kBlockUnit = 512;  // of st_blocks
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0);
+  return static_cast<uint64_t>(status.st_blocks) * kBlockUnit;
+}
+
+TEST_F(DataVolume, ARunOfZerosInASourceStaysAHoleInTheImage) {
+  ByteVector sparse = RandomBytes(kMiB);
+  sparse.resize(41 * kMiB + 5);
+  AppendBytes(sparse, RandomBytes(kMiB, 2));
+  SourceTree tree;
+  tree.AddFile("sparse", std::move(sparse)).AddFile("small", 3000);
+  const Volume volume(DataOptions());
+  ASSERT_OK(volume.AddContents(WriteSource(tree)));
+  ASSERT_OK(volume.WriteImage(image_));
+  EXPECT_GT(FileSize(image_), 42 * kMiB);
+  EXPECT_LT(AllocatedBytes(image_), 8 * kMiB);
+  EXPECT_TRUE(ImageHolds(image_, kAllFileSystems, tree));
 }
 
 // An image appears whole or not at all: a write that fails or is cancelled leaves the file that was there.
