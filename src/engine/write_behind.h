@@ -29,10 +29,13 @@ class WriteBehind {
   FileError Drain();
 
  private:
+  // The first pieces are small, so that a small file takes little memory, and each is twice the one before up to the
+  // largest, which a large file then fills.
+  static constexpr size_t kFirstPieceSize = 64 * kKiB;
   static constexpr size_t kPieceSize = 4 * kMiB;
 
   struct Piece {
-    DioBuffer buffer{kPieceSize};
+    DioBuffer buffer;
     uint64_t offset = 0;
     size_t length = 0;
   };
@@ -44,6 +47,7 @@ class WriteBehind {
   File& file_;
   Piece pieces_[2];
   Piece* filling_ = &pieces_[0];
+  size_t nextSize_ = kFirstPieceSize;  // of the piece that is filled next
   std::mutex mutex_;
   std::condition_variable changed_;
   Piece* pending_ = nullptr;  // with the thread; guarded by the mutex, as are the two below
