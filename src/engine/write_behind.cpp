@@ -32,12 +32,18 @@ FileError WriteBehind::Write(uint64_t offset, Bytes bytes) {
   if (!StartOnce()) return WritePiece(offset, bytes);
   while (!bytes.empty()) {
     if (filling_->length != 0 && offset != filling_->offset + filling_->length) KO_TRY(Hand());
-    if (filling_->length == 0) filling_->offset = offset;
+    if (filling_->length == 0) {
+      filling_->offset = offset;
+      if (filling_->buffer.size() < nextSize_) filling_->buffer = DioBuffer(nextSize_);
+    }
     const size_t taken = CopyBytes(filling_->buffer.bytes().subspan(filling_->length), bytes);
     filling_->length += taken;
     offset += taken;
     bytes = bytes.subspan(taken);
-    if (filling_->length == kPieceSize) KO_TRY(Hand());
+    if (filling_->length == filling_->buffer.size()) {
+      nextSize_ = std::min(2 * nextSize_, kPieceSize);
+      KO_TRY(Hand());
+    }
   }
   return FileError::Ok;
 }

@@ -35,12 +35,15 @@ class WriteBehind {
   FileError Drain();
 
  private:
+  // The first pieces are small, so that a small file takes little memory, and each is twice the one before up to the
+  // largest, which a large file then fills.
+  static constexpr size_t kFirstPieceSize = 64 * kKiB;
   static constexpr size_t kPieceSize = 4 * kMiB;
   // Zeros are left out in whole blocks of this size, aligned in the file, so that a few stray ones cost no write.
   static constexpr size_t kHoleSize = 64 * kKiB;
 
   struct Piece {
-    DioBuffer buffer{kPieceSize};
+    DioBuffer buffer;
     uint64_t offset = 0;
     size_t length = 0;
   };
@@ -60,6 +63,7 @@ class WriteBehind {
   uint64_t end_ = 0;  // of the bytes handed over
   Piece pieces_[2];
   Piece* filling_ = &pieces_[0];
+  size_t nextSize_ = kFirstPieceSize;  // of the piece that is filled next
   std::mutex mutex_;
   std::condition_variable changed_;
   Piece* pending_ = nullptr;  // with the thread; guarded by the mutex, as are the two below

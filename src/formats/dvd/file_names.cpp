@@ -24,21 +24,28 @@ constexpr std::string_view kHdPrefix = "HV";
 constexpr size_t kHdSetDigits = 3;
 
 // The files `stem`, a number of so many digits, `extension`.
-// The names are plain ASCII, and a title set has hundreds of them: they are built without the formatter.
-std::u16string NameOf(std::string_view stem, std::string_view extension) {
-  std::u16string name(stem.begin(), stem.end());
+// The names are plain ASCII, and a title set has hundreds of them: they are built without the formatter, and each is
+// allocated once, at its full length.
+std::u16string NameOf(std::string_view stem, std::string_view number, std::string_view extension) {
+  std::u16string name;
+  name.reserve(stem.size() + number.size() + 1 + extension.size());
+  name.append(stem.begin(), stem.end());
+  name.append(number.begin(), number.end());
   name += u'.';
   name.append(extension.begin(), extension.end());
   return name;
 }
 
+std::u16string NameOf(std::string_view stem, std::string_view extension) { return NameOf(stem, {}, extension); }
+
 FileGroup Numbered(const std::string& stem, size_t digits, std::string_view extension, uint32_t first, uint32_t last,
                    DataPriority orderKey) {
   FileGroup group{.orderKey = orderKey};
+  group.names.reserve(last - first + 1);
   for (uint32_t number = first; number <= last; ++number) {
     std::string numbered = std::to_string(number);
     numbered.insert(0, digits - std::min(digits, numbered.size()), '0');
-    group.names.push_back(NameOf(stem + numbered, extension));
+    group.names.push_back(NameOf(stem, numbered, extension));
   }
   return group;
 }

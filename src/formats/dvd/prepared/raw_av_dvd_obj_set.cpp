@@ -55,6 +55,7 @@ RawAvDvdObjSet::RawAvDvdObjSet(BaseAvDvdVolume& volume) : volume_(volume) {}
 RawAvDvdObjSet::~RawAvDvdObjSet() { Ignore(volume_.VdrAdoptFileSection(recorded_.section, false)); }
 
 ResultCode RawAvDvdObjSet::CreateFiles(const VolDirEntry& directory, const dvd::FileGroup& files) {
+  files_.reserve(files_.size() + files.names.size());
   for (const std::u16string& name : files.names) {
     files_.push_back(std::make_unique<RawAvDvdObj>(*this));
     KO_TRY(files_.back()->AddEntry(directory, name, files.orderKey, WhenEmpty::LeftOut));
