@@ -9,7 +9,6 @@
 namespace ko::mpeg {
 namespace {
 
-constexpr size_t kBufferSize = size_t{256} * kKiB;
 constexpr uint64_t kSizeWorthABar = uint64_t{20} * kMiB;
 
 uint32_t StartedMib(uint64_t size) { return Saturate<uint32_t>(DivideRoundingUp(size, kMiB)); }
@@ -23,9 +22,10 @@ StreamReader::~StreamReader() {
 }
 
 ResultCode StreamReader::Open(const HostPath& path, uint64_t offset) {
-  buffer_.resize(kBufferSize);
   bufferOffset_ = offset;
-  return file_.Open(path);
+  KO_TRY(file_.Open(path));
+  pieces_ = std::make_unique<PieceReader>(file_, offset);
+  return ResultCode::Ok;
 }
 
 ResultCode StreamReader::DetectKind(StreamKind& kind) {
@@ -52,14 +52,13 @@ void StreamReader::ShowProgress(BarKind kind) {
 
 ResultCode StreamReader::Refill() {
   UpdateProgress();
-  const MutableBytes buffer(buffer_);
-  end_ = CopyBytes(buffer, buffer.subspan(begin_, end_ - begin_));
-  bufferOffset_ += std::exchange(begin_, 0);
-
-  size_t count = 0;
-  KO_TRY(file_.ReadAt(bufferOffset_ + end_, buffer.subspan(end_), count));
-  end_ += count;
-  atEnd_ = end_ < buffer.size();
+  const Bytes kept = buffer_.subspan(begin_, end_ - begin_);
+  bufferOffset_ += begin_;
+  MutableBytes bytes;
+  KO_TRY(pieces_->Next(kept, bytes, atEnd_));
+  buffer_ = bytes;
+  begin_ = 0;
+  end_ = bytes.size();
   return ResultCode::Ok;
 }
 

@@ -1,12 +1,14 @@
-// One pass over an MPEG file: reads it in large pieces and lends them out pack by pack, while it keeps the caller's
-// window alive and shows the progress of an analysis.
+// One pass over an MPEG file: reads it in large pieces ahead of the caller and lends them out pack by pack, while it
+// keeps the caller's window alive and shows the progress of an analysis.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "formats/mpeg/piece_reader.h"
 #include "formats/source_file.h"
 #include "platform/os.h"
 #include "platform/progress_bar.h"
@@ -32,12 +34,12 @@ class StreamReader {
   uint64_t fileSize() const { return file_.size(); }
   uint64_t position() const { return bufferOffset_ + begin_; }
 
-  // The next `count` bytes (at most 64 KiB), fewer only at the end of the file. They last until the next Peek.
-  // Cancelled once the host has cancelled the bar.
+  // The next `count` bytes (at most PieceReader::kMaxKept), fewer only at the end of the file. They last until the next
+  // Peek. Cancelled once the host has cancelled the bar.
   ResultCode Peek(size_t count, Bytes& bytes) {
     if (bar_ && bar_->HasBeenCancelled()) return ResultCode::Cancelled;
     if (end_ - begin_ < count && !atEnd_) KO_TRY(Refill());
-    bytes = Bytes(buffer_).subspan(begin_, std::min(count, end_ - begin_));
+    bytes = buffer_.subspan(begin_, std::min(count, end_ - begin_));
     return ResultCode::Ok;
   }
 
@@ -52,7 +54,8 @@ class StreamReader {
   SourceFile file_;
   std::optional<ProgressBar> bar_;
   uint32_t shownMib_ = 0;
-  ByteVector buffer_;
+  std::unique_ptr<PieceReader> pieces_;
+  Bytes buffer_;
   uint64_t bufferOffset_ = 0;  // in the file
   size_t begin_ = 0;
   size_t end_ = 0;

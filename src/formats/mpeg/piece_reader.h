@@ -1,0 +1,68 @@
+// Reads a file's consecutive pieces ahead on two threads of its own, so that the caller works on one piece while the
+// next are read. Where no thread can be started, or the file is a single piece, each is read when it is asked for.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "base/bytes.h"
+#include "base/numbers.h"
+#include "formats/source_file.h"
+#include "platform/sync.h"
+
+namespace ko::mpeg {
+
+class PieceReader {
+ public:
+  static constexpr size_t kPieceSize = size_t{512} * kKiB;
+  // What the caller may carry over from one piece into the next.
+  static constexpr size_t kMaxKept = size_t{64} * kKiB;
+
+  // Reads `file` from `offset` on.
+  PieceReader(SourceFile& file, uint64_t offset);
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+  ~PieceReader();
+
+  // The next piece, behind a copy of `kept` (at most kMaxKept bytes, which may lie in the last piece). `bytes` last
+  // until the next call; `atEnd` tells that the file has no more. FileRead, with a message, when it cannot be read.
+  ResultCode Next(Bytes kept, MutableBytes& bytes, bool& atEnd);
+
+ private:
+  static constexpr size_t kSlots = 4;
+  static constexpr size_t kThreads = 2;
+  static constexpr uint64_t kNoPiece = UINT64_MAX;
+
+  struct Slot {
+    ByteVector buffer;  // kMaxKept bytes of room, then the piece
+    uint64_t piece = kNoPiece;
+    size_t count = 0;
+    FileError error{};
+  };
+
+  bool StartOnce();
+  void Run();
+  FileError Read(Slot& slot, uint64_t piece, size_t& count);
+  bool MayClaim() const { return !ended_ && claimed_ + 1 < taken_ + kSlots; }
+
+  SourceFile& file_;
+  const uint64_t offset_;
+  std::array<Slot, kSlots> slots_;  // piece n lies in slot n % kSlots
+
+  std::mutex mutex_;
+  std::condition_variable read_;   // a piece is ready
+  std::condition_variable freed_;  // a slot is free, or the threads are to stop
+  uint64_t taken_ = 0;             // by the caller, who still uses the last
+  uint64_t claimed_ = 0;           // pieces that a thread has begun to read
+  bool ended_ = false;             // a piece came back short or failed
+  bool stopping_ = false;
+
+  bool started_ = false;
+  bool alone_ = false;
+  std::array<CsThread, kThreads> threads_;
+};
+
+}  // namespace ko::mpeg
