@@ -64,6 +64,35 @@ TEST(StreamReader, AFileThatShrinksWhileItIsReadEndsEarly) {
   EXPECT_LE(reader.position(), 4 * PieceReader::kPieceSize);
 }
 
+TEST(StreamReader, FindsTheStartCodesInWhatItLendsAsASearchWould) {
+  const TempDir dir;
+  ByteVector contents = RandomBytes(3 * PieceReader::kPieceSize + 5000, 5, 3);
+  // Prefixes that end at the seam of two pieces, and that cross it.
+  for (const size_t before : {3, 2, 1}) {
+    const size_t seam = (4 - before) * PieceReader::kPieceSize;
+    for (size_t at = seam - 5; at < seam + 5; ++at) contents[at] = 9;
+    contents[seam - before] = contents[seam - before + 1] = 0;
+    contents[seam - before + 2] = 1;
+  }
+  mpeg::StreamReader reader(nullptr);
+  ASSERT_OK(reader.Open(ToHostPath(dir.Write("stream", contents))));
+  reader.FindStartCodesAhead();
+  for (size_t step = 0;; ++step) {
+    Bytes bytes;
+    ASSERT_OK(reader.Peek(step % 2 == 0 ? PieceReader::kMaxKept : 4000 + step % 13, bytes));
+    if (bytes.empty()) break;
+    // Spans of the packets in a pack, asked in order, and once again from the start.
+    for (size_t begin = 0; begin < bytes.size(); begin += 37 + step % 11) {
+      const Bytes span = bytes.subspan(begin, std::min<size_t>(bytes.size() - begin, 37 + step % 11 + 3));
+      for (size_t from = 0; from <= span.size(); from += 1 + from % 3) {
+        ASSERT_EQ(reader.FindStartCode(span, from), mpeg::FindStartCode(span, from)) << reader.position() + begin;
+      }
+    }
+    EXPECT_EQ(reader.FindStartCode(bytes, 0), mpeg::FindStartCode(bytes, 0));
+    reader.Skip(bytes.size() - step % 5);
+  }
+}
+
 TEST(FindStartCode, FindsEachWholeStartCodeFromAnyPlace) {
   // Bytes of 0, 1 and 2 alone make prefixes, pairs of zeros and near misses everywhere.
   for (const size_t size : {size_t{0}, size_t{3}, size_t{4}, size_t{17}, size_t{66}, size_t{67}, size_t{1000}}) {

@@ -1,5 +1,6 @@
 #include "formats/mpeg/piece_reader.h"
 
+#include "formats/mpeg/start_code.h"
 #include "runtime/report.h"
 
 namespace ko::mpeg {
@@ -75,7 +76,9 @@ void PieceReader::Run() {
 
 FileError PieceReader::Read(Slot& slot, uint64_t piece, size_t& count) {
   const MutableBytes room = MutableBytes(slot.buffer).subspan(kMaxKept);
-  return file_.ReadQuietly(offset_ + piece * kPieceSize, room, count);
+  const FileError error = file_.ReadQuietly(offset_ + piece * kPieceSize, room, count);
+  if (findPrefixes_ && !Failed(error)) mpeg::FindPrefixes(room.first(count), slot.prefixes);
+  return error;
 }
 
 }  // namespace ko::mpeg

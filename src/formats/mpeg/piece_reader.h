@@ -1,5 +1,6 @@
 // Reads a file's consecutive pieces ahead on two threads of its own, so that the caller works on one piece while the
-// next are read. Where no thread can be started, or the file is a single piece, each is read when it is asked for.
+// next are read, and where asked finds the start code prefixes in each while its bytes are at hand. Where no thread
+// can be started, or the file is a single piece, each is read when it is asked for.
 #pragma once
 
 #include <array>
@@ -7,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <span>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/numbers.h"
@@ -31,6 +34,11 @@ class PieceReader {
   // until the next call; `atEnd` tells that the file has no more. FileRead, with a message, when it cannot be read.
   ResultCode Next(Bytes kept, MutableBytes& bytes, bool& atEnd);
 
+  // Before the first piece: each is searched for prefixes.
+  void FindPrefixes() { findPrefixes_ = true; }
+  // Those that lie wholly in the last piece that Next gave, by their offsets behind `kept`.
+  std::span<const uint32_t> prefixes() const { return slots_[(taken_ - 1) % kSlots].prefixes; }
+
  private:
   static constexpr size_t kSlots = 4;
   static constexpr size_t kThreads = 2;
@@ -41,6 +49,7 @@ class PieceReader {
     uint64_t piece = kNoPiece;
     size_t count = 0;
     FileError error{};
+    std::vector<uint32_t> prefixes;
   };
 
   bool StartOnce();
@@ -50,6 +59,7 @@ class PieceReader {
 
   SourceFile& file_;
   const uint64_t offset_;
+  bool findPrefixes_ = false;
   std::array<Slot, kSlots> slots_;  // piece n lies in slot n % kSlots
 
   std::mutex mutex_;

@@ -61,6 +61,17 @@ size_t FindStartCode(Bytes bytes, size_t from) {
   return bytes.size();
 }
 
+void FindPrefixes(Bytes bytes, std::vector<uint32_t>& offsets) {
+  offsets.clear();
+  for (size_t at = FindStartCode(bytes); at < bytes.size(); at = FindStartCode(bytes, at + kPrefixSize)) {
+    offsets.push_back(static_cast<uint32_t>(at));
+  }
+  // The search wants the code too.
+  if (bytes.size() < kPrefixSize) return;
+  const size_t last = bytes.size() - kPrefixSize;
+  if (bytes[last] == 0 && bytes[last + 1] == 0 && bytes[last + 2] == 1) offsets.push_back(static_cast<uint32_t>(last));
+}
+
 Bytes FromStartCode(Bytes bytes, uint8_t code) {
   size_t at = FindStartCode(bytes);
   while (at < bytes.size() && bytes[at + kStartCodeSize - 1] != code) at = FindStartCode(bytes, at + 1);

@@ -1,5 +1,7 @@
 #include "formats/mpeg/stream_reader.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "base/numbers.h"
@@ -56,10 +58,50 @@ ResultCode StreamReader::Refill() {
   bufferOffset_ += begin_;
   MutableBytes bytes;
   KO_TRY(pieces_->Next(kept, bytes, atEnd_));
+  const size_t dropped = std::exchange(begin_, 0);
   buffer_ = bytes;
-  begin_ = 0;
   end_ = bytes.size();
+  if (indexed_) Reindex(dropped, kept.size());
   return ResultCode::Ok;
+}
+
+void StreamReader::FindStartCodesAhead() {
+  indexed_ = true;
+  pieces_->FindPrefixes();
+}
+
+// Those of the last buffer that lie in what it kept, those across the seam, and those of the new piece.
+void StreamReader::Reindex(size_t dropped, size_t kept) {
+  spare_.clear();
+  for (auto at = std::ranges::lower_bound(prefixes_, dropped); at != prefixes_.end(); ++at) {
+    spare_.push_back(static_cast<uint32_t>(*at - dropped));
+  }
+  for (size_t at = kept - std::min(kept, kPrefixSize - 1); at < kept; ++at) {
+    const Bytes rest = buffer_.subspan(at);
+    if (rest.size() >= kPrefixSize && rest[0] == 0 && rest[1] == 0 && rest[2] == 1) {
+      spare_.push_back(static_cast<uint32_t>(at));
+    }
+  }
+  for (const uint32_t offset : pieces_->prefixes()) spare_.push_back(static_cast<uint32_t>(kept + offset));
+  std::swap(prefixes_, spare_);
+  cursor_ = 0;
+}
+
+size_t StreamReader::FindStartCode(Bytes bytes, size_t from) {
+  const std::less<const uint8_t*> before;
+  const bool inBuffer = !buffer_.empty() && !before(bytes.data(), buffer_.data()) &&
+                        !before(buffer_.data() + buffer_.size(), bytes.data() + bytes.size());
+  if (!indexed_ || !inBuffer) return mpeg::FindStartCode(bytes, from);
+
+  // Scanners ask in order, so the search seldom begins before the cursor.
+  const size_t base = bytes.data() - buffer_.data();
+  const uint64_t first = uint64_t{base} + from;
+  auto at = prefixes_.begin();
+  if (cursor_ <= prefixes_.size() && (cursor_ == 0 || prefixes_[cursor_ - 1] < first)) at += cursor_;
+  at = std::lower_bound(at, prefixes_.end(), first);
+  cursor_ = at - prefixes_.begin();
+  if (at == prefixes_.end() || *at + kStartCodeSize > base + bytes.size()) return bytes.size();
+  return *at - base;
 }
 
 void StreamReader::UpdateProgress() {

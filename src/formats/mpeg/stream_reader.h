@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "formats/mpeg/piece_reader.h"
 #include "formats/source_file.h"
@@ -46,9 +47,15 @@ class StreamReader {
   // At most what the last Peek gave.
   void Skip(size_t count) { begin_ += count; }
 
+  // Before the first Peek: the threads that read ahead find the start codes too, for FindStartCode.
+  void FindStartCodesAhead();
+  // As mpeg::FindStartCode, but without a search when `bytes` lie in what the last Peek could give.
+  size_t FindStartCode(Bytes bytes, size_t from);
+
  private:
   ResultCode Refill();
   void UpdateProgress();
+  void Reindex(size_t dropped, size_t kept);
 
   Window window_;
   SourceFile file_;
@@ -60,6 +67,12 @@ class StreamReader {
   size_t begin_ = 0;
   size_t end_ = 0;
   bool atEnd_ = false;
+
+  // Where the prefixes lie in the buffer: every one that lies wholly in it, in order.
+  bool indexed_ = false;
+  std::vector<uint32_t> prefixes_;
+  std::vector<uint32_t> spare_;
+  size_t cursor_ = 0;  // the first that may be asked for next
 };
 
 }  // namespace ko::mpeg

@@ -10,7 +10,6 @@ namespace ko::mpeg {
 namespace {
 
 constexpr size_t kMaxUnitSize = size_t{256} * kKiB;
-constexpr size_t kPrefixSize = kStartCodeSize - 1;
 
 // ISO/IEC 13818-2 tables 6-2 and 6-14
 constexpr unsigned kPictureCodingExtension = 8;
@@ -47,7 +46,7 @@ ResultCode VideoScanner::Scan(Bytes piece) {
     lastBytes_ = (lastBytes_ << 8) | piece[at];
     if (lastBytes_ >> 8 == 1) KO_TRY(beginUnitBefore(at + 1));
   }
-  for (size_t at = FindStartCode(piece); at < piece.size(); at = FindStartCode(piece, at + kPrefixSize)) {
+  for (size_t at = NextStartCode(piece, 0); at < piece.size(); at = NextStartCode(piece, at + kPrefixSize)) {
     KO_TRY(beginUnitBefore(at + kStartCodeSize));
   }
   for (const uint8_t byte : piece.last(std::min(piece.size() - head, kPrefixSize)))

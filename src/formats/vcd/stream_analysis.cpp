@@ -126,6 +126,8 @@ class StreamAnalyser final : private VideoScanner {
     return CheckFrameRate(header, format_);
   }
 
+  size_t NextStartCode(Bytes piece, size_t from) override { return stream_.FindStartCode(piece, from); }
+
   void OnFrame(const Frame&) override { ++frames_; }
 
   void OnStartCode(uint8_t code, uint8_t previousHeader) override {
@@ -154,6 +156,7 @@ class StreamAnalyser final : private VideoScanner {
 ResultCode AnalyseStream(Window window, const HostPath& path, VideoCdFormat format, StreamInfo& info) {
   StreamReader stream(window);
   KO_TRY(stream.Open(path));
+  stream.FindStartCodesAhead();
   info = {.path = path, .fileSize = stream.fileSize()};
   KO_TRY(stream.DetectKind(info.kind));
   stream.ShowProgress(BarKind::VideoCdStream);
