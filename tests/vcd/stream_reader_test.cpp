@@ -85,10 +85,14 @@ TEST(StreamReader, FindsTheStartCodesInWhatItLendsAsASearchWould) {
     for (size_t begin = 0; begin < bytes.size(); begin += 37 + step % 11) {
       const Bytes span = bytes.subspan(begin, std::min<size_t>(bytes.size() - begin, 37 + step % 11 + 3));
       for (size_t from = 0; from <= span.size(); from += 1 + from % 3) {
-        ASSERT_EQ(reader.FindStartCode(span, from), mpeg::FindStartCode(span, from)) << reader.position() + begin;
+        uint8_t code = 0xFF;
+        const size_t at = mpeg::FindStartCode(span, from);
+        ASSERT_EQ(reader.FindStartCode(span, from, code), at) << reader.position() + begin;
+        if (at < span.size()) ASSERT_EQ(code, span[at + mpeg::kPrefixSize]);
       }
     }
-    EXPECT_EQ(reader.FindStartCode(bytes, 0), mpeg::FindStartCode(bytes, 0));
+    uint8_t code = 0;
+    EXPECT_EQ(reader.FindStartCode(bytes, 0, code), mpeg::FindStartCode(bytes, 0));
     reader.Skip(bytes.size() - step % 5);
   }
 }

@@ -1,6 +1,5 @@
 #include "formats/mpeg/piece_reader.h"
 
-#include "formats/mpeg/start_code.h"
 #include "runtime/report.h"
 
 namespace ko::mpeg {
@@ -77,7 +76,7 @@ void PieceReader::Run() {
 FileError PieceReader::Read(Slot& slot, uint64_t piece, size_t& count) {
   const MutableBytes room = MutableBytes(slot.buffer).subspan(kMaxKept);
   const FileError error = file_.ReadQuietly(offset_ + piece * kPieceSize, room, count);
-  if (findPrefixes_ && !Failed(error)) mpeg::FindPrefixes(room.first(count), slot.prefixes);
+  if (findStartCodes_ && !Failed(error)) mpeg::FindStartCodes(room.first(count), slot.startCodes);
   return error;
 }
 

@@ -1,5 +1,5 @@
 // Reads a file's consecutive pieces ahead on two threads of its own, so that the caller works on one piece while the
-// next are read, and where asked finds the start code prefixes in each while its bytes are at hand. Where no thread
+// next are read, and where asked finds the start codes in each while its bytes are at hand. Where no thread
 // can be started, or the file is a single piece, each is read when it is asked for.
 #pragma once
 
@@ -13,6 +13,7 @@
 
 #include "base/bytes.h"
 #include "base/numbers.h"
+#include "formats/mpeg/start_code.h"
 #include "formats/source_file.h"
 #include "platform/sync.h"
 
@@ -34,10 +35,10 @@ class PieceReader {
   // until the next call; `atEnd` tells that the file has no more. FileRead, with a message, when it cannot be read.
   ResultCode Next(Bytes kept, MutableBytes& bytes, bool& atEnd);
 
-  // Before the first piece: each is searched for prefixes.
-  void FindPrefixes() { findPrefixes_ = true; }
-  // Those that lie wholly in the last piece that Next gave, by their offsets behind `kept`.
-  std::span<const uint32_t> prefixes() const { return slots_[(taken_ - 1) % kSlots].prefixes; }
+  // Before the first piece: each is searched for start codes.
+  void FindStartCodes() { findStartCodes_ = true; }
+  // The whole start codes in the last piece that Next gave, by their offsets behind `kept`.
+  std::span<const StartCodeAt> startCodes() const { return slots_[(taken_ - 1) % kSlots].startCodes; }
 
  private:
   static constexpr size_t kSlots = 4;
@@ -49,7 +50,7 @@ class PieceReader {
     uint64_t piece = kNoPiece;
     size_t count = 0;
     FileError error{};
-    std::vector<uint32_t> prefixes;
+    std::vector<StartCodeAt> startCodes;
   };
 
   bool StartOnce();
@@ -59,7 +60,7 @@ class PieceReader {
 
   SourceFile& file_;
   const uint64_t offset_;
-  bool findPrefixes_ = false;
+  bool findStartCodes_ = false;
   std::array<Slot, kSlots> slots_;  // piece n lies in slot n % kSlots
 
   std::mutex mutex_;

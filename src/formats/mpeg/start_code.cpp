@@ -61,15 +61,11 @@ size_t FindStartCode(Bytes bytes, size_t from) {
   return bytes.size();
 }
 
-void FindPrefixes(Bytes bytes, std::vector<uint32_t>& offsets) {
-  offsets.clear();
+void FindStartCodes(Bytes bytes, std::vector<StartCodeAt>& codes) {
+  codes.clear();
   for (size_t at = FindStartCode(bytes); at < bytes.size(); at = FindStartCode(bytes, at + kPrefixSize)) {
-    offsets.push_back(static_cast<uint32_t>(at));
+    codes.push_back({static_cast<uint32_t>(at), bytes[at + kPrefixSize]});
   }
-  // The search wants the code too.
-  if (bytes.size() < kPrefixSize) return;
-  const size_t last = bytes.size() - kPrefixSize;
-  if (bytes[last] == 0 && bytes[last + 1] == 0 && bytes[last + 2] == 1) offsets.push_back(static_cast<uint32_t>(last));
 }
 
 Bytes FromStartCode(Bytes bytes, uint8_t code) {

@@ -48,8 +48,13 @@ constexpr bool BeginsWithStartCode(Bytes bytes, uint8_t code) {
 // The offset of the first whole start code at or after `from`; bytes.size() when there is none.
 size_t FindStartCode(Bytes bytes, size_t from = 0);
 
-// The offset of every prefix that lies wholly in `bytes`, whether its code follows there or not.
-void FindPrefixes(Bytes bytes, std::vector<uint32_t>& offsets);
+struct StartCodeAt {
+  uint32_t offset;
+  uint8_t code;
+};
+
+// Every whole start code in `bytes`, in order.
+void FindStartCodes(Bytes bytes, std::vector<StartCodeAt>& codes);
 
 // The bytes from the first start code with that code on; empty when there is none.
 Bytes FromStartCode(Bytes bytes, uint8_t code);

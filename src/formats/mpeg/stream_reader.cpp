@@ -65,50 +65,59 @@ ResultCode StreamReader::Refill() {
   return ResultCode::Ok;
 }
 
-void StreamReader::FindStartCodesAhead() {
-  indexed_ = true;
-  pieces_->FindPrefixes();
-}
-
-// Those of the last buffer that lie in what it kept, those across the seam, and those of the new piece.
-void StreamReader::Reindex(size_t dropped, size_t kept) {
-  spare_.clear();
-  for (auto at = std::ranges::lower_bound(prefixes_, dropped); at != prefixes_.end(); ++at) {
-    spare_.push_back(static_cast<uint32_t>(*at - dropped));
-  }
-  for (size_t at = kept - std::min(kept, kPrefixSize - 1); at < kept; ++at) {
-    const Bytes rest = buffer_.subspan(at);
-    if (rest.size() >= kPrefixSize && rest[0] == 0 && rest[1] == 0 && rest[2] == 1) {
-      spare_.push_back(static_cast<uint32_t>(at));
-    }
-  }
-  for (const uint32_t offset : pieces_->prefixes()) spare_.push_back(static_cast<uint32_t>(kept + offset));
-  std::swap(prefixes_, spare_);
-  cursor_ = 0;
-}
-
-size_t StreamReader::FindStartCode(Bytes bytes, size_t from) {
-  const std::less<const uint8_t*> before;
-  const bool inBuffer = !buffer_.empty() && !before(bytes.data(), buffer_.data()) &&
-                        !before(buffer_.data() + buffer_.size(), bytes.data() + bytes.size());
-  if (!indexed_ || !inBuffer) return mpeg::FindStartCode(bytes, from);
-
-  // Scanners ask in order, so the search seldom begins before the cursor.
-  const size_t base = bytes.data() - buffer_.data();
-  const uint64_t first = uint64_t{base} + from;
-  auto at = prefixes_.begin();
-  if (cursor_ <= prefixes_.size() && (cursor_ == 0 || prefixes_[cursor_ - 1] < first)) at += cursor_;
-  at = std::lower_bound(at, prefixes_.end(), first);
-  cursor_ = at - prefixes_.begin();
-  if (at == prefixes_.end() || *at + kStartCodeSize > base + bytes.size()) return bytes.size();
-  return *at - base;
-}
-
 void StreamReader::UpdateProgress() {
   PumpWindowMessages(window_);
   if (!bar_) return;
   const auto mib = Saturate<uint32_t>(position() / kMiB);
   if (std::exchange(shownMib_, mib) != mib) bar_->SetPos(mib);
+}
+
+void StreamReader::FindStartCodesAhead() {
+  indexed_ = true;
+  pieces_->FindStartCodes();
+}
+
+// Those of the last buffer that lie in what it kept, those whose prefix has been kept but not their code, and those of
+// the new piece.
+void StreamReader::Reindex(size_t dropped, size_t kept) {
+  spare_.clear();
+  for (auto at = std::ranges::lower_bound(startCodes_, dropped, {}, &StartCodeAt::offset); at != startCodes_.end();
+       ++at) {
+    spare_.push_back({static_cast<uint32_t>(at->offset - dropped), at->code});
+  }
+  for (size_t at = kept - std::min(kept, kPrefixSize); at < kept; ++at) {
+    if (const Bytes rest = buffer_.subspan(at); BeginsWithStartCode(rest)) {
+      spare_.push_back({static_cast<uint32_t>(at), rest[kPrefixSize]});
+    }
+  }
+  for (const StartCodeAt& code : pieces_->startCodes()) {
+    spare_.push_back({static_cast<uint32_t>(kept + code.offset), code.code});
+  }
+  std::swap(startCodes_, spare_);
+  cursor_ = 0;
+}
+
+size_t StreamReader::FindStartCode(Bytes bytes, size_t from, uint8_t& code) {
+  const std::less<const uint8_t*> before;
+  const bool inBuffer = !buffer_.empty() && !before(bytes.data(), buffer_.data()) &&
+                        !before(buffer_.data() + buffer_.size(), bytes.data() + bytes.size());
+  if (!indexed_ || !inBuffer) {
+    const size_t at = mpeg::FindStartCode(bytes, from);
+    if (at < bytes.size()) code = bytes[at + kPrefixSize];
+    return at;
+  }
+
+  // Scanners ask in order, so the search seldom begins before the cursor.
+  const size_t base = bytes.data() - buffer_.data();
+  const uint64_t first = uint64_t{base} + from;
+  auto at = startCodes_.begin();
+  if (cursor_ <= startCodes_.size() && (cursor_ == 0 || startCodes_[cursor_ - 1].offset < first)) at += cursor_;
+  at = std::lower_bound(at, startCodes_.end(), first,
+                        [](const StartCodeAt& code, uint64_t offset) { return code.offset < offset; });
+  cursor_ = at - startCodes_.begin();
+  if (at == startCodes_.end() || at->offset + kStartCodeSize > base + bytes.size()) return bytes.size();
+  code = at->code;
+  return at->offset - base;
 }
 
 }  // namespace ko::mpeg

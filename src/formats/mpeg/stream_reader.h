@@ -49,8 +49,9 @@ class StreamReader {
 
   // Before the first Peek: the threads that read ahead find the start codes too, for FindStartCode.
   void FindStartCodesAhead();
-  // As mpeg::FindStartCode, but without a search when `bytes` lie in what the last Peek could give.
-  size_t FindStartCode(Bytes bytes, size_t from);
+  // As mpeg::FindStartCode, and the code there, but without a search when `bytes` lie in what the last Peek could
+  // give.
+  size_t FindStartCode(Bytes bytes, size_t from, uint8_t& code);
 
  private:
   ResultCode Refill();
@@ -68,10 +69,10 @@ class StreamReader {
   size_t end_ = 0;
   bool atEnd_ = false;
 
-  // Where the prefixes lie in the buffer: every one that lies wholly in it, in order.
+  // Every whole start code in the buffer, in order.
   bool indexed_ = false;
-  std::vector<uint32_t> prefixes_;
-  std::vector<uint32_t> spare_;
+  std::vector<StartCodeAt> startCodes_;
+  std::vector<StartCodeAt> spare_;
   size_t cursor_ = 0;  // the first that may be asked for next
 };
 

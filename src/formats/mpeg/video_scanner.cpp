@@ -35,19 +35,21 @@ bool EndsPictures(uint8_t code) {
 
 ResultCode VideoScanner::Scan(Bytes piece) {
   size_t scanned = 0;
-  const auto beginUnitBefore = [&](size_t end) {
+  const auto beginUnitBefore = [&](size_t end, uint8_t code) {
     KO_TRY(Collect(piece.subspan(scanned, end - scanned)));
     scanned = end;
-    return BeginUnit(piece[end - 1], end);
+    return BeginUnit(code, end);
   };
 
   const size_t head = std::min(piece.size(), kPrefixSize);
   for (size_t at = 0; at < head; ++at) {
     lastBytes_ = (lastBytes_ << 8) | piece[at];
-    if (lastBytes_ >> 8 == 1) KO_TRY(beginUnitBefore(at + 1));
+    if (lastBytes_ >> 8 == 1) KO_TRY(beginUnitBefore(at + 1, piece[at]));
   }
-  for (size_t at = NextStartCode(piece, 0); at < piece.size(); at = NextStartCode(piece, at + kPrefixSize)) {
-    KO_TRY(beginUnitBefore(at + kStartCodeSize));
+  uint8_t code = 0;
+  for (size_t at = NextStartCode(piece, 0, code); at < piece.size();
+       at = NextStartCode(piece, at + kPrefixSize, code)) {
+    KO_TRY(beginUnitBefore(at + kStartCodeSize, code));
   }
   for (const uint8_t byte : piece.last(std::min(piece.size() - head, kPrefixSize)))
     lastBytes_ = (lastBytes_ << 8) | byte;

@@ -126,7 +126,9 @@ class StreamAnalyser final : private VideoScanner {
     return CheckFrameRate(header, format_);
   }
 
-  size_t NextStartCode(Bytes piece, size_t from) override { return stream_.FindStartCode(piece, from); }
+  size_t NextStartCode(Bytes piece, size_t from, uint8_t& code) override {
+    return stream_.FindStartCode(piece, from, code);
+  }
 
   void OnFrame(const Frame&) override { ++frames_; }
 

@@ -149,7 +149,9 @@ class Analyser final : private mpeg::VideoScanner {
     return allowed ? ResultCode::Ok : RefuseStream("Picture size of video stream is illegal for DVD Video");
   }
 
-  size_t NextStartCode(Bytes piece, size_t from) override { return reader_.FindStartCode(piece, from); }
+  size_t NextStartCode(Bytes piece, size_t from, uint8_t& code) override {
+    return reader_.FindStartCode(piece, from, code);
+  }
 
   void OnFrame(const mpeg::Frame& frame) override {
     if (pictures_.empty()) return;
