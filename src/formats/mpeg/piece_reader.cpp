@@ -1,5 +1,7 @@
 #include "formats/mpeg/piece_reader.h"
 
+#include <new>
+
 #include "runtime/report.h"
 
 namespace ko::mpeg {
@@ -39,6 +41,8 @@ ResultCode PieceReader::Next(Bytes kept, MutableBytes& bytes, bool& atEnd) {
     slot.error = Read(slot, taken_, slot.count);
     slot.piece = taken_;
   }
+  // Only the caller's thread may throw.
+  if (slot.outOfMemory) throw std::bad_alloc();
   if (Failed(slot.error)) return ReportUnreadableSource(file_.path());
 
   const MutableBytes whole = MutableBytes(slot.buffer).subspan(kMaxKept - kept.size(), kept.size() + slot.count);
@@ -76,7 +80,12 @@ void PieceReader::Run() {
 FileError PieceReader::Read(Slot& slot, uint64_t piece, size_t& count) {
   const MutableBytes room = MutableBytes(slot.buffer).subspan(kMaxKept);
   const FileError error = file_.ReadQuietly(offset_ + piece * kPieceSize, room, count);
-  if (findStartCodes_ && !Failed(error)) mpeg::FindStartCodes(room.first(count), slot.startCodes);
+  slot.outOfMemory = false;
+  try {
+    if (findStartCodes_ && !Failed(error)) mpeg::FindStartCodes(room.first(count), slot.startCodes);
+  } catch (const std::bad_alloc&) {
+    slot.outOfMemory = true;
+  }
   return error;
 }
 

@@ -51,6 +51,7 @@ class PieceReader {
     size_t count = 0;
     FileError error{};
     std::vector<StartCodeAt> startCodes;
+    bool outOfMemory = false;  // for the start codes
   };
 
   bool StartOnce();
