@@ -88,7 +88,9 @@ TEST(StreamReader, FindsTheStartCodesInWhatItLendsAsASearchWould) {
         uint8_t code = 0xFF;
         const size_t at = mpeg::FindStartCode(span, from);
         ASSERT_EQ(reader.FindStartCode(span, from, code), at) << reader.position() + begin;
-        if (at < span.size()) ASSERT_EQ(code, span[at + mpeg::kPrefixSize]);
+        if (at < span.size()) {
+          ASSERT_EQ(code, span[at + mpeg::kPrefixSize]);
+        }
       }
     }
     uint8_t code = 0;
