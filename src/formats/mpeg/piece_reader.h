@@ -1,6 +1,6 @@
 // Reads a file's consecutive pieces ahead on two threads of its own, so that the caller works on one piece while the
-// next are read, and where asked finds the start codes in each while its bytes are at hand. Where no thread
-// can be started, or the file is a single piece, each is read when it is asked for.
+// next are read, and where asked finds the start codes in each while its bytes are at hand. Where no thread can be
+// started, or the file is a single piece, each is read when it is asked for.
 #pragma once
 
 #include <array>

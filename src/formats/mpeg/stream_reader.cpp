@@ -55,9 +55,9 @@ void StreamReader::ShowProgress(BarKind kind) {
 ResultCode StreamReader::Refill() {
   UpdateProgress();
   const Bytes kept = buffer_.subspan(begin_, end_ - begin_);
-  bufferOffset_ += begin_;
   MutableBytes bytes;
   KO_TRY(pieces_->Next(kept, bytes, atEnd_));
+  bufferOffset_ += begin_;
   const size_t dropped = std::exchange(begin_, 0);
   buffer_ = bytes;
   end_ = bytes.size();
