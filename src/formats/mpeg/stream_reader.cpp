@@ -107,13 +107,15 @@ size_t StreamReader::FindStartCode(Bytes bytes, size_t from, uint8_t& code) {
     return at;
   }
 
-  // Scanners ask in order, so the search seldom begins before the cursor.
+  // Scanners ask in order, so the answer is mostly the code at the cursor.
   const size_t base = bytes.data() - buffer_.data();
   const uint64_t first = uint64_t{base} + from;
   auto at = startCodes_.begin();
   if (cursor_ <= startCodes_.size() && (cursor_ == 0 || startCodes_[cursor_ - 1].offset < first)) at += cursor_;
-  at = std::lower_bound(at, startCodes_.end(), first,
-                        [](const StartCodeAt& code, uint64_t offset) { return code.offset < offset; });
+  if (at != startCodes_.end() && at->offset < first) {
+    at = std::lower_bound(at + 1, startCodes_.end(), first,
+                          [](const StartCodeAt& code, uint64_t offset) { return code.offset < offset; });
+  }
   cursor_ = at - startCodes_.begin();
   if (at == startCodes_.end() || at->offset + kStartCodeSize > base + bytes.size()) return bytes.size();
   code = at->code;
