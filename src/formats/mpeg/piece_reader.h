@@ -1,4 +1,4 @@
-// Reads a file's consecutive pieces ahead on two threads of its own, so that the caller works on one piece while the
+// Reads a file's consecutive pieces ahead on three threads of its own, so that the caller works on one piece while the
 // next are read, and where asked finds the start codes in each while its bytes are at hand. Where no thread can be
 // started, or the file is a single piece, each is read when it is asked for.
 #pragma once
@@ -41,8 +41,8 @@ class PieceReader {
   std::span<const StartCodeAt> startCodes() const { return slots_[(taken_ - 1) % kSlots].startCodes; }
 
  private:
-  static constexpr size_t kSlots = 4;
-  static constexpr size_t kThreads = 2;
+  static constexpr size_t kSlots = 5;
+  static constexpr size_t kThreads = 3;
   static constexpr uint64_t kNoPiece = UINT64_MAX;
 
   struct Slot {
