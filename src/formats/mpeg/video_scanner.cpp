@@ -87,7 +87,12 @@ ResultCode VideoScanner::BeginUnit(uint8_t code, size_t scanned) {
 
   code_ = code;
   unitSize_ = kStartCodeSize;
-  unit_.assign({0, 0, 1, code});
+  // Byte by byte: a list built on the stack, then read back as one word, stalls the load.
+  unit_.resize(kStartCodeSize);
+  unit_[0] = 0;
+  unit_[1] = 0;
+  unit_[2] = 1;
+  unit_[kPrefixSize] = code;
   OnStartCode(code, previousHeader_);
   return ResultCode::Ok;
 }
