@@ -36,7 +36,14 @@ ResultCode PieceReader::Next(Bytes kept, MutableBytes& bytes, bool& atEnd) {
   Slot& slot = slots_[taken_ % kSlots];
   if (StartOnce()) {
     std::unique_lock lock(mutex_);
-    read_.wait(lock, [&] { return slot.piece == taken_; });
+    // A piece that no thread has begun is read here: on a busy machine the threads may be slow to run.
+    if (claimed_ == taken_) {
+      ++claimed_;
+      lock.unlock();
+      Publish(slot, taken_, lock);
+    } else {
+      read_.wait(lock, [&] { return slot.piece == taken_; });
+    }
   } else {
     slot.error = Read(slot, taken_, slot.count);
     slot.piece = taken_;
@@ -64,17 +71,21 @@ void PieceReader::Run() {
     freed_.wait(lock, [this] { return stopping_ || MayClaim(); });
     if (stopping_) return;
     const uint64_t piece = claimed_++;
-    Slot& slot = slots_[piece % kSlots];
     lock.unlock();
-    size_t count = 0;
-    const FileError error = Read(slot, piece, count);
-    lock.lock();
-    slot.count = count;
-    slot.error = error;
-    slot.piece = piece;
-    ended_ = ended_ || Failed(error) || count < kPieceSize;
+    Publish(slots_[piece % kSlots], piece, lock);
     read_.notify_one();
   }
+}
+
+// Reads a piece that has been claimed, and returns with the lock held.
+void PieceReader::Publish(Slot& slot, uint64_t piece, std::unique_lock<std::mutex>& lock) {
+  size_t count = 0;
+  const FileError error = Read(slot, piece, count);
+  lock.lock();
+  slot.count = count;
+  slot.error = error;
+  slot.piece = piece;
+  ended_ = ended_ || Failed(error) || count < kPieceSize;
 }
 
 FileError PieceReader::Read(Slot& slot, uint64_t piece, size_t& count) {

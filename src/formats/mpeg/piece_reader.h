@@ -1,6 +1,7 @@
 // Reads a file's consecutive pieces ahead on three threads of its own, so that the caller works on one piece while the
-// next are read, and where asked finds the start codes in each while its bytes are at hand. Where no thread can be
-// started, or the file is a single piece, each is read when it is asked for.
+// next are read, and where asked finds the start codes in each while its bytes are at hand. A piece that no thread has
+// begun when it is asked for is read on the caller's thread, as is each where no thread can be started or the file is
+// a single piece.
 #pragma once
 
 #include <array>
@@ -57,6 +58,7 @@ class PieceReader {
   bool StartOnce();
   void Run();
   FileError Read(Slot& slot, uint64_t piece, size_t& count);
+  void Publish(Slot& slot, uint64_t piece, std::unique_lock<std::mutex>& lock);
   bool MayClaim() const { return !ended_ && claimed_ + 1 < taken_ + kSlots; }
 
   SourceFile& file_;
