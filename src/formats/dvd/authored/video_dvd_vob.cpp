@@ -13,21 +13,9 @@ using dvd::kPackSize;
 using dvd::VideoUnit;
 
 constexpr uint8_t kAspectRatio16To9 = 3;
-constexpr size_t kLargestPeek = mpeg::PieceReader::kMaxKept;
 
 ResultCode ReportChangedSource() {
   return ReportFailure("Inconsistency encountered in VideoDvdVob::Write()", ResultCode::Internal);
-}
-
-ResultCode ReadAll(mpeg::StreamReader& stream, MutableBytes buffer) {
-  while (!buffer.empty()) {
-    Bytes piece;
-    KO_TRY(stream.Peek(std::min(buffer.size(), kLargestPeek), piece));
-    if (piece.empty()) return ReportChangedSource();
-    buffer = buffer.subspan(CopyBytes(buffer, piece));
-    stream.Skip(piece.size());
-  }
-  return ResultCode::Ok;
 }
 
 ResultCode ReadAll(SourceFile& file, uint64_t offset, MutableBytes buffer) {
@@ -90,30 +78,13 @@ dvd::CellAddress VideoDvdVob::AddressOfCell(size_t cell) const {
 }
 
 ResultCode VideoDvdVob::Write(Window window, FsVolumeZone& zone, uint32_t first, uint32_t count) const {
-  if (IsElementary()) return WriteElementary(window, zone, first, count);
-  // The packs are read ahead, and go into the send space with one copy.
-  mpeg::StreamReader stream(window);
-  KO_TRY(stream.Open(path_, uint64_t{first} * kPackSize));
-  return Send(window, zone, first, count, [&](uint32_t from, MutableBytes packs) {
-    KO_TRY(ReadAll(stream, packs));
-    return FillNavPacks(from, packs);
-  });
-}
-
-ResultCode VideoDvdVob::WriteElementary(Window window, FsVolumeZone& zone, uint32_t first, uint32_t count) const {
   SourceFile file;
   KO_TRY(file.Open(path_));
-  return Send(window, zone, first, count,
-              [&](uint32_t from, MutableBytes packs) { return BuildPacks(file, from, packs); });
-}
-
-ResultCode VideoDvdVob::Send(Window window, FsVolumeZone& zone, uint32_t first, uint32_t count,
-                             FunctionRef<ResultCode(uint32_t, MutableBytes)> make) const {
   for (const uint32_t end = first + count; first < end;) {
     MutableBytes space;
     KO_TRY(zone.GetSendSpace(space));
     const MutableBytes packs = Slice(space, 0, uint64_t{end - first} * kPackSize);
-    KO_TRY(make(first, packs));
+    KO_TRY(IsElementary() ? BuildPacks(file, first, packs) : CopyPacks(file, first, packs));
     KO_TRY(zone.SendRecData(window, packs));
     first += static_cast<uint32_t>(packs.size() / kPackSize);
   }
@@ -121,7 +92,8 @@ ResultCode VideoDvdVob::Send(Window window, FsVolumeZone& zone, uint32_t first, 
 }
 
 // The file must still have its packs, and its navigation packs where the analysis found them.
-ResultCode VideoDvdVob::FillNavPacks(uint32_t first, MutableBytes packs) const {
+ResultCode VideoDvdVob::CopyPacks(SourceFile& file, uint32_t first, MutableBytes packs) const {
+  KO_TRY(ReadAll(file, uint64_t{first} * kPackSize, packs));
   size_t unit = std::ranges::lower_bound(units(), first, {}, &VideoUnit::firstPack) - units().begin();
   for (uint32_t number = first; !packs.empty(); ++number, packs = packs.subspan(kPackSize)) {
     const MutableBytes pack = packs.first(kPackSize);

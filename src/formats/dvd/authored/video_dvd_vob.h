@@ -5,7 +5,6 @@
 #include <span>
 #include <vector>
 
-#include "base/function_ref.h"
 #include "formats/dvd/authored/vob_analysis.h"
 
 namespace ko {
@@ -56,11 +55,7 @@ class VideoDvdVob {
  private:
   size_t EndOfCell(size_t cell) const { return cell + 1 < cellCount() ? cellStarts_[cell + 1] : units().size(); }
   uint32_t FramesBetween(size_t firstUnit, size_t endUnit) const;
-  ResultCode WriteElementary(Window window, FsVolumeZone& zone, uint32_t first, uint32_t count) const;
-  // Has `make` fill the send space with the packs from a number on, and sends them.
-  ResultCode Send(Window window, FsVolumeZone& zone, uint32_t first, uint32_t count,
-                  FunctionRef<ResultCode(uint32_t, MutableBytes)> make) const;
-  ResultCode FillNavPacks(uint32_t first, MutableBytes packs) const;
+  ResultCode CopyPacks(SourceFile& file, uint32_t first, MutableBytes packs) const;
   ResultCode BuildPacks(SourceFile& file, uint32_t first, MutableBytes packs) const;
 
   HostPath path_;
