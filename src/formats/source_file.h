@@ -27,6 +27,10 @@ class SourceFile {
   // `count` is less than asked for only at the end of the file.
   ResultCode ReadAt(uint64_t offset, MutableBytes buffer, size_t& count);
   ResultCode ReadExactly(uint64_t offset, MutableBytes buffer);
+  // The same without a message, for any thread; the caller reports.
+  FileError ReadQuietly(uint64_t offset, MutableBytes buffer, size_t& count) {
+    return file_.ReadAt(offset, buffer, count);
+  }
 
  private:
   HostPath path_;

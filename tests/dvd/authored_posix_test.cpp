@@ -261,13 +261,17 @@ TEST_F(AuthoredDvd, BadStreamsAndRequestsAreRefusedAndChangeNothing) {
 }
 
 TEST_F(AuthoredDvd, ASourceThatShrankFailsTheRecording) {
-  const std::string sources[] = {Film(15), Still()};
+  // The second is read ahead in more than one piece.
+  const std::string sources[] = {Film(15), Film(151), Still()};
   ASSERT_OK(volume.AddTitle(1, sources[0]));
-  ASSERT_OK(volume.AddMenu(0, sources[1]));
+  ASSERT_OK(volume.AddTitle(2, sources[1]));
+  ASSERT_OK(volume.AddMenu(0, sources[2]));
   for (const std::string& source : sources) {
     const ByteVector whole = ReadFileBytes(source);
-    ResizeFile(source, whole.size() - 1);
-    EXPECT_EQ(volume.WriteImage(image), ResultCode::Internal) << source;
+    for (const size_t size : {whole.size() - 1, whole.size() / 2}) {
+      ResizeFile(source, size);
+      EXPECT_EQ(volume.WriteImage(image), ResultCode::Internal) << source << " at " << size;
+    }
     WriteFileBytes(source, whole);
   }
   EXPECT_OK(volume.WriteImage(image));

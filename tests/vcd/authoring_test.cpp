@@ -100,6 +100,21 @@ TEST_F(Authoring, EveryPackBecomesASectorBetweenEmptyOnes) {
             std::string_view("VIDEO_CD\2\0HOLIDAY         \0\1\0\1\1", 31));
 }
 
+// Long enough to be read ahead in several pieces, each time it is read.
+TEST_F(Authoring, EachPackOfALongStreamLiesInItsOwnSector) {
+  constexpr uint32_t kPacks = 12000;
+  const ByteVector film = Film(kPacks);
+  ASSERT_OK(volume.AddTitle(1, Stream(film)));
+  ASSERT_OK(disc.Record(volume));
+  const uint32_t start = disc.track(2).start;
+  const size_t packSize = film.size() / kPacks;
+  for (uint32_t pack = 0; pack < kPacks; ++pack) {
+    ASSERT_EQ(disc.Data(start + pack),
+              Join({Slice(Bytes(film), pack * packSize, packSize), ByteVector(kDataSectorSize - packSize)}))
+        << pack;
+  }
+}
+
 TEST_F(Authoring, AStillIsPaddedToWholePacks) {
   ASSERT_OK(volume.AddTitle(1, Stream(Film(1))));
   const size_t overhead = Picture().Bytes(0).size();

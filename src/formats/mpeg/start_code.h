@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/bytes.h"
 
@@ -10,6 +11,7 @@ namespace ko::mpeg {
 
 // The prefix 00 00 01 and the code.
 inline constexpr size_t kStartCodeSize = 4;
+inline constexpr size_t kPrefixSize = kStartCodeSize - 1;
 
 // Video streams.
 inline constexpr uint8_t kPictureCode = 0x00;
@@ -45,6 +47,14 @@ constexpr bool BeginsWithStartCode(Bytes bytes, uint8_t code) {
 
 // The offset of the first whole start code at or after `from`; bytes.size() when there is none.
 size_t FindStartCode(Bytes bytes, size_t from = 0);
+
+struct StartCodeAt {
+  uint32_t offset;
+  uint8_t code;
+};
+
+// Every whole start code in `bytes`, in order.
+void FindStartCodes(Bytes bytes, std::vector<StartCodeAt>& codes);
 
 // The bytes from the first start code with that code on; empty when there is none.
 Bytes FromStartCode(Bytes bytes, uint8_t code);

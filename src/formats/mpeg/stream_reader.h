@@ -1,12 +1,15 @@
-// One pass over an MPEG file: reads it in large pieces and lends them out pack by pack, while it keeps the caller's
-// window alive and shows the progress of an analysis.
+// One pass over an MPEG file: reads it in large pieces ahead of the caller and lends them out pack by pack, while it
+// keeps the caller's window alive and shows the progress of an analysis.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "formats/mpeg/piece_reader.h"
 #include "formats/source_file.h"
 #include "platform/os.h"
 #include "platform/progress_bar.h"
@@ -32,31 +35,45 @@ class StreamReader {
   uint64_t fileSize() const { return file_.size(); }
   uint64_t position() const { return bufferOffset_ + begin_; }
 
-  // The next `count` bytes (at most 64 KiB), fewer only at the end of the file. They last until the next Peek.
-  // Cancelled once the host has cancelled the bar.
+  // The next `count` bytes (at most PieceReader::kMaxKept), fewer only at the end of the file. They last until the next
+  // Peek. Cancelled once the host has cancelled the bar.
   ResultCode Peek(size_t count, Bytes& bytes) {
     if (bar_ && bar_->HasBeenCancelled()) return ResultCode::Cancelled;
     if (end_ - begin_ < count && !atEnd_) KO_TRY(Refill());
-    bytes = Bytes(buffer_).subspan(begin_, std::min(count, end_ - begin_));
+    bytes = buffer_.subspan(begin_, std::min(count, end_ - begin_));
     return ResultCode::Ok;
   }
 
   // At most what the last Peek gave.
   void Skip(size_t count) { begin_ += count; }
 
+  // Before the first Peek: the threads that read ahead find the start codes too, for FindStartCode.
+  void FindStartCodesAhead();
+  // As mpeg::FindStartCode, and the code there, but without a search when `bytes` lie in what the last Peek could
+  // give.
+  size_t FindStartCode(Bytes bytes, size_t from, uint8_t& code);
+
  private:
   ResultCode Refill();
   void UpdateProgress();
+  void Reindex(size_t dropped, size_t kept);
 
   Window window_;
   SourceFile file_;
   std::optional<ProgressBar> bar_;
   uint32_t shownMib_ = 0;
-  ByteVector buffer_;
+  std::unique_ptr<PieceReader> pieces_;
+  Bytes buffer_;
   uint64_t bufferOffset_ = 0;  // in the file
   size_t begin_ = 0;
   size_t end_ = 0;
   bool atEnd_ = false;
+
+  // Every whole start code in the buffer, in order.
+  bool indexed_ = false;
+  std::vector<StartCodeAt> startCodes_;
+  std::vector<StartCodeAt> spare_;
+  size_t cursor_ = 0;  // the first that may be asked for next
 };
 
 }  // namespace ko::mpeg

@@ -10,7 +10,6 @@ namespace ko::mpeg {
 namespace {
 
 constexpr size_t kMaxUnitSize = size_t{256} * kKiB;
-constexpr size_t kPrefixSize = kStartCodeSize - 1;
 
 // ISO/IEC 13818-2 tables 6-2 and 6-14
 constexpr unsigned kPictureCodingExtension = 8;
@@ -36,19 +35,21 @@ bool EndsPictures(uint8_t code) {
 
 ResultCode VideoScanner::Scan(Bytes piece) {
   size_t scanned = 0;
-  const auto beginUnitBefore = [&](size_t end) {
+  const auto beginUnitBefore = [&](size_t end, uint8_t code) {
     KO_TRY(Collect(piece.subspan(scanned, end - scanned)));
     scanned = end;
-    return BeginUnit(piece[end - 1], end);
+    return BeginUnit(code, end);
   };
 
   const size_t head = std::min(piece.size(), kPrefixSize);
   for (size_t at = 0; at < head; ++at) {
     lastBytes_ = (lastBytes_ << 8) | piece[at];
-    if (lastBytes_ >> 8 == 1) KO_TRY(beginUnitBefore(at + 1));
+    if (lastBytes_ >> 8 == 1) KO_TRY(beginUnitBefore(at + 1, piece[at]));
   }
-  for (size_t at = FindStartCode(piece); at < piece.size(); at = FindStartCode(piece, at + kPrefixSize)) {
-    KO_TRY(beginUnitBefore(at + kStartCodeSize));
+  uint8_t code = 0;
+  for (size_t at = NextStartCode(piece, 0, code); at < piece.size();
+       at = NextStartCode(piece, at + kPrefixSize, code)) {
+    KO_TRY(beginUnitBefore(at + kStartCodeSize, code));
   }
   for (const uint8_t byte : piece.last(std::min(piece.size() - head, kPrefixSize)))
     lastBytes_ = (lastBytes_ << 8) | byte;
@@ -86,7 +87,12 @@ ResultCode VideoScanner::BeginUnit(uint8_t code, size_t scanned) {
 
   code_ = code;
   unitSize_ = kStartCodeSize;
-  unit_.assign({0, 0, 1, code});
+  // Byte by byte: a list built on the stack, then read back as one word, stalls the load.
+  unit_.resize(kStartCodeSize);
+  unit_[0] = 0;
+  unit_[1] = 0;
+  unit_[2] = 1;
+  unit_[kPrefixSize] = code;
   OnStartCode(code, previousHeader_);
   return ResultCode::Ok;
 }

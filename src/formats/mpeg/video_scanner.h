@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "formats/mpeg/headers.h"
+#include "formats/mpeg/start_code.h"
 
 namespace ko::mpeg {
 
@@ -45,6 +46,12 @@ class VideoScanner {
   // `previousHeader` is the code of the last unit that was neither user data nor an extension.
   virtual void OnStartCode(uint8_t /*code*/, uint8_t /*previousHeader*/) {}
   virtual void OnUserData(Bytes /*data*/) {}
+  // As FindStartCode, and the code there; a derived class may know where the codes of its pieces lie.
+  virtual size_t NextStartCode(Bytes piece, size_t from, uint8_t& code) {
+    const size_t at = FindStartCode(piece, from);
+    if (at < piece.size()) code = piece[at + kPrefixSize];
+    return at;
+  }
 
  private:
   static constexpr uint8_t kNoCode = 0xFF;

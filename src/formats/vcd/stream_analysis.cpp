@@ -126,6 +126,10 @@ class StreamAnalyser final : private VideoScanner {
     return CheckFrameRate(header, format_);
   }
 
+  size_t NextStartCode(Bytes piece, size_t from, uint8_t& code) override {
+    return stream_.FindStartCode(piece, from, code);
+  }
+
   void OnFrame(const Frame&) override { ++frames_; }
 
   void OnStartCode(uint8_t code, uint8_t previousHeader) override {
@@ -154,6 +158,7 @@ class StreamAnalyser final : private VideoScanner {
 ResultCode AnalyseStream(Window window, const HostPath& path, VideoCdFormat format, StreamInfo& info) {
   StreamReader stream(window);
   KO_TRY(stream.Open(path));
+  stream.FindStartCodesAhead();
   info = {.path = path, .fileSize = stream.fileSize()};
   KO_TRY(stream.DetectKind(info.kind));
   stream.ShowProgress(BarKind::VideoCdStream);

@@ -149,6 +149,10 @@ class Analyser final : private mpeg::VideoScanner {
     return allowed ? ResultCode::Ok : RefuseStream("Picture size of video stream is illegal for DVD Video");
   }
 
+  size_t NextStartCode(Bytes piece, size_t from, uint8_t& code) override {
+    return reader_.FindStartCode(piece, from, code);
+  }
+
   void OnFrame(const mpeg::Frame& frame) override {
     if (pictures_.empty()) return;
     Pictures& pictures = pictures_.back();
@@ -210,6 +214,7 @@ ResultCode AnalyseVideoObject(Window window, const HostPath& path, VobAnalysis& 
   analysis = {};
   mpeg::StreamReader reader(window);
   KO_TRY(reader.Open(path));
+  reader.FindStartCodesAhead();
   KO_TRY(reader.DetectKind(analysis.kind));
   reader.ShowProgress(BarKind::DvdStream);
   return Analyser(reader, analysis).Run();
