@@ -61,7 +61,9 @@ TEST(SystemCopies, ALargeSourceGivesTheBytesOfReadingItAlsoWhereItHasChanged) {
       EXPECT_EQ(log.Contains("\"" + directory / "large" + "\" has changed its size since it was added"),
                 onDisk != size);
       EXPECT_TRUE(SameBytes(ReadFileBytes(path), expected));
-      if (fault.copying && fault.after != 0) EXPECT_GT(CopyingFileSystem::copies(), 0);
+      if (fault.copying && fault.after != 0) {
+        EXPECT_GT(CopyingFileSystem::copies(), 0);
+      }
     }
   }
 }
