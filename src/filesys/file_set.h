@@ -2,6 +2,7 @@
 // root and the coding of identifiers; Directory and DirEntry do the rest alike for all three.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -37,9 +38,16 @@ enum class UniquePrefix : bool { No, Yes };
 
 class FileSet {
  public:
+  // Stands for a living file set, so that each of its entries keeps two bytes instead of a pointer.
+  using Number = uint16_t;
+  static constexpr size_t kMostLiving = size_t{UINT16_MAX} + 1;
+
   FileSet(const FileSet&) = delete;
   FileSet& operator=(const FileSet&) = delete;
-  virtual ~FileSet() = default;
+  virtual ~FileSet();
+
+  Number number() const { return number_; }
+  static FileSet& Numbered(Number number) { return *living_[number]; }
 
   FileSetType type() const { return type_; }
   NameRules& rules() { return rules_; }
@@ -68,12 +76,16 @@ class FileSet {
   ResultCode ResolvePath(std::u16string_view path, DirEntry*& entry);
 
  protected:
-  FileSet(FileSetType type, const NameRules& rules) : type_(type), rules_(rules) {}
+  // Throws std::bad_alloc when kMostLiving file sets live already.
+  FileSet(FileSetType type, const NameRules& rules);
 
   // Must come before the first identifier is stored.
   ResultCode CreateNameStore(const HostPath& tempDirectory);
   // Indexes the existing entries anew when the setting changes.
   ResultCode SetCaseSensitive(bool caseSensitive);
+  // For the destructor of a derived class, before its tree goes: the entries need not give their identifiers back one
+  // by one.
+  void DiscardNames() { names_.Close(); }
 
  private:
   friend class DirEntry;
@@ -83,6 +95,9 @@ class FileSet {
   NameSuffix HashSuffix(EntryKind kind, std::u16string_view name) const;
   bool SpellsDots(const ObjectId& id) const;
 
+  static std::array<FileSet*, kMostLiving> living_;
+
+  Number number_;
   FileSetType type_;
   bool caseSensitive_ = false;
   NameRules rules_;
