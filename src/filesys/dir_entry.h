@@ -26,7 +26,7 @@ class DirEntry : public ListLink<DirEntry>, public PooledObject {
  public:
   virtual ~DirEntry();
 
-  FileSet& fileSet() const { return FileSet::Numbered(fileSet_); }
+  FileSet& fileSet() const { return FileSet::WithNumber(fileSet_); }
   EntryKind kind() const { return kind_; }
   bool IsDirectory() const { return kind_ == EntryKind::Directory; }
   bool IsRoot() const;

@@ -1,8 +1,5 @@
 #include "filesys/file_set.h"
 
-#include <mutex>
-#include <new>
-
 #include "base/crc16.h"
 #include "base/endian.h"
 #include "filesys/directory.h"
@@ -22,31 +19,7 @@ std::string_view NameStorePrefix(FileSetType type) {
   return type == FileSetType::Joliet ? "JFN" : "IFN";
 }
 
-// Guards the choice of a free number. A slot changes only while no entry can use it.
-std::mutex& Numbering() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-constinit FileSet::Number nextNumber = 0;
-
 }  // namespace
-
-constinit std::array<FileSet*, FileSet::kMostLiving> FileSet::living_{};
-
-FileSet::FileSet(FileSetType type, const NameRules& rules) : type_(type), rules_(rules) {
-  const std::lock_guard lock(Numbering());
-  for (size_t tried = 0; living_[nextNumber]; ++nextNumber) {
-    if (++tried == kMostLiving) throw std::bad_alloc();
-  }
-  number_ = nextNumber++;
-  living_[number_] = this;
-}
-
-FileSet::~FileSet() {
-  const std::lock_guard lock(Numbering());
-  living_[number_] = nullptr;
-}
 
 ResultCode FileSet::MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id) const {
   if (name.empty()) {

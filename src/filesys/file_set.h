@@ -2,7 +2,6 @@
 // root and the coding of identifiers; Directory and DirEntry do the rest alike for all three.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -14,6 +13,7 @@
 #include "filesys/object_id.h"
 #include "filesys/place_index.h"
 #include "filesys/volume_object.h"
+#include "runtime/numbered.h"
 #include "runtime/temp_file.h"
 
 namespace ko {
@@ -36,18 +36,12 @@ enum class Strictness : uint8_t { Lenient, Strict };
 // Whether a volume set identifier begins with the volume's unique text, which tells one volume from another.
 enum class UniquePrefix : bool { No, Yes };
 
-class FileSet {
+// Its entries keep its number.
+class FileSet : public Numbered<FileSet> {
  public:
-  // Stands for a living file set, so that each of its entries keeps two bytes instead of a pointer.
-  using Number = uint16_t;
-  static constexpr size_t kMostLiving = size_t{UINT16_MAX} + 1;
-
   FileSet(const FileSet&) = delete;
   FileSet& operator=(const FileSet&) = delete;
-  virtual ~FileSet();
-
-  Number number() const { return number_; }
-  static FileSet& Numbered(Number number) { return *living_[number]; }
+  virtual ~FileSet() = default;
 
   FileSetType type() const { return type_; }
   NameRules& rules() { return rules_; }
@@ -76,8 +70,7 @@ class FileSet {
   ResultCode ResolvePath(std::u16string_view path, DirEntry*& entry);
 
  protected:
-  // Throws std::bad_alloc when kMostLiving file sets live already.
-  FileSet(FileSetType type, const NameRules& rules);
+  FileSet(FileSetType type, const NameRules& rules) : type_(type), rules_(rules) {}
 
   // Must come before the first identifier is stored.
   ResultCode CreateNameStore(const HostPath& tempDirectory);
@@ -95,9 +88,6 @@ class FileSet {
   NameSuffix HashSuffix(EntryKind kind, std::u16string_view name) const;
   bool SpellsDots(const ObjectId& id) const;
 
-  static std::array<FileSet*, kMostLiving> living_;
-
-  Number number_;
   FileSetType type_;
   bool caseSensitive_ = false;
   NameRules rules_;

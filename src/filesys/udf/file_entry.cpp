@@ -94,7 +94,7 @@ UdfFEICB::~UdfFEICB() {
   while (firstEntry_) firstEntry_->ClearIcb();
 }
 
-UdfFileSet& UdfFEICB::fileSet() const { return static_cast<UdfFileSet&>(FileSet::Numbered(fileSet_)); }
+UdfFileSet& UdfFEICB::fileSet() const { return static_cast<UdfFileSet&>(FileSet::WithNumber(fileSet_)); }
 
 UdfVolume& UdfFEICB::volume() const { return fileSet().volume(); }
 
