@@ -75,12 +75,12 @@ class FsVolumeZoneData : private ListLink<FsVolumeZoneData>, public PooledObject
   static constexpr uint32_t kLargestUnit = UINT16_MAX;
 
   // Bytes from the start of the zone. The layout refuses an item that ends beyond 40 bits.
-  uint64_t offset() const { return offset_.value(); }
-  void SetOffset(uint64_t offset) { offset_ = offset; }
+  uint64_t offset() const { return Join48(offsetHigh_, offsetLow_); }
+  void SetOffset(uint64_t offset) { Split48(offset, offsetHigh_, offsetLow_); }
 
   // Bytes sent, or user bytes with ZoneDataFlags::UserBytes.
-  uint64_t size() const { return size_.value(); }
-  void SetSize(uint64_t size) { size_ = size; }
+  uint64_t size() const { return Join48(sizeHigh_, sizeLow_); }
+  void SetSize(uint64_t size) { Split48(size, sizeHigh_, sizeLow_); }
 
   uint64_t GetRawSize() const;   // in bytes sent
   uint64_t GetDataSize() const;  // in user bytes
@@ -115,33 +115,23 @@ class FsVolumeZoneData : private ListLink<FsVolumeZoneData>, public PooledObject
   friend class FsVolumeZone;
   friend class List<FsVolumeZoneData, FsVolumeZoneData>;
 
-  // 48 bits in 16-bit pieces, so that a volume's many items are small. A larger value is kept as the largest, which
-  // the layout refuses as it would the value itself.
-  class Uint48 {
-   public:
-    static constexpr uint64_t kLargest = (uint64_t{1} << 48) - 1;
-    static constexpr int kPieceBits = 16;
-
-    uint64_t value() const {
-      return uint64_t{pieces_[2]} << (2 * kPieceBits) | uint64_t{pieces_[1]} << kPieceBits | pieces_[0];
-    }
-    Uint48& operator=(uint64_t value) {
-      value = std::min(value, kLargest);
-      for (uint16_t& piece : pieces_) {
-        piece = static_cast<uint16_t>(value);
-        value >>= kPieceBits;
-      }
-      return *this;
-    }
-
-   private:
-    uint16_t pieces_[3] = {};
-  };
+  // Offsets and sizes keep 48 bits, in a low and a high piece, so that a volume's many items are small. A larger value
+  // is kept as the largest, which the layout refuses as it would the value itself.
+  static constexpr uint64_t kLargest48 = (uint64_t{1} << 48) - 1;
+  static constexpr int kLowBits = 32;
+  static uint64_t Join48(uint16_t high, uint32_t low) { return uint64_t{high} << kLowBits | low; }
+  static void Split48(uint64_t value, uint16_t& high, uint32_t& low) {
+    value = std::min(value, kLargest48);
+    low = static_cast<uint32_t>(value);
+    high = static_cast<uint16_t>(value >> kLowBits);
+  }
 
   FsVolumeZone* zone_ = nullptr;
   DataPriority priority_ = kDefaultPriority;
-  Uint48 offset_;
-  Uint48 size_;
+  uint32_t offsetLow_ = 0;
+  uint32_t sizeLow_ = 0;
+  uint16_t offsetHigh_ = 0;
+  uint16_t sizeHigh_ = 0;
   uint16_t unit_ = 0;
   ZoneDataFlags flags_ = ZoneDataFlags::None;
 };
