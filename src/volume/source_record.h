@@ -15,7 +15,7 @@ namespace ko {
 // A host file as the volume sees it: FileAttributes::Offline marks one that may become unreadable.
 koObjectInfo DescribeSource(const FileInformation& source);
 
-// A file may hold very many, so the record keeps the length of the path, and this no more than its place.
+// The record keeps the length of its path, so that this keeps no more than the record's place and file.
 class SourceRecord {
  public:
   explicit SourceRecord(TempFile& records) : records_(records.number()) {}
