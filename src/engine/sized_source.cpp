@@ -120,7 +120,7 @@ ResultCode FsVolumeZoneData::SendRecDataFromFile(Window window, const HostPath& 
   if (!std::has_single_bit(std::min(zone_->unit(), zone_->userBytes()))) {
     return ReportInternalError("Illegal block size detected in FsVolumeZoneData::SendRecDataFromFile()");
   }
-  if (size_ == 0) return ResultCode::Ok;
+  if (size() == 0) return ResultCode::Ok;
   if (ByteVector contents; zone_->readAhead_ && zone_->readAhead_->Take(*this, contents)) {
     return SendWhole(window, *zone_, contents, fileNumber);
   }

@@ -50,21 +50,21 @@ void FsVolumeZoneData::SetDataPriority(DataPriority priority) {
 }
 
 uint64_t FsVolumeZoneData::GetRawSize() const {
-  if (!zone_ || !Has(ZoneDataFlags::UserBytes)) return size_;
-  return Rescale(size_, UserBytesPerUnit(*zone_), zone_->unit());
+  if (!zone_ || !Has(ZoneDataFlags::UserBytes)) return size();
+  return Rescale(size(), UserBytesPerUnit(*zone_), zone_->unit());
 }
 
 uint64_t FsVolumeZoneData::GetDataSize() const {
-  if (!zone_ || Has(ZoneDataFlags::UserBytes)) return size_;
-  return Rescale(size_, zone_->unit(), UserBytesPerUnit(*zone_));
+  if (!zone_ || Has(ZoneDataFlags::UserBytes)) return size();
+  return Rescale(size(), zone_->unit(), UserBytesPerUnit(*zone_));
 }
 
 uint32_t FsVolumeZoneData::GetBlockAddress() const {
-  return static_cast<uint32_t>(OffsetOnMedium(*zone_, offset_) / zone_->unit());
+  return static_cast<uint32_t>(OffsetOnMedium(*zone_, offset()) / zone_->unit());
 }
 
 uint32_t FsVolumeZoneData::GetSectorAddress() const {
-  return static_cast<uint32_t>(OffsetOnMedium(*zone_, offset_) / zone_->sectorSize());
+  return static_cast<uint32_t>(OffsetOnMedium(*zone_, offset()) / zone_->sectorSize());
 }
 
 ResultCode FsVolumeZoneSeparator::Place(Window) {

@@ -3,6 +3,7 @@
 // overrides Prepare, Place and Write.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/flags.h"
@@ -69,19 +70,21 @@ class FsVolumeZoneData : private ListLink<FsVolumeZoneData>, public PooledObject
 
   // The item's own alignment in bytes, a multiple of the zone's unit; 0 stands for the zone's unit.
   uint32_t unit() const { return unit_; }
-  void SetUnit(uint32_t unit) { unit_ = unit; }
+  // A sector, or a multiple of one up to kLargestUnit.
+  void SetUnit(uint32_t unit) { unit_ = static_cast<uint16_t>(std::min<uint32_t>(unit, kLargestUnit)); }
+  static constexpr uint32_t kLargestUnit = UINT16_MAX;
 
   // Bytes from the start of the zone. The layout refuses an item that ends beyond 40 bits.
-  uint64_t offset() const { return offset_; }
-  void SetOffset(uint64_t offset) { offset_ = offset; }
+  uint64_t offset() const { return Join48(offsetHigh_, offsetLow_); }
+  void SetOffset(uint64_t offset) { Split48(offset, offsetHigh_, offsetLow_); }
 
   // Bytes sent, or user bytes with ZoneDataFlags::UserBytes.
-  uint64_t size() const { return size_; }
-  void SetSize(uint64_t size) { size_ = size; }
+  uint64_t size() const { return Join48(sizeHigh_, sizeLow_); }
+  void SetSize(uint64_t size) { Split48(size, sizeHigh_, sizeLow_); }
 
   uint64_t GetRawSize() const;   // in bytes sent
   uint64_t GetDataSize() const;  // in user bytes
-  uint64_t GetEndOffset() const { return offset_ + GetRawSize(); }
+  uint64_t GetEndOffset() const { return offset() + GetRawSize(); }
 
   // Where the item starts on the medium, in units of its zone and in sectors. In a meta zone both
   // count from the start of the meta zone. The item must be in a zone.
@@ -112,11 +115,24 @@ class FsVolumeZoneData : private ListLink<FsVolumeZoneData>, public PooledObject
   friend class FsVolumeZone;
   friend class List<FsVolumeZoneData, FsVolumeZoneData>;
 
+  // Offsets and sizes keep 48 bits, in a low and a high piece, so that a volume's many items are small. A larger value
+  // is kept as the largest, which the layout refuses as it would the value itself.
+  static constexpr uint64_t kLargest48 = (uint64_t{1} << 48) - 1;
+  static constexpr int kLowBits = 32;
+  static uint64_t Join48(uint16_t high, uint32_t low) { return uint64_t{high} << kLowBits | low; }
+  static void Split48(uint64_t value, uint16_t& high, uint32_t& low) {
+    value = std::min(value, kLargest48);
+    low = static_cast<uint32_t>(value);
+    high = static_cast<uint16_t>(value >> kLowBits);
+  }
+
   FsVolumeZone* zone_ = nullptr;
-  uint64_t offset_ = 0;
-  uint64_t size_ = 0;
   DataPriority priority_ = kDefaultPriority;
-  uint32_t unit_ = 0;
+  uint32_t offsetLow_ = 0;
+  uint32_t sizeLow_ = 0;
+  uint16_t offsetHigh_ = 0;
+  uint16_t sizeHigh_ = 0;
+  uint16_t unit_ = 0;
   ZoneDataFlags flags_ = ZoneDataFlags::None;
 };
 

@@ -10,7 +10,7 @@ namespace ko {
 
 DirEntry::~DirEntry() {
   if (parent_ && !IsRoot()) parent_->UnlinkChild(*this);
-  if (idLength_ != 0) Ignore(fileSet_.names_.FreeVariableRecord(idPosition_, idLength_));
+  if (idLength_ != 0) Ignore(fileSet().names_.FreeVariableRecord(idPosition_, idLength_));
   if (object_) object_->Detach(*this);
 }
 
@@ -18,18 +18,18 @@ bool DirEntry::IsRoot() const { return parent_ && &parent_->entry() == this; }
 
 ResultCode DirEntry::GetObjectId(ObjectId& id) const {
   id.Resize(idLength_);
-  return id.empty() ? ResultCode::Ok : fileSet_.names_.ReadVariableRecord(idPosition_, id);
+  return id.empty() ? ResultCode::Ok : fileSet().names_.ReadVariableRecord(idPosition_, id);
 }
 
 // Always into a new record, so that a failure leaves the old identifier whole; the old one is given back after.
 ResultCode DirEntry::SetObjectId(const ObjectId& id) {
   uint32_t position = 0;
-  KO_TRY(fileSet_.names_.AllocVariableRecord(static_cast<uint32_t>(id.size()), position));
-  if (const ResultCode written = fileSet_.names_.WriteVariableRecord(position, id); Failed(written)) {
-    Ignore(fileSet_.names_.FreeVariableRecord(position, static_cast<uint32_t>(id.size())));
+  KO_TRY(fileSet().names_.AllocVariableRecord(static_cast<uint32_t>(id.size()), position));
+  if (const ResultCode written = fileSet().names_.WriteVariableRecord(position, id); Failed(written)) {
+    Ignore(fileSet().names_.FreeVariableRecord(position, static_cast<uint32_t>(id.size())));
     return written;
   }
-  if (idLength_ != 0) Ignore(fileSet_.names_.FreeVariableRecord(idPosition_, idLength_));
+  if (idLength_ != 0) Ignore(fileSet().names_.FreeVariableRecord(idPosition_, idLength_));
   idPosition_ = position;
   idLength_ = static_cast<uint8_t>(id.size());
   if (!IsRoot()) SetNameKey(id);
@@ -37,7 +37,7 @@ ResultCode DirEntry::SetObjectId(const ObjectId& id) {
 }
 
 void DirEntry::SetNameKey(std::span<const uint8_t> id) {
-  const uint32_t key = NameIndex::KeyOf(fileSet_.GetFoldedName(id).view());
+  const uint32_t key = NameIndex::KeyOf(fileSet().GetFoldedName(id).view());
   if (parent_) {
     parent_->index_.Remove(*this);
     parent_->ForgetNumbers();
@@ -51,14 +51,14 @@ void DirEntry::SetNameKey(std::span<const uint8_t> id) {
 
 ResultCode DirEntry::SetObjectName(std::u16string_view name, Strictness strictness) {
   ObjectId id;
-  KO_TRY(fileSet_.MakeObjectId(kind_, name, strictness, id));
+  KO_TRY(fileSet().MakeObjectId(kind_, name, strictness, id));
   return SetObjectId(id);
 }
 
 ResultCode DirEntry::GetName(EntryName& name) const {
   ObjectId id;
   KO_TRY(GetObjectId(id));
-  name = fileSet_.GetStringFromId(id);
+  name = fileSet().GetStringFromId(id);
   return ResultCode::Ok;
 }
 
@@ -83,7 +83,7 @@ std::u16string DirEntry::GetPathName() const {
 }
 
 ResultCode DirEntry::GetObjectInfo(koObjectInfo& info, HostPath* sourcePath) const {
-  const KoFileTime time = ToKoFileTime(fileSet_.fileTime());
+  const KoFileTime time = ToKoFileTime(fileSet().fileTime());
   info = {.StructLength = sizeof(koObjectInfo),
           .Attributes = Raw(attributes_) | (IsDirectory() ? KO_OBJECT_DIRECTORY : 0),
           .CreationTime = time,
@@ -95,7 +95,7 @@ ResultCode DirEntry::GetObjectInfo(koObjectInfo& info, HostPath* sourcePath) con
     if (data->zone()) info.StartSector = data->GetBlockAddress();
     info.Size = data->zone() ? data->GetDataSize() : data->size();
   }
-  return object_ ? object_->CompleteObjectInfo(fileSet_.fileTimeMode(), info, sourcePath) : ResultCode::Ok;
+  return object_ ? object_->CompleteObjectInfo(fileSet().fileTimeMode(), info, sourcePath) : ResultCode::Ok;
 }
 
 }  // namespace ko

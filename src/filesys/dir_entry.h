@@ -26,7 +26,7 @@ class DirEntry : public ListLink<DirEntry>, public PooledObject {
  public:
   virtual ~DirEntry();
 
-  FileSet& fileSet() const { return fileSet_; }
+  FileSet& fileSet() const { return FileSet::WithNumber(fileSet_); }
   EntryKind kind() const { return kind_; }
   bool IsDirectory() const { return kind_ == EntryKind::Directory; }
   bool IsRoot() const;
@@ -64,7 +64,7 @@ class DirEntry : public ListLink<DirEntry>, public PooledObject {
   virtual ResultCode GetObjectInfo(koObjectInfo& info, HostPath* sourcePath = nullptr) const;
 
  protected:
-  DirEntry(FileSet& fileSet, EntryKind kind) : fileSet_(fileSet), kind_(kind) {}
+  DirEntry(FileSet& fileSet, EntryKind kind) : kind_(kind), fileSet_(fileSet.number()) {}
 
   // The last step before the entry is added or moved to `parent`: puts its items into their zone. A failure leaves
   // the tree as it is.
@@ -77,7 +77,6 @@ class DirEntry : public ListLink<DirEntry>, public PooledObject {
 
   void SetNameKey(std::span<const uint8_t> id);
 
-  FileSet& fileSet_;
   Directory* parent_ = nullptr;
   VolumeObject* object_ = nullptr;
   DirEntry* nextInBucket_ = nullptr;
@@ -87,6 +86,7 @@ class DirEntry : public ListLink<DirEntry>, public PooledObject {
   EntryKind kind_;
   EntryAttributes attributes_ = EntryAttributes::None;
   bool pinned_ = false;
+  FileSet::Number fileSet_;
 };
 
 using EntryList = List<DirEntry, DirEntry>;

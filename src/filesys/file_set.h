@@ -13,6 +13,7 @@
 #include "filesys/object_id.h"
 #include "filesys/place_index.h"
 #include "filesys/volume_object.h"
+#include "runtime/numbered.h"
 #include "runtime/temp_file.h"
 
 namespace ko {
@@ -35,7 +36,8 @@ enum class Strictness : uint8_t { Lenient, Strict };
 // Whether a volume set identifier begins with the volume's unique text, which tells one volume from another.
 enum class UniquePrefix : bool { No, Yes };
 
-class FileSet {
+// Its entries keep its number.
+class FileSet : public Numbered<FileSet> {
  public:
   FileSet(const FileSet&) = delete;
   FileSet& operator=(const FileSet&) = delete;
@@ -74,6 +76,9 @@ class FileSet {
   ResultCode CreateNameStore(const HostPath& tempDirectory);
   // Indexes the existing entries anew when the setting changes.
   ResultCode SetCaseSensitive(bool caseSensitive);
+  // For the destructor of a derived class, before its tree goes: the entries need not give their identifiers back one
+  // by one.
+  void DiscardNames() { names_.Close(); }
 
  private:
   friend class DirEntry;

@@ -11,10 +11,12 @@
 #include "base/bytes.h"
 #include "base/result.h"
 #include "platform/file.h"
+#include "runtime/numbered.h"
 
 namespace ko {
 
-class TempFile {
+// Small objects that keep records in it refer to it by number.
+class TempFile : public Numbered<TempFile> {
  public:
   // The offset of no record.
   static constexpr uint32_t kNoRecord = UINT32_MAX;

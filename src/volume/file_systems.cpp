@@ -92,10 +92,11 @@ ResultCode KoVolume::JoinRoots() {
 }
 
 void KoVolume::DestroyFileSystems() {
+  // Every record goes with the trees, so that they need not be given back one by one.
+  records_.Close(/*deleteFile=*/false);
   fileSets_ = {};
   isoVolume_.reset();
   udfVolume_.reset();
-  records_.Close(/*deleteFile=*/false);
 }
 
 void KoVolume::WithdrawFileSet(FileSetType type) {

@@ -12,6 +12,7 @@ namespace {
 // The path follows it.
 struct ContainerSourceRecord {
   uint32_t attributes;
+  uint32_t pathLength;
   KoFileTime creationTime;
   KoFileTime lastAccessTime;
   KoFileTime lastWriteTime;
@@ -32,17 +33,24 @@ koObjectInfo DescribeSource(const FileInformation& source) {
 }
 
 SourceRecord::~SourceRecord() {
-  if (IsStored()) Ignore(records_.FreeVariableRecord(offset_, length_));
+  // A file that goes with all its records need not be read for their lengths.
+  if (!IsStored() || !records().IsOpen()) return;
+  ContainerSourceRecord record{};
+  if (Failed(records().ReadVariableRecord(offset_, AsMutableBytes(record)))) return;
+  Ignore(records().FreeVariableRecord(offset_, static_cast<uint32_t>(sizeof(record) + record.pathLength)));
 }
 
 ResultCode SourceRecord::Store(const HostPath& path, const koObjectInfo& info) {
-  const ContainerSourceRecord record{info.Attributes, info.CreationTime, info.LastAccessTime, info.LastWriteTime};
-  const auto length = static_cast<uint32_t>(sizeof(record) + path.text().size());
-  KO_TRY(records_.AllocVariableRecord(length, offset_));
-  length_ = length;
-  KO_TRY(records_.WriteVariableRecord(offset_, AsBytes(record)));
-  if (path.text().empty()) return ResultCode::Ok;
-  return records_.WriteVariableRecord(offset_ + sizeof(record), TextBytes(path.text()));
+  if (path.text().size() > UINT32_MAX - sizeof(ContainerSourceRecord)) return ResultCode::NameTooLong;
+  const auto pathLength = static_cast<uint32_t>(path.text().size());
+  const ContainerSourceRecord record{info.Attributes, pathLength, info.CreationTime, info.LastAccessTime,
+                                     info.LastWriteTime};
+  uint32_t offset = TempFile::kNoRecord;
+  KO_TRY(records().AllocVariableRecord(static_cast<uint32_t>(sizeof(record) + pathLength), offset));
+  offset_ = offset;
+  KO_TRY(records().WriteVariableRecord(offset_, AsBytes(record)));
+  if (pathLength == 0) return ResultCode::Ok;
+  return records().WriteVariableRecord(offset_ + sizeof(record), TextBytes(path.text()));
 }
 
 ResultCode SourceRecord::Load(koObjectInfo& info, HostPath* path) const {
@@ -50,15 +58,15 @@ ResultCode SourceRecord::Load(koObjectInfo& info, HostPath* path) const {
     return ReportInternalError("Addressed container has not been initialised in DataContainer::GetInfo()");
 
   ContainerSourceRecord record{};
-  KO_TRY(records_.ReadVariableRecord(offset_, AsMutableBytes(record)));
+  KO_TRY(records().ReadVariableRecord(offset_, AsMutableBytes(record)));
   info.Attributes = record.attributes;
   info.CreationTime = record.creationTime;
   info.LastAccessTime = record.lastAccessTime;
   info.LastWriteTime = record.lastWriteTime;
   if (!path) return ResultCode::Ok;
 
-  ByteVector text(length_ - sizeof(record));
-  if (!text.empty()) KO_TRY(records_.ReadVariableRecord(offset_ + sizeof(record), text));
+  ByteVector text(record.pathLength);
+  if (!text.empty()) KO_TRY(records().ReadVariableRecord(offset_ + sizeof(record), text));
   *path = HostPath(AsText(text));
   return ResultCode::Ok;
 }

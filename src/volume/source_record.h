@@ -15,14 +15,15 @@ namespace ko {
 // A host file as the volume sees it: FileAttributes::Offline marks one that may become unreadable.
 koObjectInfo DescribeSource(const FileInformation& source);
 
+// The record keeps the length of its path, so that this keeps no more than the record's place and file.
 class SourceRecord {
  public:
-  explicit SourceRecord(TempFile& records) : records_(records) {}
+  explicit SourceRecord(TempFile& records) : records_(records.number()) {}
   SourceRecord(const SourceRecord&) = delete;
   SourceRecord& operator=(const SourceRecord&) = delete;
   ~SourceRecord();
 
-  bool IsStored() const { return length_ != 0; }
+  bool IsStored() const { return offset_ != TempFile::kNoRecord; }
 
   // Once. Keeps the path, which may be empty, and the attributes and times of `info`.
   ResultCode Store(const HostPath& path, const koObjectInfo& info);
@@ -30,9 +31,10 @@ class SourceRecord {
   ResultCode Load(koObjectInfo& info, HostPath* path) const;
 
  private:
-  TempFile& records_;
+  TempFile& records() const { return TempFile::WithNumber(records_); }
+
   uint32_t offset_ = TempFile::kNoRecord;
-  uint32_t length_ = 0;
+  TempFile::Number records_;
 };
 
 }  // namespace ko

@@ -143,8 +143,12 @@ TEST(ZoneLayout, RefusesWhatCannotBePlaced) {
 
   gap.SetSize(5 * kSector);
   EXPECT_EQ(zone.Update(nullptr, 0), ResultCode::NoSpace);
-  gap.SetSize(uint64_t{1} << 40);
-  EXPECT_EQ(zone.Update(nullptr, 0), ResultCode::Internal);
+  // The item keeps 48 bits: what lies beyond them must be refused too, not wrapped to a small size.
+  for (const uint64_t size : {uint64_t{1} << 40, uint64_t{1} << 48, (uint64_t{1} << 48) + kSector, UINT64_MAX}) {
+    gap.SetSize(size);
+    EXPECT_GE(gap.size(), uint64_t{1} << 40);
+    EXPECT_EQ(zone.Update(nullptr, 0), ResultCode::Internal) << size;
+  }
   EXPECT_TRUE(log.Contains("Offset field overflow"));
 
   gap.SetSize(0);

@@ -36,6 +36,8 @@ IsoFileSet::IsoFileSet(IsoVolume& volume, FileSetType type)
   root_.extent_.SetDataPriority(priorities().root);
 }
 
+IsoFileSet::~IsoFileSet() { DiscardNames(); }
+
 ResultCode IsoFileSet::Create(const HostPath& tempDirectory) {
   KO_TRY(CreateNameStore(tempDirectory));
   KO_TRY(root_.SetObjectId(ObjectId(AsBytes(DotId::Self))));

@@ -25,6 +25,7 @@ class IsoVolumeImport;
 class IsoFileSet final : public FileSet {
  public:
   IsoFileSet(IsoVolume& volume, FileSetType type);
+  ~IsoFileSet() override;
 
   // Opens the name store and puts the descriptor, the path tables and the root into the volume's zone.
   ResultCode Create(const HostPath& tempDirectory);

@@ -85,7 +85,7 @@ uint32_t LongestExtent(uint32_t blockSize) { return kExtentLengthLimit - blockSi
 }  // namespace
 
 UdfFEICB::UdfFEICB(UdfFileSet& fileSet, UdfObjectType type, FsVolumeZoneData* dataItem)
-    : type_(type), fileSet_(fileSet), dataItem_(dataItem) {
+    : type_(type), fileSet_(fileSet.number()), dataItem_(dataItem) {
   SetFlags(ZoneDataFlags::Meta);
   SetDataPriority(udf_priority::kTree);
 }
@@ -94,13 +94,21 @@ UdfFEICB::~UdfFEICB() {
   while (firstEntry_) firstEntry_->ClearIcb();
 }
 
-UdfVolume& UdfFEICB::volume() const { return fileSet_.volume(); }
+UdfFileSet& UdfFEICB::fileSet() const { return static_cast<UdfFileSet&>(FileSet::WithNumber(fileSet_)); }
+
+UdfVolume& UdfFEICB::volume() const { return fileSet().volume(); }
 
 bool UdfFEICB::Exists() const { return type_ != UdfObjectType::FileIfNotEmpty || GetContentSize() != 0; }
 
+uint32_t UdfFEICB::GetEntryCount() const {
+  uint32_t count = 0;
+  for (const UdfDirEntry* entry = firstEntry_; entry; entry = entry->nextLink_) ++count;
+  return count;
+}
+
 uint32_t UdfFEICB::GetLinkCount() const {
   const Directory* directory = firstEntry_ ? firstEntry_->AsDirectory() : nullptr;
-  return entryCount_ + (directory ? static_cast<uint32_t>(directory->subdirectoryCount()) : 0);
+  return GetEntryCount() + (directory ? static_cast<uint32_t>(directory->subdirectoryCount()) : 0);
 }
 
 ResultCode UdfFEICB::GetAddress(LONG_AD& address) const {
@@ -180,7 +188,7 @@ TimestampField UdfFEICB::MakeStamp(KoFileTime time) const {
 
 ICBTAG UdfFEICB::MakeIcbTag(const koObjectInfo* info) const {
   IcbFlags flags = NeedsLongDescriptors() ? IcbFlags::LongDescriptors : IcbFlags::ShortDescriptors;
-  if (type_ == UdfObjectType::RealTimeFile && ko::Has(fileSet_.treeOptions(), UdfTreeOptions::BdRomFixedStreams)) {
+  if (type_ == UdfObjectType::RealTimeFile && ko::Has(fileSet().treeOptions(), UdfTreeOptions::BdRomFixedStreams)) {
     flags |= IcbFlags::NonRelocatable;
   }
   if (info && info->Attributes & KO_OBJECT_ARCHIVE) flags |= IcbFlags::Archive;
@@ -197,7 +205,7 @@ ICBTAG UdfFEICB::MakeIcbTag(const koObjectInfo* info) const {
 
 uint32_t UdfFEICB::GetPermissions() const {
   uint32_t rights = type_ == UdfObjectType::Directory ? kRead | kExecute : kRead;
-  if (ko::Has(fileSet_.treeOptions(), UdfTreeOptions::Writable)) rights |= kWrite | kChangeAttributes | kDelete;
+  if (ko::Has(fileSet().treeOptions(), UdfTreeOptions::Writable)) rights |= kWrite | kChangeAttributes | kDelete;
   return ForEverybody(rights);
 }
 

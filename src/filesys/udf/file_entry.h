@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "filesys/block_data.h"
+#include "filesys/file_set.h"
 #include "filesys/udf/primitives.h"
 #include "filesys/udf/timestamp.h"
 
@@ -41,7 +42,8 @@ class UdfFEICB : public BlockData {
   // False for a FileIfNotEmpty that is empty.
   bool Exists() const;
 
-  uint32_t GetEntryCount() const { return entryCount_; }
+  // Counted along the chain of entries, which rarely holds more than one.
+  uint32_t GetEntryCount() const;
   // The entries, and for a directory also the parent entries of its subdirectories.
   uint32_t GetLinkCount() const;
 
@@ -78,10 +80,11 @@ class UdfFEICB : public BlockData {
   ResultCode CheckDescriptorsFit() const;
   ResultCode DescribeContents(ByteVector& descriptors) const;
 
+  UdfFileSet& fileSet() const;
+
   UdfObjectType type_;
   bool hasUniqueId_ = false;
-  uint16_t entryCount_ = 0;
-  UdfFileSet& fileSet_;
+  FileSet::Number fileSet_;
   FsVolumeZoneData* dataItem_;
   UdfDirEntry* firstEntry_ = nullptr;
   uint64_t uniqueId_ = 0;

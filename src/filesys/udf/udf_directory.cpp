@@ -74,18 +74,16 @@ ResultCode UdfDirEntry::SetIcb(UdfFEICB& icb) {
   }
   icb_ = &icb;
   nextLink_ = std::exchange(icb.firstEntry_, this);
-  if (nextLink_) nextLink_->previousLink_ = this;
-  ++icb.entryCount_;
   return ResultCode::Ok;
 }
 
 void UdfDirEntry::ClearIcb() {
   if (!icb_) return;
-  (previousLink_ ? previousLink_->nextLink_ : icb_->firstEntry_) = nextLink_;
-  if (nextLink_) nextLink_->previousLink_ = previousLink_;
-  --icb_->entryCount_;
+  UdfDirEntry** link = &icb_->firstEntry_;
+  while (*link != this) link = &(*link)->nextLink_;
+  *link = nextLink_;
   icb_ = nullptr;
-  previousLink_ = nextLink_ = nullptr;
+  nextLink_ = nullptr;
 }
 
 ResultCode UdfDirEntry::PrepareToJoin(Directory& newParent) {

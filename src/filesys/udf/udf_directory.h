@@ -41,9 +41,10 @@ class UdfDirEntry : public DirEntry {
   ResultCode PrepareToJoin(Directory& parent) override;
 
  private:
+  friend class UdfFEICB;
+
   UdfFEICB* icb_ = nullptr;
-  // The other entries of the same File Entry.
-  UdfDirEntry* previousLink_ = nullptr;
+  // The next entry of the same File Entry; a File Entry rarely has more than one.
   UdfDirEntry* nextLink_ = nullptr;
 };
 

@@ -29,7 +29,7 @@ UdfFileSet::UdfFileSet(UdfVolume& volume)
   root_.stream_.SetDataPriority(udf_priority::kRoot);
 }
 
-UdfFileSet::~UdfFileSet() = default;
+UdfFileSet::~UdfFileSet() { DiscardNames(); }
 
 ResultCode UdfFileSet::Create(const HostPath& tempDirectory) {
   KO_TRY(CreateNameStore(tempDirectory));
