@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <span>
+#include <system_error>
+#include <thread>
 
 #include "base/scope_exit.h"
 
@@ -187,26 +191,59 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
   return Examine(AT_FDCWD, NativePath(path), 0, entry);
 }
 
+namespace {
+
+// The entries of a large directory are examined on several threads: each look-up waits on the kernel alone, and
+// takes as long as reading a small file. The caller's thread takes part, and does it all when no thread can start.
+void ExamineEntries(int directory, std::span<HostFindData> entries) {
+  constexpr size_t kEntriesPerThread = 1024;
+  constexpr size_t kMostThreads = 4;
+  constexpr size_t kBatch = 64;
+  std::atomic<size_t> next{0};
+  const auto examine = [&] {
+    for (size_t start; (start = next.fetch_add(kBatch, std::memory_order_relaxed)) < entries.size();) {
+      for (HostFindData& entry : entries.subspan(start, std::min(kBatch, entries.size() - start))) {
+        // The directory and its parent are listed, as on every system, but nobody asks for their times.
+        if (entry.name == "." || entry.name == "..") {
+          entry.attributes = FileAttributes::Directory;
+        } else {
+          entry.error = Examine(directory, entry.name.c_str(), 0, entry);
+        }
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t count = std::min(kMostThreads, entries.size() / kEntriesPerThread); helpers.size() + 1 < count;) {
+    try {
+      helpers.emplace_back(examine);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  examine();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
 FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entries) {
   entries.clear();
   DIR* stream = opendir(NativePath(directory));
   if (!stream) return LastError();
   const ScopeExit closeStream([&] { closedir(stream); });
+  // The names are sorted before they become entries, which are larger to move.
+  std::vector<std::string> names;
   for (;;) {
     errno = 0;
     const dirent* found = readdir(stream);
     if (!found) break;
-    HostFindData& entry = entries.emplace_back();
-    entry.name = found->d_name;
-    // The directory and its parent are listed, as on every system, but nobody asks for their times.
-    if (entry.name == "." || entry.name == "..") {
-      entry.attributes = FileAttributes::Directory;
-      continue;
-    }
-    entry.error = Examine(dirfd(stream), found->d_name, 0, entry);
+    names.emplace_back(found->d_name);
   }
   if (errno != 0) return LastError();
-  std::ranges::sort(entries, {}, &HostFindData::name);
+  std::ranges::sort(names);
+  entries.resize(names.size());
+  for (size_t i = 0; i < names.size(); ++i) entries[i].name = std::move(names[i]);
+  ExamineEntries(dirfd(stream), entries);
   return FileError::Ok;
 }
 
