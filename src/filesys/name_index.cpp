@@ -26,8 +26,10 @@ void NameIndex::Reserve() {
   // Chains of two entries on average cost a step more to search and half the buckets of chains of one.
   constexpr size_t kMostEntriesPerBucket = 2;
   if (size_ < kMostEntriesPerBucket * buckets_.size()) return;
-  const std::vector<DirEntry*> old =
-      std::exchange(buckets_, std::vector<DirEntry*>(std::max(2 * buckets_.size(), kFewestBuckets)));
+  const size_t count = std::max(2 * buckets_.size(), kFewestBuckets);
+  std::vector<uint16_t> marks(count);
+  const std::vector<DirEntry*> old = std::exchange(buckets_, std::vector<DirEntry*>(count));
+  marks_ = std::move(marks);
   size_ = 0;
   for (DirEntry* chain : old) {
     while (chain) Insert(*std::exchange(chain, chain->nextInBucket_));
@@ -35,20 +37,28 @@ void NameIndex::Reserve() {
 }
 
 void NameIndex::Insert(DirEntry& entry) {
-  entry.nextInBucket_ = std::exchange(buckets_[BucketOf(entry.nameKey_)], &entry);
+  const size_t bucket = BucketOf(entry.nameKey_);
+  entry.nextInBucket_ = std::exchange(buckets_[bucket], &entry);
+  marks_[bucket] |= MarkOf(entry.nameKey_);
   ++size_;
 }
 
 void NameIndex::Remove(DirEntry& entry) {
   if (buckets_.empty()) return;
-  DirEntry** link = &buckets_[BucketOf(entry.nameKey_)];
+  const size_t bucket = BucketOf(entry.nameKey_);
+  DirEntry** link = &buckets_[bucket];
   while (*link != &entry) link = &(*link)->nextInBucket_;
   *link = entry.nextInBucket_;
   --size_;
+  uint16_t marks = 0;
+  for (const DirEntry* kept = buckets_[bucket]; kept; kept = kept->nextInBucket_) marks |= MarkOf(kept->nameKey_);
+  marks_[bucket] = marks;
 }
 
 DirEntry* NameIndex::First(uint32_t key) const {
-  return buckets_.empty() ? nullptr : SkipTo(key, buckets_[BucketOf(key)]);
+  if (buckets_.empty()) return nullptr;
+  const size_t bucket = BucketOf(key);
+  return (marks_[bucket] & MarkOf(key)) != 0 ? SkipTo(key, buckets_[bucket]) : nullptr;
 }
 
 DirEntry* NameIndex::Next(const DirEntry& entry) { return SkipTo(entry.nameKey_, entry.nextInBucket_); }

@@ -1,5 +1,6 @@
 // The children of one directory by the key of their folded name: a hash table chained through the entries themselves,
-// which costs a pointer or two for each.
+// which costs a pointer or two for each. Each bucket also has a mark of the keys in its chain, so that most look-ups of
+// a name that is not there touch no entry.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,13 @@ class NameIndex {
  private:
   static DirEntry* SkipTo(uint32_t key, DirEntry* entry);
   size_t BucketOf(uint32_t key) const { return key & (buckets_.size() - 1); }
+  // One bit of 16, chosen by the bits of the key that the bucket does not use.
+  static uint16_t MarkOf(uint32_t key) { return static_cast<uint16_t>(1U << (key >> kMarkShift)); }
+
+  static constexpr uint32_t kMarkShift = 28;
 
   std::vector<DirEntry*> buckets_;  // a power of two
+  std::vector<uint16_t> marks_;     // for each bucket, the marks of the keys in its chain
   size_t size_ = 0;
 };
 
