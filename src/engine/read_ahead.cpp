@@ -25,36 +25,35 @@ bool ReadAhead::StartOnce() {
 void ReadAhead::Before(const FsVolumeZone& zone, const FsVolumeZoneData& item) {
   if (!looked_ || (cursor_ && cursor_->offset() < item.offset())) cursor_ = &item;
   looked_ = true;
-  std::unique_lock lock(mutex_);
   if (windowBytes_ >= kWindowBytes / 2 || window_.size() >= kWindowFiles / 2) return;
-  const size_t queued = toRead_.size();
+  const size_t queued = window_.size();
   while (cursor_ && windowBytes_ < kWindowBytes && window_.size() < kWindowFiles) {
     const FsVolumeZoneData& next = *std::exchange(cursor_, zone.GetNextData(*cursor_));
     const uint64_t size = next.GetDataSize();
     HostPath path;
     if (next.Has(ZoneDataFlags::Recorded) || size == 0 || size > kLargestFile) continue;
-    lock.unlock();
-    const bool hasSource = next.GetSourceFile(path) && StartOnce();
-    lock.lock();
-    if (!hasSource) continue;
-    auto job = std::make_shared<Job>(Job{.item = &next, .path = std::move(path), .size = size, .contents = {}});
-    window_.push_back(job);
-    toRead_.push_back(std::move(job));
+    if (!next.GetSourceFile(path) || !StartOnce()) continue;
+    window_.push_back(std::make_shared<Job>(&next, std::move(path), size));
     windowBytes_ += size;
   }
-  if (toRead_.size() != queued && idle_ != 0) work_.notify_all();
+  if (window_.size() == queued) return;
+  const std::lock_guard lock(mutex_);
+  toRead_.insert(toRead_.end(), window_.begin() + static_cast<ptrdiff_t>(queued), window_.end());
+  if (idle_ != 0) work_.notify_all();
 }
 
 bool ReadAhead::Take(const FsVolumeZoneData& item, ByteVector& contents) {
-  std::unique_lock lock(mutex_);
   while (!window_.empty() && window_.front()->item != &item && window_.front()->item->offset() <= item.offset()) {
     Drop(window_.front());
   }
   if (window_.empty() || window_.front()->item != &item) return false;
   const std::shared_ptr<Job> job = window_.front();
-  waiting_ = true;
-  done_.wait(lock, [&] { return job->done; });
-  waiting_ = false;
+  if (!job->done) {
+    std::unique_lock lock(mutex_);
+    waiting_ = true;
+    done_.wait(lock, [&] { return job->done.load(); });
+    waiting_ = false;
+  }
   Drop(job);
   if (!job->whole) return false;
   contents = std::move(job->contents);
@@ -79,8 +78,10 @@ void ReadAhead::Run() {
     if (job->dropped) continue;
     lock.unlock();
     Read(*job);
-    lock.lock();
+    // The caller looks at the job a last time under the mutex before it waits: it sees the job done, or this thread
+    // sees it waiting.
     job->done = true;
+    lock.lock();
     if (waiting_) done_.notify_one();
   }
 }
