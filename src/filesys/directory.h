@@ -100,7 +100,7 @@ class Directory {
   ResultCode BisectNumbers(const NumberedIds& ids, ObjectId& id, uint32_t& number);
   // A child left or changed its identifier, and may have freed a number.
   void ForgetNumbers() { nextNumbers_.reset(); }
-  ResultCode FindFolded(const EntryName& name, DirEntry*& found);
+  ResultCode FindFolded(const EntryName& name, uint32_t key, DirEntry*& found);
   ResultCode IsTaken(const ObjectId& id, bool& taken);
   void LinkChild(DirEntry& child);
   void UnlinkChild(DirEntry& child);
