@@ -45,6 +45,8 @@ class Directory {
 
   // An entry of this directory's file system that is not in the tree yet.
   ResultCode CreateEntry(EntryKind kind, const ObjectId& id, std::unique_ptr<DirEntry>& created);
+  // Makes room in the index for `count` more children, as many as are about to be added.
+  void ReserveChildren(size_t count) { index_.Reserve(count); }
   // Checks path length and depth, but not whether the identifier is taken. On success the directory deletes `added`
   // unless somebody else does so first.
   ResultCode AddEntry(DirEntry& added);

@@ -21,14 +21,16 @@ uint32_t NameIndex::KeyOf(std::u16string_view foldedName) {
   return static_cast<uint32_t>(hash ^ hash >> 32);
 }
 
-void NameIndex::Reserve() {
+void NameIndex::Reserve(size_t count) {
   constexpr size_t kFewestBuckets = 4;
   // Chains of two entries on average cost a step more to search and half the buckets of chains of one.
   constexpr size_t kMostEntriesPerBucket = 2;
-  if (size_ < kMostEntriesPerBucket * buckets_.size()) return;
-  const size_t count = std::max(2 * buckets_.size(), kFewestBuckets);
-  std::vector<uint16_t> marks(count);
-  const std::vector<DirEntry*> old = std::exchange(buckets_, std::vector<DirEntry*>(count));
+  const size_t wanted = size_ + count;
+  if (wanted <= kMostEntriesPerBucket * buckets_.size()) return;
+  size_t buckets = std::max(2 * buckets_.size(), kFewestBuckets);
+  while (wanted > kMostEntriesPerBucket * buckets) buckets *= 2;
+  std::vector<uint16_t> marks(buckets);
+  const std::vector<DirEntry*> old = std::exchange(buckets_, std::vector<DirEntry*>(buckets));
   marks_ = std::move(marks);
   size_ = 0;
   for (DirEntry* chain : old) {

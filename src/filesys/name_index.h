@@ -17,8 +17,8 @@ class NameIndex {
   // The whole hash of which KeyOf keeps half: wide enough to tell names apart without comparing them.
   static uint64_t WideKeyOf(std::u16string_view foldedName);
 
-  // Makes room for one more entry, so that Insert cannot run out of memory.
-  void Reserve();
+  // Makes room for `count` more entries, so that Insert cannot run out of memory.
+  void Reserve(size_t count = 1);
   void Insert(DirEntry& entry);
   // Does nothing after Clear.
   void Remove(DirEntry& entry);
