@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <span>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -194,20 +195,22 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
 namespace {
 
 // The entries of a large directory are examined on several threads: each look-up waits on the kernel alone, and
-// takes as long as reading a small file. The caller's thread takes part, and does it all when no thread can start.
-void ExamineEntries(int directory, std::span<HostFindData> entries) {
+// takes as long as reading a small file. The caller's thread does `meanwhile` first and then takes part; it does it
+// all when no thread can start. `names` has the name of each entry.
+void ExamineEntries(int directory, const std::vector<const char*>& names, std::span<HostFindData> entries,
+                    FunctionRef<void()> meanwhile) {
   constexpr size_t kEntriesPerThread = 1024;
-  constexpr size_t kMostThreads = 4;
+  constexpr size_t kMostThreads = 8;
   constexpr size_t kBatch = 64;
   std::atomic<size_t> next{0};
   const auto examine = [&] {
     for (size_t start; (start = next.fetch_add(kBatch, std::memory_order_relaxed)) < entries.size();) {
-      for (HostFindData& entry : entries.subspan(start, std::min(kBatch, entries.size() - start))) {
+      for (size_t i = start; i < std::min(start + kBatch, entries.size()); ++i) {
         // The directory and its parent are listed, as on every system, but nobody asks for their times.
-        if (entry.name == "." || entry.name == "..") {
-          entry.attributes = FileAttributes::Directory;
+        if (const std::string_view name = names[i]; name == "." || name == "..") {
+          entries[i].attributes = FileAttributes::Directory;
         } else {
-          entry.error = Examine(directory, entry.name.c_str(), 0, entry);
+          entries[i].error = Examine(directory, names[i], 0, entries[i]);
         }
       }
     }
@@ -220,6 +223,7 @@ void ExamineEntries(int directory, std::span<HostFindData> entries) {
       break;
     }
   }
+  meanwhile();
   examine();
   for (std::thread& helper : helpers) helper.join();
 }
@@ -231,19 +235,36 @@ FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entri
   DIR* stream = opendir(NativePath(directory));
   if (!stream) return LastError();
   const ScopeExit closeStream([&] { closedir(stream); });
-  // The names are sorted before they become entries, which are larger to move.
-  std::vector<std::string> names;
+  // The names lie one after the other, each ending in a zero, which keeps them close together for sorting.
+  std::string packed;
+  std::vector<size_t> starts;
   for (;;) {
     errno = 0;
     const dirent* found = readdir(stream);
     if (!found) break;
-    names.emplace_back(found->d_name);
+    starts.push_back(packed.size());
+    packed.append(found->d_name).push_back('\0');
   }
   if (errno != 0) return LastError();
-  std::ranges::sort(names);
-  entries.resize(names.size());
-  for (size_t i = 0; i < names.size(); ++i) entries[i].name = std::move(names[i]);
-  ExamineEntries(dirfd(stream), entries);
+  std::vector<const char*> names(starts.size());
+  for (size_t i = 0; i < starts.size(); ++i) names[i] = packed.data() + starts[i];
+
+  // The names are sorted while the entries are examined in the order of the listing.
+  struct Named {
+    std::string_view name;
+    size_t index;
+  };
+  std::vector<Named> order(names.size());
+  std::vector<HostFindData> listed(names.size());
+  ExamineEntries(dirfd(stream), names, listed, [&] {
+    for (size_t i = 0; i < names.size(); ++i) order[i] = {names[i], i};
+    std::ranges::sort(order, {}, &Named::name);
+  });
+  entries.resize(listed.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    entries[i] = std::move(listed[order[i].index]);
+    entries[i].name = order[i].name;
+  }
   return FileError::Ok;
 }
 
