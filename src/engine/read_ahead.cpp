@@ -1,5 +1,9 @@
 #include "engine/read_ahead.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "engine/zone.h"
 #include "platform/file.h"
 
@@ -66,23 +70,32 @@ void ReadAhead::Drop(const std::shared_ptr<Job>& job) {
   window_.pop_front();
 }
 
+// Each thread takes a few jobs at a time, an even share of those waiting, so that the mutex is seldom contended.
 void ReadAhead::Run() {
+  constexpr size_t kMostJobsAtOnce = 8;
+  std::vector<std::shared_ptr<Job>> taken;
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
     work_.wait(lock, [this] { return stopping_ || !toRead_.empty(); });
     --idle_;
     if (stopping_) return;
-    const std::shared_ptr<Job> job = std::move(toRead_.front());
-    toRead_.pop_front();
-    if (job->dropped) continue;
+    const size_t count = std::clamp<size_t>(toRead_.size() / kThreads, 1, kMostJobsAtOnce);
+    taken.assign(std::make_move_iterator(toRead_.begin()), std::make_move_iterator(toRead_.begin() + count));
+    toRead_.erase(toRead_.begin(), toRead_.begin() + count);
     lock.unlock();
-    Read(*job);
-    // The caller looks at the job a last time under the mutex before it waits: it sees the job done, or this thread
-    // sees it waiting.
-    job->done = true;
+    for (const std::shared_ptr<Job>& job : taken) {
+      if (!job->dropped) Read(*job);
+      // The caller marks itself waiting before it looks at the job a last time, under the mutex: either it sees the
+      // job done, or this thread sees it waiting and wakes it.
+      job->done = true;
+      if (waiting_) {
+        const std::lock_guard wake(mutex_);
+        done_.notify_one();
+      }
+    }
+    taken.clear();
     lock.lock();
-    if (waiting_) done_.notify_one();
   }
 }
 

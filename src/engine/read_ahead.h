@@ -61,7 +61,7 @@ class ReadAhead {
   std::condition_variable done_;
   std::deque<std::shared_ptr<Job>> toRead_;
   uint32_t idle_ = 0;
-  bool waiting_ = false;
+  std::atomic<bool> waiting_ = false;
   bool stopping_ = false;
 
   // Only the caller's thread uses these.
