@@ -256,7 +256,7 @@ void Directory::ResetFinds() {
 
 ResultCode Directory::FindEntry(const ObjectId& id, DirEntry*& found) {
   const EntryName folded = entry_.fileSet().GetFoldedName(id);
-  return FindFolded(folded, entry_.fileSet().NameKeyOf(id, folded), found);
+  return FindFolded(folded, entry_.fileSet().NameKeyOf(id, &folded), found);
 }
 
 ResultCode Directory::FindEntryByName(std::u16string_view name, DirEntry*& found) {

@@ -57,6 +57,8 @@ class Directory {
   void PlaceAfter(DirEntry& child, DirEntry* predecessor);
   void DeleteChildren();
 
+  // Prepares a look-up of `id` and its insertion; see NameIndex::Prefetch.
+  void Prefetch(const ObjectId& id) const { index_.Prefetch(entry_.fileSet().NameKeyOf(id)); }
   // The look-ups know "." and "..". They answer ObjectNotFound, with `found` null, when there is no such entry.
   ResultCode FindEntry(const ObjectId& id, DirEntry*& found);
   ResultCode FindEntryByName(std::u16string_view name, DirEntry*& found);

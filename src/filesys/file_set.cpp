@@ -87,15 +87,11 @@ EntryName FileSet::GetFoldedName(std::span<const uint8_t> id) const {
   return name;
 }
 
-uint32_t FileSet::NameKeyOf(std::span<const uint8_t> id) const {
+uint32_t FileSet::NameKeyOf(std::span<const uint8_t> id, const EntryName* folded) const {
   if (std::ranges::equal(id, keyedId_)) return keyOfKeyedId_;
-  return NameKeyOf(id, GetFoldedName(id));
-}
-
-uint32_t FileSet::NameKeyOf(std::span<const uint8_t> id, const EntryName& folded) const {
+  keyOfKeyedId_ = NameIndex::KeyOf(folded ? folded->view() : GetFoldedName(id).view());
   keyedId_.Resize(0);
   keyedId_.Append(id);
-  keyOfKeyedId_ = NameIndex::KeyOf(folded.view());
   return keyOfKeyedId_;
 }
 

@@ -80,10 +80,11 @@ class FileSet {
   friend class Directory;
 
   EntryName GetFoldedName(std::span<const uint8_t> id) const;
-  // The index key of an identifier, whose folded name is `folded` where given. The last one is kept, for an identifier
-  // is mostly looked up just before an entry takes it.
-  uint32_t NameKeyOf(std::span<const uint8_t> id) const;
-  uint32_t NameKeyOf(std::span<const uint8_t> id, const EntryName& folded) const;
+  // The index key of an identifier. The last one is kept, for an identifier is mostly looked up just before an entry
+  // takes it.
+  uint32_t NameKeyOf(std::span<const uint8_t> id) const { return NameKeyOf(id, nullptr); }
+  // The same where the folded name is at hand.
+  uint32_t NameKeyOf(std::span<const uint8_t> id, const EntryName* folded) const;
   NameSuffix HashSuffix(EntryKind kind, std::u16string_view name) const;
   bool SpellsDots(const ObjectId& id) const;
 

@@ -60,7 +60,10 @@ void NameIndex::Remove(DirEntry& entry) {
 DirEntry* NameIndex::First(uint32_t key) const {
   if (buckets_.empty()) return nullptr;
   const size_t bucket = BucketOf(key);
-  return (marks_[bucket] & MarkOf(key)) != 0 ? SkipTo(key, buckets_[bucket]) : nullptr;
+  if ((marks_[bucket] & MarkOf(key)) != 0) return SkipTo(key, buckets_[bucket]);
+  // A name that is not there is mostly looked up to be added next.
+  __builtin_prefetch(&buckets_[bucket]);
+  return nullptr;
 }
 
 DirEntry* NameIndex::Next(const DirEntry& entry) { return SkipTo(entry.nameKey_, entry.nextInBucket_); }

@@ -24,6 +24,13 @@ class NameIndex {
   void Remove(DirEntry& entry);
   void Clear() { *this = {}; }
 
+  // Asks the processor to fetch what a look-up or an insert of `key` will touch first, so that the look-ups of one
+  // name in several indexes wait for memory once.
+  void Prefetch(uint32_t key) const {
+    if (buckets_.empty()) return;
+    __builtin_prefetch(&marks_[BucketOf(key)]);
+    __builtin_prefetch(&buckets_[BucketOf(key)]);
+  }
   // The entries with `key`, one after the other; null at the end.
   DirEntry* First(uint32_t key) const;
   static DirEntry* Next(const DirEntry& entry);
