@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <span>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include "base/scope_exit.h"
@@ -215,11 +215,14 @@ void ExamineEntries(int directory, const std::vector<const char*>& names, std::s
       }
     }
   };
+  // Room for all helpers first: a thread still running when the vector is destroyed would end the process.
+  const size_t count = std::min(kMostThreads, entries.size() / kEntriesPerThread);
   std::vector<std::thread> helpers;
-  for (size_t count = std::min(kMostThreads, entries.size() / kEntriesPerThread); helpers.size() + 1 < count;) {
+  helpers.reserve(count);
+  while (helpers.size() + 1 < count) {
     try {
       helpers.emplace_back(examine);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       break;
     }
   }
