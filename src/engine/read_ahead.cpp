@@ -1,8 +1,9 @@
 #include "engine/read_ahead.h"
 
 #include <algorithm>
-#include <iterator>
-#include <vector>
+#include <array>
+#include <new>
+#include <span>
 
 #include "engine/zone.h"
 #include "platform/file.h"
@@ -70,10 +71,11 @@ void ReadAhead::Drop(const std::shared_ptr<Job>& job) {
   window_.pop_front();
 }
 
-// Each thread takes a few jobs at a time, an even share of those waiting, so that the mutex is seldom contended.
+// Each thread takes a few jobs at a time, an even share of those waiting, so that the mutex is seldom contended. It
+// allocates nothing itself: an exception would end the process.
 void ReadAhead::Run() {
   constexpr size_t kMostJobsAtOnce = 8;
-  std::vector<std::shared_ptr<Job>> taken;
+  std::array<std::shared_ptr<Job>, kMostJobsAtOnce> taken;
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
@@ -81,10 +83,10 @@ void ReadAhead::Run() {
     --idle_;
     if (stopping_) return;
     const size_t count = std::clamp<size_t>(toRead_.size() / kThreads, 1, kMostJobsAtOnce);
-    taken.assign(std::make_move_iterator(toRead_.begin()), std::make_move_iterator(toRead_.begin() + count));
-    toRead_.erase(toRead_.begin(), toRead_.begin() + count);
+    std::move(toRead_.begin(), toRead_.begin() + static_cast<ptrdiff_t>(count), taken.begin());
+    toRead_.erase(toRead_.begin(), toRead_.begin() + static_cast<ptrdiff_t>(count));
     lock.unlock();
-    for (const std::shared_ptr<Job>& job : taken) {
+    for (std::shared_ptr<Job>& job : std::span(taken).first(count)) {
       if (!job->dropped) Read(*job);
       // The caller marks itself waiting before it looks at the job a last time, under the mutex: either it sees the
       // job done, or this thread sees it waiting and wakes it.
@@ -93,17 +95,22 @@ void ReadAhead::Run() {
         const std::lock_guard wake(mutex_);
         done_.notify_one();
       }
+      job.reset();
     }
-    taken.clear();
     lock.lock();
   }
 }
 
-// One byte more than expected shows whether the file has grown.
+// One byte more than expected shows whether the file has grown. Without room for the contents, the item reads the
+// file itself.
 void ReadAhead::Read(Job& job) {
   File file;
   if (Failed(file.Open(job.path))) return;
-  job.contents.resize(job.size + 1);
+  try {
+    job.contents.resize(job.size + 1);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   size_t count = 0;
   job.whole = !Failed(file.ReadAtLeast(0, job.contents, job.contents.size(), count)) && count == job.size;
   job.contents.resize(count);
