@@ -1,5 +1,10 @@
 #include "engine/read_ahead.h"
 
+#include <algorithm>
+#include <array>
+#include <new>
+#include <span>
+
 #include "engine/zone.h"
 #include "platform/file.h"
 
@@ -25,36 +30,35 @@ bool ReadAhead::StartOnce() {
 void ReadAhead::Before(const FsVolumeZone& zone, const FsVolumeZoneData& item) {
   if (!looked_ || (cursor_ && cursor_->offset() < item.offset())) cursor_ = &item;
   looked_ = true;
-  std::unique_lock lock(mutex_);
   if (windowBytes_ >= kWindowBytes / 2 || window_.size() >= kWindowFiles / 2) return;
-  const size_t queued = toRead_.size();
+  const size_t queued = window_.size();
   while (cursor_ && windowBytes_ < kWindowBytes && window_.size() < kWindowFiles) {
     const FsVolumeZoneData& next = *std::exchange(cursor_, zone.GetNextData(*cursor_));
     const uint64_t size = next.GetDataSize();
     HostPath path;
     if (next.Has(ZoneDataFlags::Recorded) || size == 0 || size > kLargestFile) continue;
-    lock.unlock();
-    const bool hasSource = next.GetSourceFile(path) && StartOnce();
-    lock.lock();
-    if (!hasSource) continue;
-    auto job = std::make_shared<Job>(Job{.item = &next, .path = std::move(path), .size = size, .contents = {}});
-    window_.push_back(job);
-    toRead_.push_back(std::move(job));
+    if (!next.GetSourceFile(path) || !StartOnce()) continue;
+    window_.push_back(std::make_shared<Job>(&next, std::move(path), size));
     windowBytes_ += size;
   }
-  if (toRead_.size() != queued && idle_ != 0) work_.notify_all();
+  if (window_.size() == queued) return;
+  const std::lock_guard lock(mutex_);
+  toRead_.insert(toRead_.end(), window_.begin() + static_cast<ptrdiff_t>(queued), window_.end());
+  if (idle_ != 0) work_.notify_all();
 }
 
 bool ReadAhead::Take(const FsVolumeZoneData& item, ByteVector& contents) {
-  std::unique_lock lock(mutex_);
   while (!window_.empty() && window_.front()->item != &item && window_.front()->item->offset() <= item.offset()) {
     Drop(window_.front());
   }
   if (window_.empty() || window_.front()->item != &item) return false;
   const std::shared_ptr<Job> job = window_.front();
-  waiting_ = true;
-  done_.wait(lock, [&] { return job->done; });
-  waiting_ = false;
+  if (!job->done) {
+    std::unique_lock lock(mutex_);
+    waiting_ = true;
+    done_.wait(lock, [&] { return job->done.load(); });
+    waiting_ = false;
+  }
   Drop(job);
   if (!job->whole) return false;
   contents = std::move(job->contents);
@@ -67,29 +71,46 @@ void ReadAhead::Drop(const std::shared_ptr<Job>& job) {
   window_.pop_front();
 }
 
+// Each thread takes a few jobs at a time, an even share of those waiting, so that the mutex is seldom contended. It
+// allocates nothing itself: an exception would end the process.
 void ReadAhead::Run() {
+  constexpr size_t kMostJobsAtOnce = 8;
+  std::array<std::shared_ptr<Job>, kMostJobsAtOnce> taken;
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
     work_.wait(lock, [this] { return stopping_ || !toRead_.empty(); });
     --idle_;
     if (stopping_) return;
-    const std::shared_ptr<Job> job = std::move(toRead_.front());
-    toRead_.pop_front();
-    if (job->dropped) continue;
+    const size_t count = std::clamp<size_t>(toRead_.size() / kThreads, 1, kMostJobsAtOnce);
+    std::move(toRead_.begin(), toRead_.begin() + static_cast<ptrdiff_t>(count), taken.begin());
+    toRead_.erase(toRead_.begin(), toRead_.begin() + static_cast<ptrdiff_t>(count));
     lock.unlock();
-    Read(*job);
+    for (std::shared_ptr<Job>& job : std::span(taken).first(count)) {
+      if (!job->dropped) Read(*job);
+      // The caller marks itself waiting before it looks at the job a last time, under the mutex: either it sees the
+      // job done, or this thread sees it waiting and wakes it.
+      job->done = true;
+      if (waiting_) {
+        const std::lock_guard wake(mutex_);
+        done_.notify_one();
+      }
+      job.reset();
+    }
     lock.lock();
-    job->done = true;
-    if (waiting_) done_.notify_one();
   }
 }
 
-// One byte more than expected shows whether the file has grown.
+// One byte more than expected shows whether the file has grown. Without room for the contents, the item reads the
+// file itself.
 void ReadAhead::Read(Job& job) {
   File file;
   if (Failed(file.Open(job.path))) return;
-  job.contents.resize(job.size + 1);
+  try {
+    job.contents.resize(job.size + 1);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   size_t count = 0;
   job.whole = !Failed(file.ReadAtLeast(0, job.contents, job.contents.size(), count)) && count == job.size;
   job.contents.resize(count);

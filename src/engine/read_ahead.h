@@ -3,6 +3,7 @@
 // item expects; anything else, a failure included, leaves the item to read the file itself, as it would without.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -42,9 +43,9 @@ class ReadAhead {
     HostPath path;
     uint64_t size;
     ByteVector contents;
-    bool done = false;
+    std::atomic<bool> done = false;  // contents and whole are set
     bool whole = false;
-    bool dropped = false;
+    std::atomic<bool> dropped = false;
   };
 
   bool StartOnce();
@@ -53,18 +54,20 @@ class ReadAhead {
   void Drop(const std::shared_ptr<Job>& job);
 
   // Every wake-up is a switch of threads, which costs about as much as reading a small file: the window is filled up
-  // when it is half empty, and only a waiting caller hears of a finished job.
+  // when it is half empty, and only a waiting caller hears of a finished job. The caller takes the mutex only to
+  // hand over jobs and to wait for one.
   std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable done_;
-  std::deque<std::shared_ptr<Job>> window_;  // in the order of the zone
   std::deque<std::shared_ptr<Job>> toRead_;
-  uint64_t windowBytes_ = 0;
   uint32_t idle_ = 0;
-  bool waiting_ = false;
+  std::atomic<bool> waiting_ = false;
   bool stopping_ = false;
 
-  const FsVolumeZoneData* cursor_ = nullptr;  // the next item to look at; only the caller's thread uses it
+  // Only the caller's thread uses these.
+  std::deque<std::shared_ptr<Job>> window_;  // in the order of the zone
+  uint64_t windowBytes_ = 0;
+  const FsVolumeZoneData* cursor_ = nullptr;  // the next item to look at
   bool looked_ = false;                       // cursor_ has been set: null is the end
   bool started_ = false;
   bool alone_ = false;  // no thread could be started

@@ -37,7 +37,7 @@ ResultCode DirEntry::SetObjectId(const ObjectId& id) {
 }
 
 void DirEntry::SetNameKey(std::span<const uint8_t> id) {
-  const uint32_t key = NameIndex::KeyOf(fileSet().GetFoldedName(id).view());
+  const uint32_t key = fileSet().NameKeyOf(id);
   if (parent_) {
     parent_->index_.Remove(*this);
     parent_->ForgetNumbers();

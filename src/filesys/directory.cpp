@@ -255,7 +255,8 @@ void Directory::ResetFinds() {
 // ---- Looking up ----
 
 ResultCode Directory::FindEntry(const ObjectId& id, DirEntry*& found) {
-  return FindFolded(entry_.fileSet().GetFoldedName(id), found);
+  const EntryName folded = entry_.fileSet().GetFoldedName(id);
+  return FindFolded(folded, entry_.fileSet().NameKeyOf(id, &folded), found);
 }
 
 ResultCode Directory::FindEntryByName(std::u16string_view name, DirEntry*& found) {
@@ -263,16 +264,16 @@ ResultCode Directory::FindEntryByName(std::u16string_view name, DirEntry*& found
   if (name.size() > EntryName::kCapacity) return ResultCode::ObjectNotFound;
   EntryName folded(name);
   entry_.fileSet().FoldCase(folded);
-  return FindFolded(folded, found);
+  return FindFolded(folded, NameIndex::KeyOf(folded.view()), found);
 }
 
-ResultCode Directory::FindFolded(const EntryName& name, DirEntry*& found) {
+ResultCode Directory::FindFolded(const EntryName& name, uint32_t key, DirEntry*& found) {
   found = nullptr;
   if (IsDotName(name.view())) {
     found = name.size() == 2 && entry_.parent_ ? &entry_.parent_->entry_ : &entry_;
     return ResultCode::Ok;
   }
-  for (DirEntry* child = index_.First(NameIndex::KeyOf(name.view())); child; child = NameIndex::Next(*child)) {
+  for (DirEntry* child = index_.First(key); child; child = NameIndex::Next(*child)) {
     ObjectId id;
     KO_TRY(child->GetObjectId(id));
     if (entry_.fileSet().GetFoldedName(id).view() == name.view()) {

@@ -45,6 +45,8 @@ class Directory {
 
   // An entry of this directory's file system that is not in the tree yet.
   ResultCode CreateEntry(EntryKind kind, const ObjectId& id, std::unique_ptr<DirEntry>& created);
+  // Makes room in the index for `count` more children, as many as are about to be added.
+  void ReserveChildren(size_t count) { index_.Reserve(count); }
   // Checks path length and depth, but not whether the identifier is taken. On success the directory deletes `added`
   // unless somebody else does so first.
   ResultCode AddEntry(DirEntry& added);
@@ -55,6 +57,8 @@ class Directory {
   void PlaceAfter(DirEntry& child, DirEntry* predecessor);
   void DeleteChildren();
 
+  // Prepares a look-up of `id` and its insertion; see NameIndex::Prefetch.
+  void Prefetch(const ObjectId& id) const { index_.Prefetch(entry_.fileSet().NameKeyOf(id)); }
   // The look-ups know "." and "..". They answer ObjectNotFound, with `found` null, when there is no such entry.
   ResultCode FindEntry(const ObjectId& id, DirEntry*& found);
   ResultCode FindEntryByName(std::u16string_view name, DirEntry*& found);
@@ -100,7 +104,7 @@ class Directory {
   ResultCode BisectNumbers(const NumberedIds& ids, ObjectId& id, uint32_t& number);
   // A child left or changed its identifier, and may have freed a number.
   void ForgetNumbers() { nextNumbers_.reset(); }
-  ResultCode FindFolded(const EntryName& name, DirEntry*& found);
+  ResultCode FindFolded(const EntryName& name, uint32_t key, DirEntry*& found);
   ResultCode IsTaken(const ObjectId& id, bool& taken);
   void LinkChild(DirEntry& child);
   void UnlinkChild(DirEntry& child);

@@ -1,5 +1,7 @@
 #include "filesys/file_set.h"
 
+#include <algorithm>
+
 #include "base/crc16.h"
 #include "base/endian.h"
 #include "filesys/directory.h"
@@ -85,6 +87,14 @@ EntryName FileSet::GetFoldedName(std::span<const uint8_t> id) const {
   return name;
 }
 
+uint32_t FileSet::NameKeyOf(std::span<const uint8_t> id, const EntryName* folded) const {
+  if (std::ranges::equal(id, keyedId_)) return keyOfKeyedId_;
+  keyOfKeyedId_ = NameIndex::KeyOf(folded ? folded->view() : GetFoldedName(id).view());
+  keyedId_.Resize(0);
+  keyedId_.Append(id);
+  return keyOfKeyedId_;
+}
+
 ResultCode FileSet::ResolvePath(std::u16string_view path, DirEntry*& entry) { return root().ResolvePath(path, entry); }
 
 ResultCode FileSet::CreateNameStore(const HostPath& tempDirectory) {
@@ -94,6 +104,7 @@ ResultCode FileSet::CreateNameStore(const HostPath& tempDirectory) {
 ResultCode FileSet::SetCaseSensitive(bool caseSensitive) {
   if (caseSensitive == caseSensitive_) return ResultCode::Ok;
   caseSensitive_ = caseSensitive;
+  keyedId_.Resize(0);
   return root().ForEachDescendant([](DirEntry& entry) {
     ObjectId id;
     KO_TRY(entry.GetObjectId(id));

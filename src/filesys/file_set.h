@@ -85,6 +85,11 @@ class FileSet : public Numbered<FileSet> {
   friend class Directory;
 
   EntryName GetFoldedName(std::span<const uint8_t> id) const;
+  // The index key of an identifier. The last one is kept, for an identifier is mostly looked up just before an entry
+  // takes it.
+  uint32_t NameKeyOf(std::span<const uint8_t> id) const { return NameKeyOf(id, nullptr); }
+  // The same where the folded name is at hand.
+  uint32_t NameKeyOf(std::span<const uint8_t> id, const EntryName* folded) const;
   NameSuffix HashSuffix(EntryKind kind, std::u16string_view name) const;
   bool SpellsDots(const ObjectId& id) const;
 
@@ -92,6 +97,8 @@ class FileSet : public Numbered<FileSet> {
   bool caseSensitive_ = false;
   NameRules rules_;
   TempFile names_;  // the identifiers of the entries
+  mutable ObjectId keyedId_;
+  mutable uint32_t keyOfKeyedId_ = 0;
   PlaceIndex places_;
 };
 

@@ -21,13 +21,17 @@ uint32_t NameIndex::KeyOf(std::u16string_view foldedName) {
   return static_cast<uint32_t>(hash ^ hash >> 32);
 }
 
-void NameIndex::Reserve() {
+void NameIndex::Reserve(size_t count) {
   constexpr size_t kFewestBuckets = 4;
   // Chains of two entries on average cost a step more to search and half the buckets of chains of one.
   constexpr size_t kMostEntriesPerBucket = 2;
-  if (size_ < kMostEntriesPerBucket * buckets_.size()) return;
-  const std::vector<DirEntry*> old =
-      std::exchange(buckets_, std::vector<DirEntry*>(std::max(2 * buckets_.size(), kFewestBuckets)));
+  const size_t wanted = size_ + count;
+  if (wanted <= kMostEntriesPerBucket * buckets_.size()) return;
+  size_t buckets = std::max(2 * buckets_.size(), kFewestBuckets);
+  while (wanted > kMostEntriesPerBucket * buckets) buckets *= 2;
+  std::vector<uint16_t> marks(buckets);
+  const std::vector<DirEntry*> old = std::exchange(buckets_, std::vector<DirEntry*>(buckets));
+  marks_ = std::move(marks);
   size_ = 0;
   for (DirEntry* chain : old) {
     while (chain) Insert(*std::exchange(chain, chain->nextInBucket_));
@@ -35,20 +39,31 @@ void NameIndex::Reserve() {
 }
 
 void NameIndex::Insert(DirEntry& entry) {
-  entry.nextInBucket_ = std::exchange(buckets_[BucketOf(entry.nameKey_)], &entry);
+  const size_t bucket = BucketOf(entry.nameKey_);
+  entry.nextInBucket_ = std::exchange(buckets_[bucket], &entry);
+  marks_[bucket] |= MarkOf(entry.nameKey_);
   ++size_;
 }
 
 void NameIndex::Remove(DirEntry& entry) {
   if (buckets_.empty()) return;
-  DirEntry** link = &buckets_[BucketOf(entry.nameKey_)];
+  const size_t bucket = BucketOf(entry.nameKey_);
+  DirEntry** link = &buckets_[bucket];
   while (*link != &entry) link = &(*link)->nextInBucket_;
   *link = entry.nextInBucket_;
   --size_;
+  uint16_t marks = 0;
+  for (const DirEntry* kept = buckets_[bucket]; kept; kept = kept->nextInBucket_) marks |= MarkOf(kept->nameKey_);
+  marks_[bucket] = marks;
 }
 
 DirEntry* NameIndex::First(uint32_t key) const {
-  return buckets_.empty() ? nullptr : SkipTo(key, buckets_[BucketOf(key)]);
+  if (buckets_.empty()) return nullptr;
+  const size_t bucket = BucketOf(key);
+  if ((marks_[bucket] & MarkOf(key)) != 0) return SkipTo(key, buckets_[bucket]);
+  // A name that is not there is mostly looked up to be added next.
+  __builtin_prefetch(&buckets_[bucket]);
+  return nullptr;
 }
 
 DirEntry* NameIndex::Next(const DirEntry& entry) { return SkipTo(entry.nameKey_, entry.nextInBucket_); }

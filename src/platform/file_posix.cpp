@@ -9,8 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
+#include <span>
+#include <string_view>
+#include <thread>
 
 #include "base/scope_exit.h"
 
@@ -217,26 +222,82 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
   return Examine(AT_FDCWD, NativePath(path), 0, entry);
 }
 
+namespace {
+
+// The entries of a large directory are examined on several threads: each look-up waits on the kernel alone, and
+// takes as long as reading a small file. The caller's thread does `meanwhile` first and then takes part; it does it
+// all when no thread can start. `names` has the name of each entry.
+void ExamineEntries(int directory, const std::vector<const char*>& names, std::span<HostFindData> entries,
+                    FunctionRef<void()> meanwhile) {
+  constexpr size_t kEntriesPerThread = 1024;
+  constexpr size_t kMostThreads = 8;
+  constexpr size_t kBatch = 64;
+  std::atomic<size_t> next{0};
+  const auto examine = [&] {
+    for (size_t start; (start = next.fetch_add(kBatch, std::memory_order_relaxed)) < entries.size();) {
+      for (size_t i = start; i < std::min(start + kBatch, entries.size()); ++i) {
+        // The directory and its parent are listed, as on every system, but nobody asks for their times.
+        if (const std::string_view name = names[i]; name == "." || name == "..") {
+          entries[i].attributes = FileAttributes::Directory;
+        } else {
+          entries[i].error = Examine(directory, names[i], 0, entries[i]);
+        }
+      }
+    }
+  };
+  // Room for all helpers first: a thread still running when the vector is destroyed would end the process.
+  const size_t count = std::min(kMostThreads, entries.size() / kEntriesPerThread);
+  std::vector<std::thread> helpers;
+  helpers.reserve(count);
+  while (helpers.size() + 1 < count) {
+    try {
+      helpers.emplace_back(examine);
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  meanwhile();
+  examine();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
 FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entries) {
   entries.clear();
   DIR* stream = opendir(NativePath(directory));
   if (!stream) return LastError();
   const ScopeExit closeStream([&] { closedir(stream); });
+  // The names lie one after the other, each ending in a zero, which keeps them close together for sorting.
+  std::string packed;
+  std::vector<size_t> starts;
   for (;;) {
     errno = 0;
     const dirent* found = readdir(stream);
     if (!found) break;
-    HostFindData& entry = entries.emplace_back();
-    entry.name = found->d_name;
-    // The directory and its parent are listed, as on every system, but nobody asks for their times.
-    if (entry.name == "." || entry.name == "..") {
-      entry.attributes = FileAttributes::Directory;
-      continue;
-    }
-    entry.error = Examine(dirfd(stream), found->d_name, 0, entry);
+    starts.push_back(packed.size());
+    packed.append(found->d_name).push_back('\0');
   }
   if (errno != 0) return LastError();
-  std::ranges::sort(entries, {}, &HostFindData::name);
+  std::vector<const char*> names(starts.size());
+  for (size_t i = 0; i < starts.size(); ++i) names[i] = packed.data() + starts[i];
+
+  // The names are sorted while the entries are examined in the order of the listing.
+  struct Named {
+    std::string_view name;
+    size_t index;
+  };
+  std::vector<Named> order(names.size());
+  std::vector<HostFindData> listed(names.size());
+  ExamineEntries(dirfd(stream), names, listed, [&] {
+    for (size_t i = 0; i < names.size(); ++i) order[i] = {names[i], i};
+    std::ranges::sort(order, {}, &Named::name);
+  });
+  entries.resize(listed.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    entries[i] = std::move(listed[order[i].index]);
+    entries[i].name = order[i].name;
+  }
   return FileError::Ok;
 }
 

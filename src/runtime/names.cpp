@@ -1,26 +1,6 @@
 #include "runtime/names.h"
 
-#include <array>
-
 namespace ko {
-namespace {
-
-constexpr auto kCharClassTable = [] {
-  std::array<CharClass, 128> table{};
-  const auto add = [&](CharClass charClass, std::string_view characters) {
-    for (const char character : characters) table[static_cast<uint8_t>(character)] |= charClass;
-  };
-  add(CharClass::ACharacter | CharClass::DCharacter, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz");
-  add(CharClass::ACharacter, " !\"%&'()*+,-./:;<=>?");
-  for (size_t code = 0; code < ' '; ++code) table[code] |= CharClass::Control;
-  add(CharClass::Blank, std::string_view("\0\t ", 3));
-  add(CharClass::NotInHostNames, "\"*/:<>?\\|");
-  add(CharClass::Further, "\"+:;<=>[]{}~@`|\x7F");
-  return table;
-}();
-
-}  // namespace
-
 ResultCode NormalizePath(std::u16string_view path, std::u16string& normalized) {
   // A backslash at the end stays: it says that the name is empty.
   const bool endsWithSeparator = path.ends_with(kVolumeSeparator);
@@ -68,7 +48,5 @@ bool MatchWildcardW(std::u16string_view name, std::u16string_view pattern) {
   }
   return pattern.find_first_not_of(u'*', next) == std::u16string_view::npos;
 }
-
-CharClass CharClassOf(char16_t unit) { return unit < kCharClassTable.size() ? kCharClassTable[unit] : CharClass::None; }
 
 }  // namespace ko

@@ -1,6 +1,8 @@
 // Paths inside a volume, wildcards, and the character classes that the name rules of the file systems share.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,7 +37,27 @@ enum class CharClass : uint8_t {
 };
 KO_FLAGS(CharClass);
 
-// None for everything beyond ASCII.
-CharClass CharClassOf(char16_t unit);
+namespace names_detail {
+
+inline constexpr auto kCharClassTable = [] {
+  std::array<CharClass, 128> table{};
+  const auto add = [&](CharClass charClass, std::string_view characters) {
+    for (const char character : characters) table[static_cast<uint8_t>(character)] |= charClass;
+  };
+  add(CharClass::ACharacter | CharClass::DCharacter, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz");
+  add(CharClass::ACharacter, " !\"%&'()*+,-./:;<=>?");
+  for (size_t code = 0; code < ' '; ++code) table[code] |= CharClass::Control;
+  add(CharClass::Blank, std::string_view("\0\t ", 3));
+  add(CharClass::NotInHostNames, "\"*/:<>?\\|");
+  add(CharClass::Further, "\"+:;<=>[]{}~@`|\x7F");
+  return table;
+}();
+
+}  // namespace names_detail
+
+// None for everything beyond ASCII. Inline, for it is asked of every character of every name.
+inline CharClass CharClassOf(char16_t unit) {
+  return unit < names_detail::kCharClassTable.size() ? names_detail::kCharClassTable[unit] : CharClass::None;
+}
 
 }  // namespace ko

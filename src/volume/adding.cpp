@@ -1,6 +1,7 @@
 // Adding host files and directories to a volume.
 #include <vector>
 
+#include "filesys/directory.h"
 #include "runtime/report.h"
 #include "volume/compound_container.h"
 #include "volume/ko_volume.h"
@@ -153,6 +154,9 @@ ResultCode KoVolume::VolFsAddDirContents(const HostPath& path, const FileInforma
                                          const VolDirEntry& directory, AddAction action) {
   std::vector<HostFindData> entries;
   KO_TRY(CheckSource(DosDirList(path, entries), kDirectoryMessages, path));
+  for (const FileSetType type : TypesIn(fileSetMask() & directory.fileSets())) {
+    directory.directory(type)->ReserveChildren(entries.size());
+  }
 
   VolFsName name;
   for (HostFindData& entry : entries) {

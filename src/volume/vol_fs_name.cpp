@@ -70,6 +70,7 @@ ResultCode VolFsName::ResolveIds(const VolDirEntry& parent, FileSetMask mask, Ho
                                  const VolDirEntry* ignored) const {
   holders = {};
   FileSetMask better = FileSetMask::None;
+  for (const FileSetType type : TypesIn(mask & parent.fileSets())) parent.directory(type)->Prefetch(ids_[type]);
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
     DirEntry* entry = nullptr;
     const ResultCode result = parent.directory(type)->FindEntry(ids_[type], entry);

@@ -32,6 +32,34 @@ TEST(File, PipesDevicesAndLinkLoopsAreRefusedWithoutBlocking) {
   }
 }
 
+// Enough entries for the listing to examine them on several threads.
+TEST(Directory, ALargeOneHasEveryEntryExaminedInOrder) {
+  constexpr int kFiles = 5000;
+  const auto nameOf = [](int number) {
+    std::string name = std::to_string(number);
+    return std::string(5 - name.size(), '0') + name;
+  };
+  const TempDir dir;
+  for (int i = 0; i < kFiles; ++i) dir.Write(nameOf(kFiles - 1 - i), std::string(i % 7, 'x'));
+  dir.MakeDirectory("folder");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+
+  std::vector<HostFindData> entries;
+  ASSERT_OK(DosDirList(dir.Host(), entries));
+  ASSERT_EQ(entries.size(), kFiles + 4U);
+  EXPECT_EQ(entries[0].name, ".");
+  EXPECT_EQ(entries[1].name, "..");
+  for (int i = 0; i < kFiles; ++i) {
+    const HostFindData& entry = entries[2 + i];
+    ASSERT_EQ(entry.name, nameOf(i));
+    EXPECT_OK(entry.error);
+    EXPECT_EQ(entry.size, static_cast<uint64_t>((kFiles - 1 - i) % 7)) << entry.name;
+    EXPECT_FALSE(entry.IsDirectory());
+  }
+  EXPECT_TRUE(entries[kFiles + 2].IsDirectory());
+  EXPECT_EQ(entries[kFiles + 3].error, FileError::NotAFile);
+}
+
 TEST(File, ATemporaryOneIsForThisUserAloneAndHasNoNameToLeaveBehind) {
   const TempDir dir;
   HostPath path;

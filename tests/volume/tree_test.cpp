@@ -61,6 +61,22 @@ TEST_F(Tree, ARenameKeepsShortNamesApart) {
   EXPECT_EQ(volume_.Call(KoVolGetObjectInfo, "longname.txt", nullptr), ResultCode::ObjectNotFound);
 }
 
+TEST_F(Tree, InALargeFolderEveryNameIsFoundUntilItIsDeleted) {
+  constexpr int kFiles = 3000;
+  const auto nameOf = [](int number) { return "scanned page " + std::to_string(number) + ".tiff"; };
+  for (int i = 0; i < kFiles; ++i) ASSERT_OK(volume_.AddFile(small_, "", nameOf(i)));
+  for (int i = 0; i < kFiles; i += 2) ASSERT_OK(volume_.Call(KoVolDeleteFile, nameOf(i).c_str()));
+  for (int i = 0; i < kFiles; ++i) {
+    koObjectInfo info{.StructLength = sizeof(info)};
+    const ResultCode expected = i % 2 == 0 ? ResultCode::ObjectNotFound : ResultCode::Ok;
+    ASSERT_EQ(volume_.Call(KoVolGetObjectInfo, nameOf(i).c_str(), &info), expected) << nameOf(i);
+  }
+  // The short names that the deleted files gave back are taken again.
+  for (int i = 0; i < kFiles; i += 2) ASSERT_OK(volume_.AddFile(large_, "", nameOf(i)));
+  ASSERT_EQ(volume_.ListTree().size(), static_cast<size_t>(kFiles));
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(volume_.Info(nameOf(i)).Size, i % 2 == 0 ? 5U : 1U) << nameOf(i);
+}
+
 TEST(TreeRecords, RenamesAndDeletesTakeNoNewRoomForNames) {
   const TempDir temp;
   const TempDir records;

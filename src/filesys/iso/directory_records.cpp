@@ -82,12 +82,23 @@ ResultCode DirectoryRecords::Write(const IsoDirEntry& entry, MutableBytes record
       IsOneOf(fileSet_.fileTimeMode(), FileTimeMode::SourceWriteTime, FileTimeMode::SourceTimes)) {
     koObjectInfo info;
     KO_TRY(entry.GetObjectInfo(info));
-    fixed.recorded = IsoTimeStamp(ToFileTime(info.LastWriteTime), fileSet_.fileZoneOffset()).StoreShort();
+    fixed.recorded = RecordedAt(ToFileTime(info.LastWriteTime));
   }
   StoreAt(record, 0, fixed);
   CopyBytes(record.subspan(sizeof(fixed)), id);
   WriteSystemUse(entry, record.last(SystemUseSize()));
   return ResultCode::Ok;
+}
+
+// A short time keeps whole seconds alone.
+IsoShortTime DirectoryRecords::RecordedAt(FileTime time) const {
+  const IsoTimeStamp stamp(time, fileSet_.fileZoneOffset());
+  if (!stamp.HasLegalOffset()) return stamp.StoreShort();
+  if (time / kTicksPerSecond != lastSecond_) {
+    lastRecorded_ = stamp.StoreShort();
+    lastSecond_ = time / kTicksPerSecond;
+  }
+  return lastRecorded_;
 }
 
 Bytes DirectoryRecords::VersionOf(const IsoDirEntry& entry) const { return entry.IsDirectory() ? Bytes() : version_; }

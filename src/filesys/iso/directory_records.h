@@ -35,12 +35,16 @@ class DirectoryRecords {
   uint32_t SystemUseSize() const;
   DirectoryRecord MakeFixedPart(const IsoDirEntry& entry, size_t size, size_t idLength) const;
   void WriteSystemUse(const IsoDirEntry& entry, MutableBytes area) const;
+  IsoShortTime RecordedAt(FileTime time) const;
 
   const IsoFileSet& fileSet_;
   Bytes version_;
   bool isXa_;
   std::optional<CgmsField> cgms_;
   IsoShortTime fileSetDate_;
+  // The last time stored, to the second: the files of a folder were mostly written within a few seconds.
+  mutable std::optional<FileTime> lastSecond_;
+  mutable IsoShortTime lastRecorded_{};
 };
 
 }  // namespace ko

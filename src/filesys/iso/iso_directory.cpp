@@ -59,8 +59,12 @@ ResultCode IsoDirectory::SortEntries() {
     room = room.subspan(id.size());
   }
 
-  std::stable_sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  for (const Keyed& keyed : order) children().PushBack(*keyed.entry);
+  // Children added in their order, as a host's sorted listing often gives them, stay where they are.
+  const auto before = [](const Keyed& a, const Keyed& b) { return a.key < b.key; };
+  if (!std::is_sorted(order.begin(), order.end(), before)) {
+    std::stable_sort(order.begin(), order.end(), before);
+    for (const Keyed& keyed : order) children().PushBack(*keyed.entry);
+  }
   MarkSorted();
   return ResultCode::Ok;
 }

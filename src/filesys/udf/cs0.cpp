@@ -41,16 +41,23 @@ Bytes TrimDString(Bytes payload) {
 
 }  // namespace
 
-ObjectId PutDChars(std::u16string_view text, size_t capacity) {
+DCharsFit FitDChars(std::u16string_view text, size_t capacity) {
   const size_t narrowCount = CountLeadingNarrow(text);
   const size_t wideRoom = CharactersIn(capacity, 2);
   const bool narrow = narrowCount == text.size() || narrowCount >= wideRoom;
   text = text.substr(0, narrow ? std::min(narrowCount, CharactersIn(capacity, 1)) : wideRoom);
   if (!text.empty() && IsUtf16HighSurrogate(text.back())) text.remove_suffix(1);
+  return {narrow ? Compression::Narrow : Compression::Wide, text.size()};
+}
+
+ObjectId PutDChars(std::u16string_view text, size_t capacity) {
+  const DCharsFit fit = FitDChars(text, capacity);
+  const bool narrow = fit.compression == Compression::Narrow;
+  text = text.substr(0, fit.count);
 
   ObjectId dChars;
   if (text.empty()) return dChars;
-  dChars.Append(Raw(narrow ? Compression::Narrow : Compression::Wide));
+  dChars.Append(Raw(fit.compression));
   for (const char16_t unit : text) {
     if (narrow) {
       dChars.Append(static_cast<uint8_t>(unit));

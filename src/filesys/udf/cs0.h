@@ -28,6 +28,12 @@ inline constexpr uint32_t kCs0Only = 1;
 // The values are the compression ids.
 enum class Compression : uint8_t { Narrow = 8, Wide = 16 };
 
+// How PutDChars records a text: in which compression, and how many of its characters.
+struct DCharsFit {
+  Compression compression;
+  size_t count;
+};
+DCharsFit FitDChars(std::u16string_view text, size_t capacity);
 // As much of `text` as fits into `capacity` bytes, never ending in half a surrogate pair; no characters give no bytes.
 // Where the narrow form, cut before the first character that it cannot hold, keeps as many as the wide one, it is used.
 ObjectId PutDChars(std::u16string_view text, size_t capacity);

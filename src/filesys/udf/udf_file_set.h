@@ -96,7 +96,9 @@ class UdfFileSet final : public FileSet {
     ByteVector bytes;
   };
 
+  EntryName KeepCharacters(std::u16string_view text, CharClass dropped) const;
   ObjectId MakeIdFromString(std::u16string_view text, size_t capacity, CharClass dropped, bool& changed) const;
+  bool MakeNamePart(std::u16string_view text, CharClass dropped, EntryName& part, bool& changed) const;
   ResultCode MakeText(std::u16string_view text, size_t capacity, ObjectId& dChars) const;
   template <size_t kFieldSize>
   ResultCode SetText(std::u16string_view text, UdfDString<kFieldSize>& field) const;

@@ -13,8 +13,6 @@ namespace {
 constexpr size_t kUniqueTextLength = 16;
 constexpr size_t kMaxVolumeIdLength = 32;
 
-bool IsWide(const ObjectId& dChars) { return !dChars.empty() && *dChars.begin() == Raw(Compression::Wide); }
-
 // Cutting counts as a change only where it costs half a surrogate pair besides.
 void Cut(EntryName& text, size_t limit, bool& changed) {
   if (text.size() <= limit) return;
@@ -27,17 +25,31 @@ void Cut(EntryName& text, size_t limit, bool& changed) {
 
 }  // namespace
 
-ObjectId UdfFileSet::MakeIdFromString(std::u16string_view text, size_t capacity, CharClass dropped,
-                                      bool& changed) const {
+EntryName UdfFileSet::KeepCharacters(std::u16string_view text, CharClass dropped) const {
   if (!Has(rules().flags, NameFlags::KeepControls)) dropped |= CharClass::Control;
   const bool keepCase = Has(rules().flags, NameFlags::KeepCase);
   EntryName kept;
   for (const char16_t unit : text) {
     if (!Has(CharClassOf(unit), dropped)) kept.Append(keepCase ? unit : CsCharUpper(unit));
   }
-  ObjectId dChars = PutDChars(kept.view(), capacity);
+  return kept;
+}
+
+ObjectId UdfFileSet::MakeIdFromString(std::u16string_view text, size_t capacity, CharClass dropped,
+                                      bool& changed) const {
+  ObjectId dChars = PutDChars(KeepCharacters(text, dropped).view(), capacity);
   changed |= CountDChars(dChars) != text.size();
   return dChars;
+}
+
+// The characters of a part of a name that its identifier holds, which its d-characters would decode to; true when
+// they need the wide compression.
+bool UdfFileSet::MakeNamePart(std::u16string_view text, CharClass dropped, EntryName& part, bool& changed) const {
+  part = KeepCharacters(text, dropped);
+  const DCharsFit fit = FitDChars(part.view(), ObjectId::kCapacity);
+  part.Resize(fit.count);
+  changed |= fit.count != text.size();
+  return fit.count != 0 && fit.compression == Compression::Wide;
 }
 
 ResultCode UdfFileSet::MakeIdFromObjectName(EntryKind kind, std::u16string_view name, NameSuffix suffix, ObjectId& id,
@@ -46,16 +58,16 @@ ResultCode UdfFileSet::MakeIdFromObjectName(EntryKind kind, std::u16string_view 
       Has(rules().flags, NameFlags::KeepHostReserved) ? CharClass::None : CharClass::NotInHostNames;
   NameLengths limits = rules().lengths(kind);
   const size_t dot = limits.extension == 0 ? name.size() : std::min(name.rfind(u'.'), name.size());
-  const ObjectId stemId = MakeIdFromString(name.substr(0, dot), ObjectId::kCapacity, dropped, changed);
-  const ObjectId extensionId = MakeIdFromString(name.substr(dot), ObjectId::kCapacity, dropped, changed);
-  if (IsWide(stemId) || IsWide(extensionId)) limits = {limits.name / 2, limits.extension / 2, limits.total / 2};
+  EntryName whole;
+  EntryName extension;
+  const bool wideStem = MakeNamePart(name.substr(0, dot), dropped, whole, changed);
+  const bool wideExtension = MakeNamePart(name.substr(dot), dropped, extension, changed);
+  if (wideStem || wideExtension) limits = {limits.name / 2, limits.extension / 2, limits.total / 2};
 
   // The suffix has the first claim on the room, then the extension with its dot.
   const EntryName suffixText = suffix.Text(u'~', std::min(limits.name, limits.total));
   const size_t room = limits.total - suffixText.size();
-  EntryName extension = GetStringFromId(extensionId);
   Cut(extension, std::min<size_t>(limits.extension + 1, room), changed);
-  EntryName whole = GetStringFromId(stemId);
   Cut(whole, std::min<size_t>(limits.name - suffixText.size(), room - extension.size()), changed);
   changed |= !suffixText.empty();
   whole.Append(suffixText);
