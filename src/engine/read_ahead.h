@@ -39,6 +39,8 @@ class ReadAhead {
   static constexpr size_t kWindowFiles = 512;
 
   struct Job {
+    Job(const FsVolumeZoneData* item, HostPath path, uint64_t size) : item(item), path(std::move(path)), size(size) {}
+
     const FsVolumeZoneData* item;
     HostPath path;
     uint64_t size;
