@@ -13,7 +13,7 @@
 namespace ko::test {
 namespace {
 
-using mpeg::PieceReader;
+using mpeg::StreamReadAhead;
 
 ByteVector RandomBytes(size_t size, uint32_t seed, uint32_t values = 256) {
   std::mt19937 random(seed);
@@ -23,11 +23,11 @@ ByteVector RandomBytes(size_t size, uint32_t seed, uint32_t values = 256) {
 }
 
 TEST(StreamReader, LendsEveryByteInOrderAcrossThePiecesThatItReadsAhead) {
-  static constexpr size_t kSteps[] = {1, 2048, PieceReader::kMaxKept, 3001, PieceReader::kMaxKept - 1, 5};
+  static constexpr size_t kSteps[] = {1, 2048, StreamReadAhead::kMaxKept, 3001, StreamReadAhead::kMaxKept - 1, 5};
   const TempDir dir;
-  const ByteVector contents = RandomBytes(3 * PieceReader::kPieceSize + 12345, 7);
+  const ByteVector contents = RandomBytes(3 * StreamReadAhead::kPieceSize + 12345, 7);
   const std::string path = dir.Write("stream", contents);
-  for (const size_t offset : {size_t{0}, size_t{777}, PieceReader::kPieceSize}) {
+  for (const size_t offset : {size_t{0}, size_t{777}, StreamReadAhead::kPieceSize}) {
     const Bytes expected = Bytes(contents).subspan(offset);
     mpeg::StreamReader reader(nullptr);
     ASSERT_OK(reader.Open(ToHostPath(path), offset));
@@ -49,27 +49,27 @@ TEST(StreamReader, LendsEveryByteInOrderAcrossThePiecesThatItReadsAhead) {
 
 TEST(StreamReader, AFileThatShrinksWhileItIsReadEndsEarly) {
   const TempDir dir;
-  const std::string path = dir.Write("stream", RandomBytes(4 * PieceReader::kPieceSize, 3));
+  const std::string path = dir.Write("stream", RandomBytes(4 * StreamReadAhead::kPieceSize, 3));
   mpeg::StreamReader reader(nullptr);
   ASSERT_OK(reader.Open(ToHostPath(path)));
   Bytes bytes;
-  ASSERT_OK(reader.Peek(PieceReader::kMaxKept, bytes));
-  ResizeFile(path, PieceReader::kPieceSize + 100);
+  ASSERT_OK(reader.Peek(StreamReadAhead::kMaxKept, bytes));
+  ResizeFile(path, StreamReadAhead::kPieceSize + 100);
   for (;; reader.Skip(bytes.size())) {
-    ASSERT_OK(reader.Peek(PieceReader::kMaxKept, bytes));
+    ASSERT_OK(reader.Peek(StreamReadAhead::kMaxKept, bytes));
     if (bytes.empty()) break;
   }
   // What was read ahead before the cut may still be lent out, but never more than the file held.
-  EXPECT_GE(reader.position(), PieceReader::kPieceSize + 100);
-  EXPECT_LE(reader.position(), 4 * PieceReader::kPieceSize);
+  EXPECT_GE(reader.position(), StreamReadAhead::kPieceSize + 100);
+  EXPECT_LE(reader.position(), 4 * StreamReadAhead::kPieceSize);
 }
 
 TEST(StreamReader, FindsTheStartCodesInWhatItLendsAsASearchWould) {
   const TempDir dir;
-  ByteVector contents = RandomBytes(3 * PieceReader::kPieceSize + 5000, 5, 3);
+  ByteVector contents = RandomBytes(3 * StreamReadAhead::kPieceSize + 5000, 5, 3);
   // Prefixes that end at the seam of two pieces, and that cross it.
   for (const size_t before : {3, 2, 1}) {
-    const size_t seam = (4 - before) * PieceReader::kPieceSize;
+    const size_t seam = (4 - before) * StreamReadAhead::kPieceSize;
     for (size_t at = seam - 5; at < seam + 5; ++at) contents[at] = 9;
     contents[seam - before] = contents[seam - before + 1] = 0;
     contents[seam - before + 2] = 1;
@@ -79,7 +79,7 @@ TEST(StreamReader, FindsTheStartCodesInWhatItLendsAsASearchWould) {
   reader.FindStartCodesAhead();
   for (size_t step = 0;; ++step) {
     Bytes bytes;
-    ASSERT_OK(reader.Peek(step % 2 == 0 ? PieceReader::kMaxKept : 4000 + step % 13, bytes));
+    ASSERT_OK(reader.Peek(step % 2 == 0 ? StreamReadAhead::kMaxKept : 4000 + step % 13, bytes));
     if (bytes.empty()) break;
     // Spans of the packets in a pack, asked in order, and once again from the start.
     for (size_t begin = 0; begin < bytes.size(); begin += 37 + step % 11) {

@@ -26,7 +26,7 @@ StreamReader::~StreamReader() {
 ResultCode StreamReader::Open(const HostPath& path, uint64_t offset) {
   bufferOffset_ = offset;
   KO_TRY(file_.Open(path));
-  pieces_ = std::make_unique<PieceReader>(file_, offset);
+  pieces_ = std::make_unique<StreamReadAhead>(file_, offset);
   return ResultCode::Ok;
 }
 

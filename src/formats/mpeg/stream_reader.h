@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/mpeg/piece_reader.h"
+#include "formats/mpeg/stream_read_ahead.h"
 #include "formats/source_file.h"
 #include "platform/os.h"
 #include "platform/progress_bar.h"
@@ -35,8 +35,8 @@ class StreamReader {
   uint64_t fileSize() const { return file_.size(); }
   uint64_t position() const { return bufferOffset_ + begin_; }
 
-  // The next `count` bytes (at most PieceReader::kMaxKept), fewer only at the end of the file. They last until the next
-  // Peek. Cancelled once the host has cancelled the bar.
+  // The next `count` bytes (at most StreamReadAhead::kMaxKept), fewer only at the end of the file. They last until the
+  // next Peek. Cancelled once the host has cancelled the bar.
   ResultCode Peek(size_t count, Bytes& bytes) {
     if (bar_ && bar_->HasBeenCancelled()) return ResultCode::Cancelled;
     if (end_ - begin_ < count && !atEnd_) KO_TRY(Refill());
@@ -62,7 +62,7 @@ class StreamReader {
   SourceFile file_;
   std::optional<ProgressBar> bar_;
   uint32_t shownMib_ = 0;
-  std::unique_ptr<PieceReader> pieces_;
+  std::unique_ptr<StreamReadAhead> pieces_;
   Bytes buffer_;
   uint64_t bufferOffset_ = 0;  // in the file
   size_t begin_ = 0;

@@ -1,4 +1,4 @@
-#include "formats/mpeg/piece_reader.h"
+#include "formats/mpeg/stream_read_ahead.h"
 
 #include <new>
 
@@ -6,11 +6,11 @@
 
 namespace ko::mpeg {
 
-PieceReader::PieceReader(SourceFile& file, uint64_t offset) : file_(file), offset_(offset) {
+StreamReadAhead::StreamReadAhead(SourceFile& file, uint64_t offset) : file_(file), offset_(offset) {
   for (Slot& slot : slots_) slot.buffer.resize(kMaxKept + kPieceSize);
 }
 
-PieceReader::~PieceReader() {
+StreamReadAhead::~StreamReadAhead() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -20,7 +20,7 @@ PieceReader::~PieceReader() {
 }
 
 // A file of one piece is worth no thread.
-bool PieceReader::StartOnce() {
+bool StreamReadAhead::StartOnce() {
   if (!started_ && !alone_) {
     alone_ = file_.size() <= offset_ || file_.size() - offset_ <= kPieceSize;
     for (CsThread& thread : threads_) {
@@ -31,8 +31,8 @@ bool PieceReader::StartOnce() {
   return started_;
 }
 
-ResultCode PieceReader::Next(Bytes kept, MutableBytes& bytes, bool& atEnd) {
-  if (kept.size() > kMaxKept) return ReportInternalError("Illegal request in PieceReader::Next()");
+ResultCode StreamReadAhead::Next(Bytes kept, MutableBytes& bytes, bool& atEnd) {
+  if (kept.size() > kMaxKept) return ReportInternalError("Illegal request in StreamReadAhead::Next()");
   Slot& slot = slots_[taken_ % kSlots];
   if (StartOnce()) {
     std::unique_lock lock(mutex_);
@@ -65,7 +65,7 @@ ResultCode PieceReader::Next(Bytes kept, MutableBytes& bytes, bool& atEnd) {
   return ResultCode::Ok;
 }
 
-void PieceReader::Run() {
+void StreamReadAhead::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     freed_.wait(lock, [this] { return stopping_ || MayClaim(); });
@@ -78,7 +78,7 @@ void PieceReader::Run() {
 }
 
 // Reads a piece that has been claimed, and returns with the lock held.
-void PieceReader::Publish(Slot& slot, uint64_t piece, std::unique_lock<std::mutex>& lock) {
+void StreamReadAhead::Publish(Slot& slot, uint64_t piece, std::unique_lock<std::mutex>& lock) {
   size_t count = 0;
   const FileError error = Read(slot, piece, count);
   lock.lock();
@@ -88,7 +88,7 @@ void PieceReader::Publish(Slot& slot, uint64_t piece, std::unique_lock<std::mute
   ended_ = ended_ || Failed(error) || count < kPieceSize;
 }
 
-FileError PieceReader::Read(Slot& slot, uint64_t piece, size_t& count) {
+FileError StreamReadAhead::Read(Slot& slot, uint64_t piece, size_t& count) {
   const MutableBytes room = MutableBytes(slot.buffer).subspan(kMaxKept);
   const FileError error = file_.ReadQuietly(offset_ + piece * kPieceSize, room, count);
   slot.outOfMemory = false;

@@ -20,17 +20,17 @@
 
 namespace ko::mpeg {
 
-class PieceReader {
+class StreamReadAhead {
  public:
   static constexpr size_t kPieceSize = size_t{512} * kKiB;
   // What the caller may carry over from one piece into the next.
   static constexpr size_t kMaxKept = size_t{64} * kKiB;
 
   // Reads `file` from `offset` on.
-  PieceReader(SourceFile& file, uint64_t offset);
-  PieceReader(const PieceReader&) = delete;
-  PieceReader& operator=(const PieceReader&) = delete;
-  ~PieceReader();
+  StreamReadAhead(SourceFile& file, uint64_t offset);
+  StreamReadAhead(const StreamReadAhead&) = delete;
+  StreamReadAhead& operator=(const StreamReadAhead&) = delete;
+  ~StreamReadAhead();
 
   // The next piece, behind a copy of `kept` (at most kMaxKept bytes, which may lie in the last piece). `bytes` last
   // until the next call; `atEnd` tells that the file has no more. FileRead, with a message, when it cannot be read.
