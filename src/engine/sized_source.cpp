@@ -121,8 +121,8 @@ ResultCode FsVolumeZoneData::SendRecDataFromFile(Window window, const HostPath& 
     return ReportInternalError("Illegal block size detected in FsVolumeZoneData::SendRecDataFromFile()");
   }
   if (size() == 0) return ResultCode::Ok;
-  if (ByteVector contents; zone_->readAhead_ && zone_->readAhead_->Take(*this, contents)) {
-    return SendWhole(window, *zone_, contents, fileNumber);
+  if (ReadAhead::Contents contents; zone_->readAhead_ && zone_->readAhead_->Take(*this, contents)) {
+    return SendWhole(window, *zone_, contents.bytes(), fileNumber);
   }
 
   SizedSource source(path, GetDataSize(), errors, *zone_->volume());
