@@ -22,11 +22,13 @@ bool ListingAhead::StartOnce() {
   return started_;
 }
 
+// A thread that finds the window full sleeps until it is half empty again, so that the caller seldom wakes one.
 FileError ListingAhead::List(const HostPath& folder, std::vector<HostFindData>& entries) {
   std::unique_lock lock(mutex_);
-  const auto found = std::ranges::find(order_, folder, &Job::path);
-  if (found != order_.end()) {
-    const std::shared_ptr<Job> job = *found;
+  const bool wasHalfFull = IsHalfFull();
+  std::shared_ptr<Job> job;
+  if (const auto found = std::ranges::find(order_, folder, &Job::path); found != order_.end()) {
+    job = *found;
     std::for_each(order_.begin(), found, [this](const std::shared_ptr<Job>& passed) { Forget(*passed); });
     order_.erase(order_.begin(), found + 1);
     if (job->state == State::Listing) {
@@ -35,14 +37,14 @@ FileError ListingAhead::List(const HostPath& folder, std::vector<HostFindData>& 
       waiting_ = false;
     }
     Forget(*job);
-    if (job->state == State::Listed && !job->outOfMemory) {
-      lock.unlock();
-      work_.notify_all();
-      entries = std::move(job->entries);
-      return job->error;
-    }
   }
+  const bool wake = wasHalfFull && !IsHalfFull();
   lock.unlock();
+  if (wake) work_.notify_all();
+  if (job && job->state == State::Listed && !job->outOfMemory) {
+    entries = std::move(job->entries);
+    return job->error;
+  }
   return DosDirList(folder, entries);
 }
 

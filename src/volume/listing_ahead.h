@@ -53,6 +53,7 @@ class ListingAhead {
   bool StartOnce();
   void Run();
   bool HasRoom() const { return listed_ + listing_ < kWindowFolders && listedEntries_ < kWindowEntries; }
+  bool IsHalfFull() const { return listed_ + listing_ >= kWindowFolders / 2 || listedEntries_ >= kWindowEntries / 2; }
   // Takes the job out of the window. Under the mutex.
   void Forget(Job& job);
 
