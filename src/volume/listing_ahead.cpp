@@ -55,20 +55,25 @@ void ListingAhead::Forget(Job& job) {
   listedEntries_ -= job.entries.size();
 }
 
+// Listing ahead only saves time: without memory for it, the caller lists each folder itself when it comes to it.
 void ListingAhead::Queue(const HostPath& folder, const std::vector<HostFindData>& entries) {
-  std::vector<std::shared_ptr<Job>> subfolders;
-  for (const HostFindData& entry : entries) {
-    if (!entry.IsDirectory() || Failed(entry.error) || entry.name.empty() || entry.name == "." || entry.name == "..") {
-      continue;
+  try {
+    std::vector<std::shared_ptr<Job>> subfolders;
+    for (const HostFindData& entry : entries) {
+      if (!entry.IsDirectory() || Failed(entry.error) || entry.name.empty() || entry.name == "." ||
+          entry.name == "..") {
+        continue;
+      }
+      if (HostPath path = folder.Join(entry.name); path.Fits()) {
+        subfolders.push_back(std::make_shared<Job>(std::move(path)));
+      }
     }
-    if (HostPath path = folder.Join(entry.name); path.Fits())
-      subfolders.push_back(std::make_shared<Job>(std::move(path)));
-  }
-  if (subfolders.empty() || !StartOnce()) return;
-  {
+    if (subfolders.empty() || !StartOnce()) return;
     const std::lock_guard lock(mutex_);
     order_.insert(order_.begin(), subfolders.begin(), subfolders.end());
     toList_.insert(toList_.begin(), subfolders.begin(), subfolders.end());
+  } catch (const std::bad_alloc&) {
+    return;
   }
   work_.notify_all();
 }
