@@ -6,10 +6,12 @@
 
 #include "base/sector.h"
 #include "faults/system_faults.h"
+#include "interop/disc_readers.h"
 #include "support/host.h"
 #include "support/message_log.h"
 #include "support/recorder.h"
 #include "support/recorder_file.h"
+#include "support/sessions.h"
 
 namespace ko::test {
 namespace {
@@ -26,6 +28,8 @@ struct Medium {
 
 void PrintTo(const Medium& medium, std::ostream* out) { *out << medium.name; }
 
+bool IsOverwritable(uint32_t type) { return IsOneOf(type, KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_DVD_RAM, KO_MEDIUM_BD_RE); }
+
 // The sector begins as it should and holds zeros from there on.
 bool IsCutShort(Bytes stored, Bytes expected) {
   size_t same = 0;
@@ -40,7 +44,7 @@ class RecorderWriteFault : public testing::TestWithParam<Medium> {
 
   uint32_t type() const { return GetParam().type; }
   bool IsCd() const { return IsOneOf(type(), KO_MEDIUM_CD_R, KO_MEDIUM_CD_RW); }
-  bool IsOverwritable() const { return IsOneOf(type(), KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_DVD_RAM, KO_MEDIUM_BD_RE); }
+  bool IsOverwritable() const { return test::IsOverwritable(type()); }
 
   // One data track of the source's sectors, and the session closed.
   ResultCode RecordTrack(const Recorder& disc) const {
@@ -156,6 +160,65 @@ TEST_P(RecorderWriteFault, OfAFullDiskFailsTheRecordingAndLeavesATruthfulDisc) {
     ASSERT_NO_FATAL_FAILURE(RecordWithFault([&] { WriteWatch::FillAt(full); }, ResultCode::ImageDiskFull));
   }
 }
+
+// A data volume whose recording fails at one write: the disc shows, to other people's readers, nothing or the files
+// whole, and takes the volume again.
+class DataVolumeWriteFault : public testing::TestWithParam<Medium> {
+ protected:
+  DataVolumeWriteFault() { tree_.WriteTo(sources_.path()); }
+
+  uint32_t type() const { return GetParam().type; }
+
+  ResultCode Record(const Recorder& disc) const {
+    const Volume volume(DataOptions(kAllFileSystems));
+    AskForEndAnchor(volume, kAllFileSystems);
+    KO_TRY(volume.AddContents(sources_.path()));
+    KO_TRY(volume.Mount(disc));
+    return volume.Write(KO_CLOSE_SESSION);
+  }
+
+  int64_t WritesOfRecording() const {
+    const Recorder disc(type(), ReadableCapacity(type()));
+    WriteWatch::Watch(disc.path());
+    EXPECT_OK(Record(disc));
+    WriteWatch::Forget();
+    return WriteWatch::writes();
+  }
+
+  const TempDir sources_;
+  const SourceTree tree_ =
+      SourceTree().AddFile("small.txt", 300).AddFile("folder/large.bin", 700'000).AddFile("folder/medium.bin", 90'000);
+};
+
+TEST_P(DataVolumeWriteFault, LeavesADiscThatShowsNothingOrTheFilesWholeAndTakesThemAgain) {
+  const InstantRetries instant;
+  const int64_t writes = WritesOfRecording();
+  for (int64_t write = 0; write < writes; ++write) {
+    SCOPED_TRACE(testing::Message() << "write " << write);
+    Recorder disc(type(), ReadableCapacity(type()));
+    WriteWatch::Watch(disc.path());
+    WriteWatch::FailWrite(write, EIO);
+    EXPECT_EQ(Record(disc), ResultCode::ImageIo);
+    WriteWatch::Forget();
+
+    ASSERT_EQ(disc.Reopen(), KO_OK);
+    const RecorderFile file(disc.path());
+    if (std::ranges::any_of(file.tracks, &RecorderFile::Track::complete) && !IsOverwritable(type())) {
+      EXPECT_TRUE(DiscHolds(disc, kAllFileSystems, tree_));
+    }
+    // A disc that holds the files takes further sessions, as the tests of cut sessions show.
+    auto info = Sized<koDiscInfo>();
+    ASSERT_OK(Call(KoDevGetDiscInfo, disc.handle(), &info));
+    if (info.LastTrack != 0 && !IsOverwritable(type())) continue;
+    ASSERT_OK(Record(disc));
+    EXPECT_TRUE(DiscHolds(disc, kAllFileSystems, tree_));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(On, DataVolumeWriteFault,
+                         testing::Values(Medium{"CdR", KO_MEDIUM_CD_R}, Medium{"DvdPlusR", KO_MEDIUM_DVD_PLUS_R},
+                                         Medium{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW}, Medium{"BdR", KO_MEDIUM_BD_R}),
+                         testing::PrintToStringParamName());
 
 INSTANTIATE_TEST_SUITE_P(On, RecorderWriteFault,
                          testing::Values(Medium{"CdR", KO_MEDIUM_CD_R}, Medium{"CdRw", KO_MEDIUM_CD_RW},
