@@ -161,6 +161,14 @@ TEST_P(RecorderWriteFault, OfAFullDiskFailsTheRecordingAndLeavesATruthfulDisc) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(On, RecorderWriteFault,
+                         testing::Values(Medium{"CdR", KO_MEDIUM_CD_R}, Medium{"CdRw", KO_MEDIUM_CD_RW},
+                                         Medium{"DvdR", KO_MEDIUM_DVD_R}, Medium{"DvdPlusR", KO_MEDIUM_DVD_PLUS_R},
+                                         Medium{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW},
+                                         Medium{"DvdRam", KO_MEDIUM_DVD_RAM}, Medium{"BdR", KO_MEDIUM_BD_R},
+                                         Medium{"BdRe", KO_MEDIUM_BD_RE}),
+                         testing::PrintToStringParamName());
+
 // A data volume whose recording fails at one write: the disc shows, to other people's readers, nothing or the files
 // whole, and takes the volume again.
 class DataVolumeWriteFault : public testing::TestWithParam<Medium> {
@@ -218,14 +226,6 @@ TEST_P(DataVolumeWriteFault, LeavesADiscThatShowsNothingOrTheFilesWholeAndTakesT
 INSTANTIATE_TEST_SUITE_P(On, DataVolumeWriteFault,
                          testing::Values(Medium{"CdR", KO_MEDIUM_CD_R}, Medium{"DvdPlusR", KO_MEDIUM_DVD_PLUS_R},
                                          Medium{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW}, Medium{"BdR", KO_MEDIUM_BD_R}),
-                         testing::PrintToStringParamName());
-
-INSTANTIATE_TEST_SUITE_P(On, RecorderWriteFault,
-                         testing::Values(Medium{"CdR", KO_MEDIUM_CD_R}, Medium{"CdRw", KO_MEDIUM_CD_RW},
-                                         Medium{"DvdR", KO_MEDIUM_DVD_R}, Medium{"DvdPlusR", KO_MEDIUM_DVD_PLUS_R},
-                                         Medium{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW},
-                                         Medium{"DvdRam", KO_MEDIUM_DVD_RAM}, Medium{"BdR", KO_MEDIUM_BD_R},
-                                         Medium{"BdRe", KO_MEDIUM_BD_RE}),
                          testing::PrintToStringParamName());
 
 }  // namespace
