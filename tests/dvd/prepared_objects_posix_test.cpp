@@ -103,6 +103,29 @@ TEST_F(PreparedObjects, ARefusalLeavesTheSetAsItWas) {
   EXPECT_TRUE(expected.Matches(ExtractDvd(image)));
 }
 
+// The files of a set have no object of the host's behind them: whether they hold data or are left out empty, a host
+// file is refused under their names, whatever the action, and the set is refused under a name of the host's.
+TEST_F(PreparedObjects, AFileOfTheHostNeverSharesANameWithAFileOfASet) {
+  const std::string host = dir.Write("host.bin", "host");
+  ASSERT_OK(volume.AddFile(host, "VIDEO_TS", "VTS_02_0.IFO"));
+  EXPECT_EQ(volume.AddFileSet(2, {Objects(KO_FILE_DVD_VTS_IFO, "second", 1)}), ResultCode::ObjectExists);
+
+  ASSERT_OK(
+      volume.AddFileSet(1, {Objects(KO_FILE_DVD_VTS_IFO, "ifo", 1), Objects(KO_FILE_DVD_VTS_TITLE_VOB, "title", 1)}));
+  for (const char* name : {"VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_01_2.VOB", "VTS_01_0.BUP"}) {
+    for (const int32_t action : {KO_ACTION_FAIL, KO_ACTION_REPLACE, KO_ACTION_KEEP}) {
+      EXPECT_EQ(volume.AddFile(host, "VIDEO_TS", name, action), ResultCode::NotADirectory) << name << " " << action;
+    }
+  }
+  ASSERT_OK(volume.WriteImage(image));
+  SourceTree expected;
+  expected.AddFile("VIDEO_TS/VTS_01_0.IFO", EmptyIfo("ifo 0", kSector))
+      .AddFile("VIDEO_TS/VTS_01_0.BUP", EmptyIfo("ifo 0", kSector))
+      .AddFile("VIDEO_TS/VTS_01_1.VOB", EmptyIfo("title 0", kSector))
+      .AddFile("VIDEO_TS/VTS_02_0.IFO", {'h', 'o', 's', 't'});
+  EXPECT_TRUE(expected.Matches(ExtractDvd(image)));
+}
+
 TEST_F(PreparedObjects, ABackupNeverSharesABlockWithItsOriginal) {
   koVolOptions options = OptionsFor(KO_FORMAT_DVD_VIDEO_RAW);
   options.For.Dvd.DvdFlag1 = 1;
