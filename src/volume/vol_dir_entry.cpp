@@ -53,19 +53,15 @@ ResultCode VolDirEntry::AttachEntry(DirEntry& entry) {
   return ResultCode::Ok;
 }
 
-// An ISO 9660 or Joliet entry finds the container through its object.
+// Every entry finds the container through its object; a UDF entry's File Entry enters its zone.
 ResultCode VolDirEntry::LinkToContainer(DirEntry& entry) {
-  if (entry.fileSet().type() != FileSetType::Udf) return ResultCode::Ok;
-  UdfDirEntry& udfEntry = UdfDirEntry::From(entry);
-  UdfFEICB* icb = nullptr;
-  KO_TRY(container_->MakeContainerICB(udfEntry.udfFileSet(), icb));
-  return udfEntry.SetIcb(*icb);
+  return entry.fileSet().type() == FileSetType::Udf ? UdfDirEntry::From(entry).LinkContents() : ResultCode::Ok;
 }
 
 void VolDirEntry::DetachEntry(FileSetType type) {
   DirEntry* entry = entries_[type];
   if (!entry) return;
-  if (container_ && type == FileSetType::Udf) UdfDirEntry::From(*entry).ClearIcb();
+  if (container_ && type == FileSetType::Udf) UdfDirEntry::From(*entry).UnlinkContents();
   entry->SetObject(nullptr);
   Forget(type);
 }
@@ -83,10 +79,7 @@ void VolDirEntry::Detach(DirEntry& entry) {
   if (fileSets() == FileSetMask::None) delete this;
 }
 
-void VolDirEntry::Forget(FileSetType type) {
-  entries_[type] = nullptr;
-  if (type == FileSetType::Udf && container_) container_->DeleteContainerICB();
-}
+void VolDirEntry::Forget(FileSetType type) { entries_[type] = nullptr; }
 
 FsVolumeZoneData* VolDirEntry::contents() const { return container_.get(); }
 

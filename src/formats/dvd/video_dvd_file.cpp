@@ -45,9 +45,10 @@ ResultCode VideoDvdFile::MakeEntry(FileSetType type, WhenEmpty whenEmpty) {
     return ResultCode::Ok;
   }
   UdfFileSet& fileSet = *volume_.udfFileSet();
-  icb_ = std::make_unique<UdfFEICB>(fileSet, optional ? UdfObjectType::FileIfNotEmpty : UdfObjectType::File, this);
-  entries_[type] = std::make_unique<UdfDirEntry>(fileSet);
-  return UdfDirEntry::From(*entries_[type]).SetIcb(*icb_);
+  icb_ =
+      std::make_unique<UdfLinkedFEICB>(fileSet, optional ? UdfObjectType::FileIfNotEmpty : UdfObjectType::File, this);
+  entries_[type] = std::make_unique<UdfLinkedEntry>(fileSet);
+  return static_cast<UdfLinkedEntry&>(*entries_[type]).SetIcb(*icb_);
 }
 
 ResultCode VideoDvdFile::SetOrderKey(DataPriority orderKey) {
