@@ -293,7 +293,7 @@ class KoVolume : public FsVolume {
   VolumeParams params_;
   std::unique_ptr<FsVolumeMedia> medium_;
   HostPath tmpPath_;
-  TempFile records_;
+  TempFile records_{TempFile::kSmallCache};  // read in the order of the files
 
   FsVolumeZone* dataZone_ = nullptr;
   std::unique_ptr<IsoVolume> isoVolume_;

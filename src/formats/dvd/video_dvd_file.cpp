@@ -40,14 +40,15 @@ ResultCode VideoDvdFile::AddEntry(const VolDirEntry& directory, std::u16string_v
 ResultCode VideoDvdFile::MakeEntry(FileSetType type, WhenEmpty whenEmpty) {
   const bool optional = whenEmpty == WhenEmpty::LeftOut;
   if (type != FileSetType::Udf) {
-    entries_[type] = std::make_unique<IsoDirEntry>(*volume_.isoFileSet(type));
-    IsoDirEntry::From(*entries_[type]).SetDataItem(this, optional ? IsoFileType::OptionalData : IsoFileType::Data);
+    entries_[type] = std::make_unique<IsoItemEntry>(*volume_.isoFileSet(type), this,
+                                                    optional ? IsoFileType::OptionalData : IsoFileType::Data);
     return ResultCode::Ok;
   }
   UdfFileSet& fileSet = *volume_.udfFileSet();
-  icb_ = std::make_unique<UdfFEICB>(fileSet, optional ? UdfObjectType::FileIfNotEmpty : UdfObjectType::File, this);
-  entries_[type] = std::make_unique<UdfDirEntry>(fileSet);
-  return UdfDirEntry::From(*entries_[type]).SetIcb(*icb_);
+  icb_ =
+      std::make_unique<UdfLinkedFEICB>(fileSet, optional ? UdfObjectType::FileIfNotEmpty : UdfObjectType::File, this);
+  entries_[type] = std::make_unique<UdfLinkedEntry>(fileSet);
+  return static_cast<UdfLinkedEntry&>(*entries_[type]).SetIcb(*icb_);
 }
 
 ResultCode VideoDvdFile::SetOrderKey(DataPriority orderKey) {

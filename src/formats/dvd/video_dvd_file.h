@@ -12,7 +12,7 @@ namespace ko {
 
 class BaseAvDvdVolume;
 class DirEntry;
-class UdfFEICB;
+class UdfLinkedFEICB;
 class VolDirEntry;
 
 // Whether the directories list a file that has no contents.
@@ -42,7 +42,7 @@ class VideoDvdFile : public FsVolumeZoneData {
   ResultCode MakeEntry(FileSetType type, WhenEmpty whenEmpty);
 
   BaseAvDvdVolume& volume_;
-  std::unique_ptr<UdfFEICB> icb_;
+  std::unique_ptr<UdfLinkedFEICB> icb_;
   PerFileSet<std::unique_ptr<DirEntry>> entries_;
 };
 
