@@ -138,5 +138,44 @@ TEST_F(PreparedObjects, ATitleTableIsPatchedOnlyAsFarAsItLiesInsideTheFile) {
   }
 }
 
+// An object set names all its files at once, though the disc has only those with contents: the host sees every name,
+// cannot take one for a file of its own, and cannot make a set where it has taken one.
+TEST_F(PreparedObjects, TheNamesOfEmptyObjectFilesAreListedAndHeld) {
+  struct Case {
+    uint32_t format;
+    uint32_t objects;
+    const char* directory;
+    size_t names;  // of the set
+    const char* first;
+    const char* empty;
+    const char* ofSecondSet;
+  };
+  const Case cases[] = {
+      {KO_FORMAT_DVD_VIDEO_RAW, KO_FILE_DVD_VTS_TITLE_VOB, "VIDEO_TS", 12, "VTS_01_1.VOB", "VTS_01_5.VOB",
+       "VTS_02_9.VOB"},
+      {KO_FORMAT_HDDVD_VIDEO_RAW, KO_FILE_HDDVD_VTS_TITLE_EVO, "HVDVD_TS", 200, "HV001T01.EVO", "HV001M42.EVO",
+       "HV002T99.EVO"}};
+  const std::string host = dir.Write("host", "host");
+  for (const Case& c : cases) {
+    const Volume disc(OptionsFor(c.format));
+    ASSERT_OK(disc.AddFileSet(1, {Objects(c.objects, "title", 2)}));
+    const auto listed = disc.List(c.directory);
+    EXPECT_EQ(listed.size(), c.names);
+    ASSERT_TRUE(listed.contains(c.empty));
+    EXPECT_EQ(listed.at(c.empty).size(), 0U);
+    EXPECT_EQ(listed.at(c.first).size(), 2 * kSector);
+
+    for (const char* name : {c.first, c.empty}) {
+      for (const int32_t action : {KO_ACTION_FAIL, KO_ACTION_REPLACE}) {
+        EXPECT_EQ(disc.AddFile(host, c.directory, name, action), ResultCode::NotADirectory) << name;
+      }
+    }
+    ASSERT_OK(disc.AddFile(host, c.directory, c.ofSecondSet));
+    EXPECT_EQ(disc.AddFileSet(2, {Objects(c.objects, "second", 1)}), ResultCode::ObjectExists);
+    EXPECT_OK(disc.AddFileSet(1, {Objects(c.objects, "more", 1)}));
+    EXPECT_EQ(disc.List(c.directory).at(c.first).size(), 3 * kSector);
+  }
+}
+
 }  // namespace
 }  // namespace ko::test

@@ -37,6 +37,19 @@ ResultCode VideoDvdFile::AddEntry(const VolDirEntry& directory, std::u16string_v
   return ResultCode::Ok;
 }
 
+ResultCode VideoDvdFile::CheckNameIsFree(const VolDirEntry& directory, std::u16string_view name) const {
+  for (const FileSetType type : TypesIn(volume_.fileSetMask())) {
+    Directory* parent = directory.directory(type);
+    if (!parent)
+      return ReportInternalError(Format("%s directory entry missing in VideoDvdFile::AddEntry()", NameOf(type)));
+    DirEntry* namesake = nullptr;
+    if (const ResultCode found = parent->FindEntryByName(name, namesake); found != ResultCode::ObjectNotFound) {
+      return FirstFailure(found, ResultCode::ObjectExists);
+    }
+  }
+  return ResultCode::Ok;
+}
+
 ResultCode VideoDvdFile::MakeEntry(FileSetType type, WhenEmpty whenEmpty) {
   const bool optional = whenEmpty == WhenEmpty::LeftOut;
   if (type != FileSetType::Udf) {

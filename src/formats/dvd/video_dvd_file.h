@@ -26,8 +26,13 @@ class VideoDvdFile : public FsVolumeZoneData {
   // Once: names the file in every tree of the volume, and puts its contents into the data zone.
   ResultCode AddEntry(const VolDirEntry& directory, std::u16string_view name, DataPriority orderKey,
                       WhenEmpty whenEmpty);
+  // ObjectExists where a file in some tree of the directory has the name already.
+  ResultCode CheckNameIsFree(const VolDirEntry& directory, std::u16string_view name) const;
   // Moves the contents behind the others of that key.
   ResultCode SetOrderKey(DataPriority orderKey);
+
+  bool HasEntries() const { return icb_ != nullptr; }
+  UdfFEICB* icb() const { return icb_.get(); }
 
   BaseAvDvdVolume& volume() const { return volume_; }
   uint32_t GetSectorCount() const;

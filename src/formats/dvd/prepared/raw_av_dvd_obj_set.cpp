@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/scope_exit.h"
+#include "filesys/udf/file_entry.h"
 #include "formats/dvd/base_av_dvd_volume.h"
 #include "formats/dvd/prepared/layer_break.h"
 #include "formats/source_file.h"
@@ -54,17 +55,62 @@ RawAvDvdObjSet::RawAvDvdObjSet(BaseAvDvdVolume& volume) : volume_(volume) {}
 
 RawAvDvdObjSet::~RawAvDvdObjSet() { Ignore(volume_.VdrAdoptFileSection(recorded_.section, false)); }
 
+// Only the first file gets its entries at once; each other one gets them when it first gets sectors, or when the host
+// looks into the directory. Until then its name is held free.
 ResultCode RawAvDvdObjSet::CreateFiles(const VolDirEntry& directory, const dvd::FileGroup& files) {
+  if (files.names.empty()) return ResultCode::Ok;
+  directory_ = &directory;
+  names_ = files.names;
+  orderKey_ = files.orderKey;
   files_.reserve(files_.size() + files.names.size());
-  for (const std::u16string& name : files.names) {
+  for (size_t index = 0; index < names_.size(); ++index) {
     files_.push_back(std::make_unique<RawAvDvdObj>(*this));
-    KO_TRY(files_.back()->AddEntry(directory, name, files.orderKey, WhenEmpty::LeftOut));
+    if (index != 0) KO_TRY(files_.back()->CheckNameIsFree(directory, names_[index]));
+  }
+  return MakeEntries(0);
+}
+
+ResultCode RawAvDvdObjSet::MakeEntries(size_t index) {
+  RawAvDvdObj& file = *files_[index];
+  KO_TRY(file.AddEntry(*directory_, names_[index], orderKey_, WhenEmpty::LeftOut));
+  // An empty file still draws a UDF unique ID where its File Entry is laid out: right behind the one made before it.
+  size_t previous = index;
+  while (previous != 0 && !files_[--previous]->HasEntries()) {
+  }
+  UdfFEICB* const icb = file.icb();
+  UdfFEICB* const before = previous != index ? files_[previous]->icb() : nullptr;
+  if (icb && before && before->hasUniqueId()) icb->UseUniqueId(before->uniqueId() + (index - previous));
+  ReserveUniqueIds();
+  return ResultCode::Ok;
+}
+
+ResultCode RawAvDvdObjSet::MakeAllEntries() {
+  for (size_t index = 0; index < files_.size(); ++index) {
+    if (!files_[index]->HasEntries()) KO_TRY(MakeEntries(index));
   }
   return ResultCode::Ok;
 }
 
+void RawAvDvdObjSet::ReserveUniqueIds() const {
+  UdfFEICB* last = nullptr;
+  uint32_t following = 0;
+  for (const auto& file : files_) {
+    if (!file->HasEntries()) {
+      ++following;
+      continue;
+    }
+    if (last) last->ReserveUniqueIds(following);
+    last = file->icb();
+    following = 0;
+  }
+  if (last) last->ReserveUniqueIds(following);
+}
+
 ResultCode RawAvDvdObjSet::SetOrderKey(DataPriority orderKey) {
-  for (const auto& file : files_) KO_TRY(file->SetOrderKey(orderKey));
+  orderKey_ = orderKey;
+  for (const auto& file : files_) {
+    if (file->HasEntries()) KO_TRY(file->SetOrderKey(orderKey));
+  }
   return ResultCode::Ok;
 }
 
@@ -134,6 +180,7 @@ ResultCode RawAvDvdObjSet::UpdateObjs() {
   KO_TRY(ShareOut(shares));
   uint64_t firstSector = 0;
   for (size_t index = 0; index < files_.size(); ++index) {
+    if (shares[index] != 0 && !files_[index]->HasEntries()) KO_TRY(MakeEntries(index));
     KO_TRY(files_[index]->TakeShare(firstSector, shares[index]));
     firstSector += shares[index];
   }

@@ -16,6 +16,12 @@ ResultCode RawDvdFileSet::CreateFiles() {
   return backup().AddEntry(*directory, files.backup.names.front(), files.backup.orderKey, WhenEmpty::LeftOut);
 }
 
+ResultCode RawDvdFileSet::MakeAllEntries() {
+  KO_TRY(firstMenu_.MakeAllEntries());
+  KO_TRY(menus_.MakeAllEntries());
+  return titles_.MakeAllEntries();
+}
+
 ResultCode RawDvdFileSet::AddFiles(std::span<const koFile> files) {
   for (const koFile& file : files) KO_TRY(AddFile(file));
   return ResultCode::Ok;
