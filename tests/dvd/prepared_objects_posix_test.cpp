@@ -150,11 +150,10 @@ TEST_F(PreparedObjects, TheNamesOfEmptyObjectFilesAreListedAndHeld) {
     const char* empty;
     const char* ofSecondSet;
   };
-  const Case cases[] = {
-      {KO_FORMAT_DVD_VIDEO_RAW, KO_FILE_DVD_VTS_TITLE_VOB, "VIDEO_TS", 12, "VTS_01_1.VOB", "VTS_01_5.VOB",
-       "VTS_02_9.VOB"},
-      {KO_FORMAT_HDDVD_VIDEO_RAW, KO_FILE_HDDVD_VTS_TITLE_EVO, "HVDVD_TS", 200, "HV001T01.EVO", "HV001M42.EVO",
-       "HV002T99.EVO"}};
+  const Case cases[] = {{KO_FORMAT_DVD_VIDEO_RAW, KO_FILE_DVD_VTS_TITLE_VOB, "VIDEO_TS", 12, "VTS_01_1.VOB",
+                         "VTS_01_5.VOB", "VTS_02_9.VOB"},
+                        {KO_FORMAT_HDDVD_VIDEO_RAW, KO_FILE_HDDVD_VTS_TITLE_EVO, "HVDVD_TS", 200, "HV001T01.EVO",
+                         "HV001M42.EVO", "HV002T99.EVO"}};
   const std::string host = dir.Write("host", "host");
   for (const Case& c : cases) {
     const Volume disc(OptionsFor(c.format));

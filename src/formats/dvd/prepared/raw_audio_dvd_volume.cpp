@@ -76,8 +76,9 @@ ResultCode RawAudioDvdVolume::AddToVideoPart(Window window, uint32_t title, std:
 
 ResultCode RawAudioDvdVolume::MakeDeferredEntries() {
   KO_TRY(RawAvDvdVolume::MakeDeferredEntries());
-  for (RawDvdFileSet* set : {static_cast<RawDvdFileSet*>(simpleManager_.get()),
-                             static_cast<RawDvdFileSet*>(manager_.get()), static_cast<RawDvdFileSet*>(stillSet_.get())}) {
+  for (RawDvdFileSet* set :
+       {static_cast<RawDvdFileSet*>(simpleManager_.get()), static_cast<RawDvdFileSet*>(manager_.get()),
+        static_cast<RawDvdFileSet*>(stillSet_.get())}) {
     if (set) KO_TRY(set->MakeAllEntries());
   }
   return MakeAllEntries(audioTitleSets_);
