@@ -1,6 +1,7 @@
 #include "formats/dvd/prepared/raw_av_dvd_obj_set.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/scope_exit.h"
 #include "filesys/udf/file_entry.h"
@@ -56,13 +57,13 @@ RawAvDvdObjSet::RawAvDvdObjSet(BaseAvDvdVolume& volume) : volume_(volume) {}
 RawAvDvdObjSet::~RawAvDvdObjSet() { Ignore(volume_.VdrAdoptFileSection(recorded_.section, false)); }
 
 // Only the first file gets its entries at once; each other one gets them when it first gets sectors, or when the host
-// looks into the directory. Until then its name is held free.
-ResultCode RawAvDvdObjSet::CreateFiles(const VolDirEntry& directory, const dvd::FileGroup& files) {
+// looks into the tree or changes it, which makes all of them first. So no other file can take the name meanwhile.
+ResultCode RawAvDvdObjSet::CreateFiles(const VolDirEntry& directory, dvd::FileGroup files) {
   if (files.names.empty()) return ResultCode::Ok;
   directory_ = &directory;
-  names_ = files.names;
+  names_ = std::move(files.names);
   orderKey_ = files.orderKey;
-  files_.reserve(files_.size() + files.names.size());
+  files_.reserve(files_.size() + names_.size());
   for (size_t index = 0; index < names_.size(); ++index) {
     files_.push_back(std::make_unique<RawAvDvdObj>(*this));
     if (index != 0) KO_TRY(files_.back()->CheckNameIsFree(directory, names_[index]));

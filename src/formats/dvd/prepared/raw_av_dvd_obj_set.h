@@ -23,7 +23,7 @@ class RawAvDvdObjSet {
   RawAvDvdObjSet& operator=(const RawAvDvdObjSet&) = delete;
   ~RawAvDvdObjSet();
 
-  ResultCode CreateFiles(const VolDirEntry& directory, const dvd::FileGroup& files);
+  ResultCode CreateFiles(const VolDirEntry& directory, dvd::FileGroup files);
   // Gives every file its entries, empty ones too, for the host to see them.
   ResultCode MakeAllEntries();
   // A refusal leaves the set as it was.
