@@ -73,14 +73,19 @@ ResultCode RawAvDvdObjSet::CreateFiles(const VolDirEntry& directory, dvd::FileGr
 
 ResultCode RawAvDvdObjSet::MakeEntries(size_t index) {
   RawAvDvdObj& file = *files_[index];
-  KO_TRY(file.AddEntry(*directory_, names_[index], orderKey_, WhenEmpty::LeftOut));
-  // An empty file still draws a UDF unique ID where its File Entry is laid out: right behind the one made before it.
-  size_t previous = index;
-  while (previous != 0 && !files_[--previous]->HasEntries()) {
+  if (index == 0) {
+    KO_TRY(file.AddEntry(*directory_, names_[index], orderKey_, WhenEmpty::LeftOut));
+  } else {
+    size_t previous = index;
+    while (!files_[--previous]->HasEntries()) {
+    }
+    const RawAvDvdObj& before = *files_[previous];
+    KO_TRY(file.AddEntryAfter(before, *directory_, names_[index], orderKey_, WhenEmpty::LeftOut));
+    // An empty file still draws a UDF unique ID where its File Entry is laid out: right behind the one made before it.
+    UdfFEICB* const icb = file.icb();
+    const UdfFEICB* const drawn = before.icb();
+    if (icb && drawn && drawn->hasUniqueId()) icb->UseUniqueId(drawn->uniqueId() + (index - previous));
   }
-  UdfFEICB* const icb = file.icb();
-  UdfFEICB* const before = previous != index ? files_[previous]->icb() : nullptr;
-  if (icb && before && before->hasUniqueId()) icb->UseUniqueId(before->uniqueId() + (index - previous));
   ReserveUniqueIds();
   return ResultCode::Ok;
 }
@@ -94,7 +99,7 @@ ResultCode RawAvDvdObjSet::MakeAllEntries() {
 
 void RawAvDvdObjSet::ReserveUniqueIds() const {
   UdfFEICB* last = nullptr;
-  uint32_t following = 0;
+  uint16_t following = 0;
   for (const auto& file : files_) {
     if (!file->HasEntries()) {
       ++following;
