@@ -5,12 +5,28 @@
 
 #include "base/scope_exit.h"
 #include "filesys/udf/file_entry.h"
+#include "filesys/directory.h"
 #include "formats/dvd/base_av_dvd_volume.h"
 #include "formats/dvd/prepared/layer_break.h"
 #include "formats/source_file.h"
 #include "runtime/report.h"
 
 namespace ko {
+
+namespace {
+
+bool HoldsHostObjects(const VolDirEntry& directory, FileSetMask mask) {
+  for (const FileSetType type : TypesIn(mask)) {
+    const Directory* tree = directory.directory(type);
+    if (!tree) continue;
+    for (const DirEntry& child : tree->children()) {
+      if (child.object()) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 ResultCode ReportPreparedFileTooLarge() {
   return ReportFailure("File size exceeds capacity of DVD Video volumes", ResultCode::BadRequest);
@@ -64,9 +80,11 @@ ResultCode RawAvDvdObjSet::CreateFiles(const VolDirEntry& directory, dvd::FileGr
   names_ = std::move(files.names);
   orderKey_ = files.orderKey;
   files_.reserve(files_.size() + names_.size());
+  // Only a file of the host's can have one of the names: those of the volume's own files differ from set to set.
+  const bool mayBeTaken = HoldsHostObjects(directory, volume_.fileSetMask());
   for (size_t index = 0; index < names_.size(); ++index) {
     files_.push_back(std::make_unique<RawAvDvdObj>(*this));
-    if (index != 0) KO_TRY(files_.back()->CheckNameIsFree(directory, names_[index]));
+    if (index != 0 && mayBeTaken) KO_TRY(files_.back()->CheckNameIsFree(directory, names_[index]));
   }
   return MakeEntries(0);
 }
