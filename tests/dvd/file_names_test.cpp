@@ -28,9 +28,9 @@ TEST(HdFileNames, EachNameOfASetHasItsPlaceInTheSetsOrder) {
 }
 
 TEST(HdFileNames, OtherNamesHaveNoPlace) {
-  for (const std::u16string_view name : {u"HV000T01.EVO", u"HV001T00.EVO", u"HV001M00.EVO", u"HV001I02.IFO",
-                                         u"HV001M01.IFO", u"HV001T01.BUP", u"HV001T1.EVO", u"HV001T01.EVOB",
-                                         u"HVX01T01.EVO", u"HV001X01.EVO", u"HV001T0A.EVO", u"HV001T01_EVO"}) {
+  for (const std::u16string_view name :
+       {u"HV000T01.EVO", u"HV001T00.EVO", u"HV001M00.EVO", u"HV001I02.IFO", u"HV001M01.IFO", u"HV001T01.BUP",
+        u"HV001T1.EVO", u"HV001T01.EVOB", u"HVX01T01.EVO", u"HV001X01.EVO", u"HV001T0A.EVO", u"HV001T01_EVO"}) {
     EXPECT_FALSE(HdFilePlaceOf(name).has_value()) << std::string(name.begin(), name.end());
   }
 }

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "base/scope_exit.h"
-#include "filesys/udf/file_entry.h"
 #include "filesys/directory.h"
+#include "filesys/udf/file_entry.h"
 #include "formats/dvd/base_av_dvd_volume.h"
 #include "formats/dvd/prepared/layer_break.h"
 #include "formats/source_file.h"
