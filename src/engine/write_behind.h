@@ -63,7 +63,7 @@ class WriteBehind {
   // Beyond this the file holds nothing yet; the most when its size is not known. Whoever writes the file uses it: the
   // thread while it has a piece, else the caller.
   uint64_t written_ = UINT64_MAX;
-  uint64_t end_ = 0;  // of the bytes handed over
+  uint64_t end_ = 0;     // of the bytes handed over
   uint64_t handed_ = 0;  // in all
   Piece pieces_[2];
   Piece* filling_ = &pieces_[0];
