@@ -76,6 +76,9 @@ class KoVolume : public FsVolume {
   virtual ResultCode Create(Window window, const koVolOptionsW& options);
   // Busy, with a message, while a direct recording or direct access runs.
   virtual ResultCode IsLocked() const { return ResultCode::Ok; }
+  // Before the host looks into the tree or changes it: gives the entries to files that a format names but makes only
+  // when they are needed.
+  virtual ResultCode MakeDeferredEntries() { return ResultCode::Ok; }
 
   // KO_FORMAT_...
   uint32_t format() const { return format_; }
@@ -277,8 +280,8 @@ class KoVolume : public FsVolume {
   void ApplyVolumeTimes(const koVolumeTimes& times);
   void ApplyFileTimes(const koFileTimes& times);
 
-  // NotADirectory when the object is not of that kind.
-  ResultCode FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object) const;
+  // NotADirectory when the object is not of that kind. The host sees the tree complete.
+  ResultCode FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object);
   ResultCode MakeMissingIds(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
   ResultCode JoinNamesakes(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
   void JoinDestination(const HostPath& path, const HostFindData& source, VolDirEntry*& destination) const;

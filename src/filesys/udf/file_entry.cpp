@@ -121,7 +121,10 @@ ResultCode UdfFEICB::GetAddress(LONG_AD& address) const {
 
 ResultCode UdfFEICB::Place(Window) {
   SetSectorCount(Exists() ? 1 : 0);
-  if (!std::exchange(hasUniqueId_, true)) uniqueId_ = volume().TakeUniqueId();
+  if (!std::exchange(hasUniqueId_, true)) {
+    uniqueId_ = volume().TakeUniqueId();
+    for (uint32_t reserved = 0; reserved < reservedIds_; ++reserved) Ignore(volume().TakeUniqueId());
+  }
   return CheckDescriptorsFit();
 }
 

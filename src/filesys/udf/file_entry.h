@@ -52,6 +52,11 @@ class UdfFEICB : public BlockData {
   uint64_t uniqueId() const { return uniqueId_; }
   // For the root and the metadata files; every other File Entry draws a number when it is first laid out.
   void UseUniqueIdZero() { hasUniqueId_ = true; }
+  bool hasUniqueId() const { return hasUniqueId_; }
+  // For a File Entry made after the layout has drawn its number among those that `ReserveUniqueIds` kept free.
+  void UseUniqueId(uint64_t id) { hasUniqueId_ = true, uniqueId_ = id; }
+  // When it draws its own number, it draws so many more for the files that follow it but have no File Entry yet.
+  void ReserveUniqueIds(uint16_t count) { reservedIds_ = count; }
 
   // The address by which a directory or the File Set Descriptor refers to it.
   ResultCode GetAddress(LONG_AD& address) const;
@@ -92,6 +97,7 @@ class UdfFEICB : public BlockData {
   UdfObjectType type_;
   bool hasUniqueId_ = false;
   FileSet::Number fileSet_;
+  uint16_t reservedIds_ = 0;
   uint64_t uniqueId_ = 0;
 };
 

@@ -37,6 +37,29 @@ ResultCode VideoDvdFile::AddEntry(const VolDirEntry& directory, std::u16string_v
   return ResultCode::Ok;
 }
 
+ResultCode VideoDvdFile::AddEntryAfter(const VideoDvdFile& previous, const VolDirEntry& directory,
+                                       std::u16string_view name, DataPriority orderKey, WhenEmpty whenEmpty) {
+  KO_TRY(AddEntry(directory, name, orderKey, whenEmpty));
+  for (const FileSetType type : TypesIn(volume_.fileSetMask())) {
+    DirEntry& entry = *entries_[type];
+    entry.parent()->PlaceAfter(entry, previous.entries_[type].get());
+  }
+  return ResultCode::Ok;
+}
+
+ResultCode VideoDvdFile::CheckNameIsFree(const VolDirEntry& directory, std::u16string_view name) const {
+  for (const FileSetType type : TypesIn(volume_.fileSetMask())) {
+    Directory* parent = directory.directory(type);
+    if (!parent)
+      return ReportInternalError(Format("%s directory entry missing in VideoDvdFile::AddEntry()", NameOf(type)));
+    DirEntry* namesake = nullptr;
+    if (const ResultCode found = parent->FindEntryByName(name, namesake); found != ResultCode::ObjectNotFound) {
+      return FirstFailure(found, ResultCode::ObjectExists);
+    }
+  }
+  return ResultCode::Ok;
+}
+
 ResultCode VideoDvdFile::MakeEntry(FileSetType type, WhenEmpty whenEmpty) {
   const bool optional = whenEmpty == WhenEmpty::LeftOut;
   if (type != FileSetType::Udf) {
