@@ -13,6 +13,21 @@ const char* NameOf(FileSetType type) {
   return type == FileSetType::Joliet ? "Joliet" : "ISO9660";
 }
 
+// The directory of the tree that stands for `directory`, where no entry has the name yet.
+ResultCode FindFreeParent(const VolDirEntry& directory, FileSetType type, std::u16string_view name,
+                          Directory*& parent) {
+  parent = directory.directory(type);
+  if (!parent) {
+    return ReportInternalError(Format("%s directory entry missing in VideoDvdFile::AddEntry()", NameOf(type)));
+  }
+  // A file of the host's under this name would leave the disc with two.
+  DirEntry* namesake = nullptr;
+  if (const ResultCode found = parent->FindEntryByName(name, namesake); found != ResultCode::ObjectNotFound) {
+    return FirstFailure(found, ResultCode::ObjectExists);
+  }
+  return ResultCode::Ok;
+}
+
 }  // namespace
 
 VideoDvdFile::VideoDvdFile(BaseAvDvdVolume& volume) : volume_(volume) {}
@@ -22,14 +37,8 @@ ResultCode VideoDvdFile::AddEntry(const VolDirEntry& directory, std::u16string_v
                                   WhenEmpty whenEmpty) {
   SetDataPriority(orderKey);
   for (const FileSetType type : TypesIn(volume_.fileSetMask())) {
-    Directory* parent = directory.directory(type);
-    if (!parent)
-      return ReportInternalError(Format("%s directory entry missing in VideoDvdFile::AddEntry()", NameOf(type)));
-    // A file of the host's under this name would leave the disc with two.
-    DirEntry* namesake = nullptr;
-    if (const ResultCode found = parent->FindEntryByName(name, namesake); found != ResultCode::ObjectNotFound) {
-      return FirstFailure(found, ResultCode::ObjectExists);
-    }
+    Directory* parent = nullptr;
+    KO_TRY(FindFreeParent(directory, type, name, parent));
     KO_TRY(MakeEntry(type, whenEmpty));
     KO_TRY(entries_[type]->SetObjectName(name));
     KO_TRY(parent->AddEntry(*entries_[type]));
@@ -49,13 +58,8 @@ ResultCode VideoDvdFile::AddEntryAfter(const VideoDvdFile& previous, const VolDi
 
 ResultCode VideoDvdFile::CheckNameIsFree(const VolDirEntry& directory, std::u16string_view name) const {
   for (const FileSetType type : TypesIn(volume_.fileSetMask())) {
-    Directory* parent = directory.directory(type);
-    if (!parent)
-      return ReportInternalError(Format("%s directory entry missing in VideoDvdFile::AddEntry()", NameOf(type)));
-    DirEntry* namesake = nullptr;
-    if (const ResultCode found = parent->FindEntryByName(name, namesake); found != ResultCode::ObjectNotFound) {
-      return FirstFailure(found, ResultCode::ObjectExists);
-    }
+    Directory* parent = nullptr;
+    KO_TRY(FindFreeParent(directory, type, name, parent));
   }
   return ResultCode::Ok;
 }
