@@ -71,6 +71,8 @@ KoBool FindNext(ApiCall call, KoFindHandle* hostHandle, Data* data, Char* source
   const FindOutput output(data, source);
   return call.With<VolFindHandle>(hostHandle, [&](VolFindHandle& find) {
     KO_TRY(output.Check());
+    // Files that the volume names only now come where the listing would have met them.
+    KO_TRY(find.volume().MakeDeferredEntries());
     return output.FetchNext(find);
   });
 }

@@ -80,13 +80,18 @@ ResultCode RecordingRun::RecordZone(FsVolumeZone& zone, RecordingProgress& progr
 }
 
 ResultCode RecordingRun::EndTrack(ResultCode result) {
-  // Closing a write-once track that was cut off would make its directories part of the disc without the data that
-  // they list.
-  if (Failed(result) && IsSequential(medium_.mediaType()) && medium_.kind() != MediumKind::ImageFile) {
-    return GiveUpTrack();
-  }
+  if (Failed(result) && GivesUpCutTracks()) return GiveUpTrack();
   if (medium_.IsIncremental()) return CloseTrack();
-  return result == ResultCode::Cancelled ? medium_.AbortWrite(window_) : medium_.CloseTrack(window_);
+  const ResultCode closed = result == ResultCode::Cancelled ? medium_.AbortWrite(window_) : medium_.CloseTrack(window_);
+  // The last sectors of a track may fail as it is closed.
+  if (Failed(closed) && result != ResultCode::Cancelled && GivesUpCutTracks()) Ignore(GiveUpTrack());
+  return closed;
+}
+
+// Closing a write-once track that was cut off would make its directories part of the disc without the data that they
+// list.
+bool RecordingRun::GivesUpCutTracks() const {
+  return IsSequential(medium_.mediaType()) && medium_.kind() != MediumKind::ImageFile;
 }
 
 ResultCode RecordingRun::GiveUpTrack() {
@@ -144,6 +149,7 @@ ResultCode RecordingRun::SetUpTrackInPlace(const FsVolumeZone& zone) {
 ResultCode RecordingRun::CloseTrack() {
   if (!device().incTrackOpen()) return ResultCode::Ok;
   ResultCode result = FsMapError(device().IncFlush(window_, FlushKind::Synchronise));
+  if (Failed(result) && GivesUpCutTracks()) return FirstFailure(result, GiveUpTrack());
   if (!Failed(result) && IsSequential(medium_.mediaType())) result = EndReservation();
   const DevStatus closed = device().IncCloseTrack(window_);
   return Failed(result) ? result : FsMapError(closed);

@@ -26,6 +26,8 @@ class RecordingRun {
   ResultCode RecordZone(FsVolumeZone& zone, RecordingProgress& progress);
   // After the zone, or after a failure, with its result.
   ResultCode EndTrack(ResultCode result);
+  // Whether a track of the medium that could not be written whole is given up rather than closed.
+  bool GivesUpCutTracks() const;
   ResultCode GiveUpTrack();
   ResultCode SendZone(FsVolumeZone& zone, RecordingProgress& progress, FsVolumeVerify* verifier);
 

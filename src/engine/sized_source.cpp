@@ -116,21 +116,22 @@ ResultCode SendUserData(Window window, FsVolumeZone& zone, Bytes data, uint8_t f
 
 ResultCode FsVolumeZoneData::SendRecDataFromFile(Window window, const HostPath& path, SourceErrors errors,
                                                  uint8_t fileNumber) {
-  if (!zone_ || !zone_->volume()) return ResultCode::Internal;
-  if (!std::has_single_bit(std::min(zone_->unit(), zone_->userBytes()))) {
+  FsVolumeZone* zone = this->zone();
+  if (!zone || !zone->volume()) return ResultCode::Internal;
+  if (!std::has_single_bit(std::min(zone->unit(), zone->userBytes()))) {
     return ReportInternalError("Illegal block size detected in FsVolumeZoneData::SendRecDataFromFile()");
   }
   if (size() == 0) return ResultCode::Ok;
-  if (ReadAhead::Contents contents; zone_->readAhead_ && zone_->readAhead_->Take(*this, contents)) {
-    return SendWhole(window, *zone_, contents.bytes(), fileNumber);
+  if (ReadAhead::Contents contents; zone->readAhead_ && zone->readAhead_->Take(*this, contents)) {
+    return SendWhole(window, *zone, contents.bytes(), fileNumber);
   }
 
-  SizedSource source(path, GetDataSize(), errors, *zone_->volume());
+  SizedSource source(path, GetDataSize(), errors, *zone->volume());
   KO_TRY(source.Open());
-  const bool framed = zone_->unit() > zone_->userBytes();
-  if (!framed) KO_TRY(source.SendCopies(window, *zone_));
+  const bool framed = zone->unit() > zone->userBytes();
+  if (!framed) KO_TRY(source.SendCopies(window, *zone));
   while (source.remaining() != 0) {
-    KO_TRY(framed ? SendFramedPiece(window, *zone_, source, fileNumber) : SendPlainPiece(window, *zone_, source));
+    KO_TRY(framed ? SendFramedPiece(window, *zone, source, fileNumber) : SendPlainPiece(window, *zone, source));
   }
   return ResultCode::Ok;
 }

@@ -29,7 +29,8 @@ bool WriteBehind::StartOnce() {
 
 FileError WriteBehind::Write(uint64_t offset, Bytes bytes) {
   end_ = std::max(end_, offset + bytes.size());
-  if (!StartOnce()) return WritePiece(offset, bytes);
+  handed_ += bytes.size();
+  if ((!started_ && handed_ <= kWrittenAtOnce) || !StartOnce()) return WritePiece(offset, bytes);
   while (!bytes.empty()) {
     if (filling_->length != 0 && offset != filling_->offset + filling_->length) KO_TRY(Hand());
     if (filling_->length == 0) {
@@ -51,7 +52,7 @@ FileError WriteBehind::Write(uint64_t offset, Bytes bytes) {
 FileError WriteBehind::Copy(const File& source, uint64_t sourceOffset, uint64_t offset, uint64_t count,
                             uint64_t& copied) {
   copied = 0;
-  if (StartOnce()) {
+  if (started_) {
     KO_TRY(Hand());
     KO_TRY(Wait(false));
   }

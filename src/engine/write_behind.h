@@ -24,7 +24,8 @@ class WriteBehind {
   // Waits for the thread, and forgets a failure.
   ~WriteBehind();
 
-  // The bytes that belong at `offset`. Writes at once where no thread can be had.
+  // The bytes that belong at `offset`. Writes at once the first few MiB, for which a thread and the copies into its
+  // pieces would cost more than they save, and all where no thread can be had.
   FileError Write(uint64_t offset, Bytes bytes);
   // Has the system copy `count` bytes of `source` from `sourceOffset` to `offset`, once everything handed over before
   // is in the file. `copied` is less than `count` where it could not: those bytes are still to be written. A failure
@@ -41,6 +42,8 @@ class WriteBehind {
   static constexpr size_t kPieceSize = 4 * kMiB;
   // Zeros are left out in whole blocks of this size, aligned in the file, so that a few stray ones cost no write.
   static constexpr size_t kHoleSize = 64 * kKiB;
+  // So many bytes are written at once before the thread takes over.
+  static constexpr uint64_t kWrittenAtOnce = kPieceSize;
 
   struct Piece {
     DioBuffer buffer;
@@ -60,7 +63,8 @@ class WriteBehind {
   // Beyond this the file holds nothing yet; the most when its size is not known. Whoever writes the file uses it: the
   // thread while it has a piece, else the caller.
   uint64_t written_ = UINT64_MAX;
-  uint64_t end_ = 0;  // of the bytes handed over
+  uint64_t end_ = 0;     // of the bytes handed over
+  uint64_t handed_ = 0;  // in all
   Piece pieces_[2];
   Piece* filling_ = &pieces_[0];
   size_t nextSize_ = kFirstPieceSize;  // of the piece that is filled next

@@ -129,13 +129,13 @@ void FsVolumeZone::InsertDataSorted(FsVolumeZoneData& item) {
   FsVolumeZoneData* const previous = LastAtOrBelow(item.priority());
   lastOfPriority_[item.priority()] = &item;
   items_.InsertAfter(previous, item);
-  item.zone_ = this;
+  item.zone_ = number();
 }
 
 void FsVolumeZone::MoveBehind(FsVolumeZoneData& item, FsVolumeZoneData* previous) {
   Release(item);
   items_.InsertAfter(previous, item);
-  item.zone_ = this;
+  item.zone_ = number();
   if (IsLastOfPriority(item)) lastOfPriority_[item.priority()] = &item;
 }
 
@@ -150,7 +150,7 @@ void FsVolumeZone::Release(FsVolumeZoneData& item) {
     }
   }
   items_.Remove(item);
-  item.zone_ = nullptr;
+  item.zone_ = kNone;
 }
 
 bool FsVolumeZone::IsLastOfPriority(const FsVolumeZoneData& item) const {

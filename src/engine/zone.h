@@ -57,7 +57,8 @@ struct ByteRange {
   uint64_t size() const { return end > begin ? end - begin : 0; }
 };
 
-class FsVolumeZone : private ListLink<FsVolumeZone> {
+// Its items keep its number.
+class FsVolumeZone : private ListLink<FsVolumeZone>, public Numbered<FsVolumeZone> {
  public:
   explicit FsVolumeZone(const ZoneFormat& format = {});
   virtual ~FsVolumeZone();  // deletes owned items, releases the others, leaves the volume

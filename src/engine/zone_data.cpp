@@ -37,34 +37,42 @@ ResultCode FsVolumeZoneData::Command(Window window, ZoneCommand command) {
   return ResultCode::Internal;
 }
 
+FsVolumeZone* FsVolumeZoneData::zone() const {
+  return zone_ == FsVolumeZone::kNone ? nullptr : &FsVolumeZone::WithNumber(zone_);
+}
+
 void FsVolumeZoneData::RemoveFromZone() {
-  if (zone_) zone_->Release(*this);
+  if (FsVolumeZone* zone = this->zone()) zone->Release(*this);
 }
 
 void FsVolumeZoneData::SetDataPriority(DataPriority priority) {
   if (priority == priority_) return;
-  FsVolumeZone* const zone = zone_;
+  FsVolumeZone* const zone = this->zone();
   RemoveFromZone();
   priority_ = priority;
   if (zone) zone->HomeOf(*this).InsertDataSorted(*this);
 }
 
 uint64_t FsVolumeZoneData::GetRawSize() const {
-  if (!zone_ || !Has(ZoneDataFlags::UserBytes)) return size();
-  return Rescale(size(), UserBytesPerUnit(*zone_), zone_->unit());
+  const FsVolumeZone* zone = this->zone();
+  if (!zone || !Has(ZoneDataFlags::UserBytes)) return size();
+  return Rescale(size(), UserBytesPerUnit(*zone), zone->unit());
 }
 
 uint64_t FsVolumeZoneData::GetDataSize() const {
-  if (!zone_ || Has(ZoneDataFlags::UserBytes)) return size();
-  return Rescale(size(), zone_->unit(), UserBytesPerUnit(*zone_));
+  const FsVolumeZone* zone = this->zone();
+  if (!zone || Has(ZoneDataFlags::UserBytes)) return size();
+  return Rescale(size(), zone->unit(), UserBytesPerUnit(*zone));
 }
 
 uint32_t FsVolumeZoneData::GetBlockAddress() const {
-  return static_cast<uint32_t>(OffsetOnMedium(*zone_, offset()) / zone_->unit());
+  const FsVolumeZone& zone = *this->zone();
+  return static_cast<uint32_t>(OffsetOnMedium(zone, offset()) / zone.unit());
 }
 
 uint32_t FsVolumeZoneData::GetSectorAddress() const {
-  return static_cast<uint32_t>(OffsetOnMedium(*zone_, offset()) / zone_->sectorSize());
+  const FsVolumeZone& zone = *this->zone();
+  return static_cast<uint32_t>(OffsetOnMedium(zone, offset()) / zone.sectorSize());
 }
 
 ResultCode FsVolumeZoneSeparator::Place(Window) {

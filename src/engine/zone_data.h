@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "platform/host_path.h"
 #include "platform/os.h"
+#include "runtime/numbered.h"
 #include "runtime/object_memory.h"
 
 namespace ko {
@@ -56,7 +57,7 @@ class FsVolumeZoneData : private ListLink<FsVolumeZoneData>, public PooledObject
   ResultCode Command(Window window, ZoneCommand command);
 
   // The zone the item is in (for a meta item, the meta zone), or null.
-  FsVolumeZone* zone() const { return zone_; }
+  FsVolumeZone* zone() const;
   void RemoveFromZone();
 
   DataPriority priority() const { return priority_; }
@@ -126,7 +127,6 @@ class FsVolumeZoneData : private ListLink<FsVolumeZoneData>, public PooledObject
     high = static_cast<uint16_t>(value >> kLowBits);
   }
 
-  FsVolumeZone* zone_ = nullptr;
   DataPriority priority_ = kDefaultPriority;
   uint32_t offsetLow_ = 0;
   uint32_t sizeLow_ = 0;
@@ -134,6 +134,7 @@ class FsVolumeZoneData : private ListLink<FsVolumeZoneData>, public PooledObject
   uint16_t sizeHigh_ = 0;
   uint16_t unit_ = 0;
   ZoneDataFlags flags_ = ZoneDataFlags::None;
+  Numbered<FsVolumeZone>::Number zone_ = Numbered<FsVolumeZone>::kNone;
 };
 
 // An item without size that marks a place in its zone, optionally within a window of offsets.

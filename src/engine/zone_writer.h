@@ -21,11 +21,23 @@ inline constexpr uint64_t kSectorsAlwaysWritten = 1024;
 // The whole packets of a gap that are worth passing over; empty for a short gap.
 ByteRange PassablePart(const FsVolumeZone& zone, ByteRange gap);
 
-// They serve a whole recording.
-struct SendBuffers {
-  DioBuffer record{kRecBufferSize};
-  DioBuffer read{kRecBufferSize};
+// They serve a whole recording. The buffers for making and for reading sectors are made when first asked for: many a
+// recording needs only one of them, or none.
+class SendBuffers {
+ public:
+  MutableBytes record() { return Made(record_); }
+  MutableBytes read() { return Made(read_); }
+
   DioBuffer queue{2 * kRecBufferSize};  // sent when half full, so that there is always a send space
+
+ private:
+  static MutableBytes Made(DioBuffer& buffer) {
+    if (buffer.empty()) buffer = DioBuffer(kRecBufferSize);
+    return buffer.bytes();
+  }
+
+  DioBuffer record_;
+  DioBuffer read_;
 };
 
 class ZoneWriter {
@@ -36,8 +48,8 @@ class ZoneWriter {
   // The bytes of the zone taken so far, whether they have gone out or not.
   uint64_t position() const { return queueOffset_ + queued_; }
 
-  MutableBytes recBuffer() const { return buffers_.record.bytes(); }
-  MutableBytes readBuffer() const { return buffers_.read.bytes(); }
+  MutableBytes recBuffer() const { return buffers_.record(); }
+  MutableBytes readBuffer() const { return buffers_.read(); }
   MutableBytes sendSpace() const { return buffers_.queue.bytes().subspan(queued_, kRecBufferSize); }
 
   // Null data stand for zeros.

@@ -70,7 +70,10 @@ class FileSet : public Numbered<FileSet> {
   ResultCode ResolvePath(std::u16string_view path, DirEntry*& entry);
 
  protected:
-  FileSet(FileSetType type, const NameRules& rules) : type_(type), rules_(rules) {}
+  // UDF lists a directory's children in their order, so that its names are mostly read as they were written; ISO 9660
+  // and Joliet sort them.
+  FileSet(FileSetType type, const NameRules& rules)
+      : type_(type), rules_(rules), names_(type == FileSetType::Udf ? TempFile::kSmallCache : TempFile::kLargeCache) {}
 
   // Must come before the first identifier is stored.
   ResultCode CreateNameStore(const HostPath& tempDirectory);

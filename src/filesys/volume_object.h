@@ -9,6 +9,7 @@
 namespace ko {
 
 class DirEntry;
+class FsVolumeZoneData;
 
 // Where the times of a file come from.
 enum class FileTimeMode : uint32_t {
@@ -23,6 +24,9 @@ class VolumeObject {
   // Adds to `info` the attributes of the object's source and those of its times that `mode` asks for, and stores its
   // path in `sourcePath` unless that is null. An object without a source changes nothing.
   virtual ResultCode CompleteObjectInfo(FileTimeMode mode, koObjectInfo& info, HostPath* sourcePath) const = 0;
+
+  // What carries the contents of a file; null for a directory and for a file without contents.
+  virtual FsVolumeZoneData* contents() const = 0;
 
   // `entry` is being destroyed: only its address and its file set are still good. The object may delete itself.
   virtual void Detach(DirEntry& entry) = 0;

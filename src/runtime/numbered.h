@@ -14,7 +14,9 @@ template <class T>
 class Numbered {
  public:
   using Number = uint16_t;
-  static constexpr size_t kMostLiving = size_t{UINT16_MAX} + 1;
+  // The number of none, which no object gets.
+  static constexpr Number kNone = UINT16_MAX;
+  static constexpr size_t kMostLiving = kNone;
 
   Numbered(const Numbered&) = delete;
   Numbered& operator=(const Numbered&) = delete;
@@ -27,8 +29,8 @@ class Numbered {
   // Throws std::bad_alloc when kMostLiving objects live already.
   Numbered() {
     const std::lock_guard lock(Numbering());
-    for (size_t tried = 0; living_[next_]; ++next_) {
-      if (++tried == kMostLiving) throw std::bad_alloc();
+    for (size_t tried = 0; next_ == kNone || living_[next_]; ++next_) {
+      if (++tried > kMostLiving) throw std::bad_alloc();
     }
     number_ = next_++;
     living_[number_] = this;
@@ -46,7 +48,7 @@ class Numbered {
     return mutex;
   }
 
-  static inline std::array<Numbered*, kMostLiving> living_{};
+  static inline std::array<Numbered*, size_t{kNone} + 1> living_{};
   static inline Number next_ = 0;
 
   Number number_;

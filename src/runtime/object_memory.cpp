@@ -1,7 +1,7 @@
 #include "runtime/object_memory.h"
 
+#include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -30,34 +30,61 @@ ObjectMemoryPool& PoolFor(size_t size) { return (*pools)[DivideRoundingUp(size, 
 
 }  // namespace
 
-// The head of a block; the slots follow it. A free slot holds the address of the next free one.
+// The head of a block, then a bit for each slot that tells whether it is in use, then the slots. A free slot holds the
+// address of the next free one.
 struct alignas(std::max_align_t) ObjectMemoryPool::Block : ListLink<> {
-  explicit Block(size_t size) : slotSize(size), capacity((kMemoryBlockSize - sizeof(Block)) / size) {}
+  using MarkWord = uint64_t;
+  static constexpr size_t kMarksPerWord = 64;
 
-  char* slots() { return reinterpret_cast<char*>(this + 1); }
+  explicit Block(size_t size) : slotSize(size), capacity(CapacityFor(size)) {
+    std::fill_n(marks(), MarkWordsFor(capacity), MarkWord{0});
+  }
+
+  MarkWord* marks() { return reinterpret_cast<MarkWord*>(this + 1); }
+  char* slots() { return reinterpret_cast<char*>(this) + SlotsStartFor(capacity); }
 
   void* Take() {
     void* slot = firstFree ? std::exchange(firstFree, *static_cast<void**>(firstFree)) : slots() + usedCount * slotSize;
-    inUse[MarkOf(slot)] = true;
+    SetMark(IndexOf(slot), true);
     ++usedCount;
     return slot;
   }
 
   bool Give(void* slot) {
-    if (reinterpret_cast<uintptr_t>(slot) % kSizeStep != 0 || !inUse[MarkOf(slot)]) return false;
-    inUse[MarkOf(slot)] = false;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(slots());
+    const uintptr_t address = reinterpret_cast<uintptr_t>(slot);
+    if (address < start || (address - start) % slotSize != 0) return false;
+    const size_t index = (address - start) / slotSize;
+    if (index >= capacity || !HasMark(index)) return false;
+    SetMark(index, false);
     *static_cast<void**>(slot) = std::exchange(firstFree, slot);
     --usedCount;
     return true;
   }
 
-  static size_t MarkOf(void* slot) { return reinterpret_cast<uintptr_t>(slot) % kMemoryBlockSize / kSizeStep; }
+  size_t IndexOf(void* slot) { return static_cast<size_t>(static_cast<char*>(slot) - slots()) / slotSize; }
+  bool HasMark(size_t index) { return (marks()[index / kMarksPerWord] >> index % kMarksPerWord & 1) != 0; }
+  void SetMark(size_t index, bool on) {
+    MarkWord& word = marks()[index / kMarksPerWord];
+    const MarkWord bit = MarkWord{1} << index % kMarksPerWord;
+    word = on ? word | bit : word & ~bit;
+  }
+
+  static size_t MarkWordsFor(size_t capacity) { return DivideRoundingUp(capacity, kMarksPerWord); }
+  static size_t SlotsStartFor(size_t capacity) {
+    return RoundUp(sizeof(Block) + MarkWordsFor(capacity) * sizeof(MarkWord), alignof(std::max_align_t));
+  }
+  // As many slots as fit beside their marks.
+  static size_t CapacityFor(size_t size) {
+    size_t capacity = (kMemoryBlockSize - sizeof(Block)) / size;
+    while (SlotsStartFor(capacity) + capacity * size > kMemoryBlockSize) --capacity;
+    return capacity;
+  }
 
   const size_t slotSize;
   const size_t capacity;
   size_t usedCount = 0;
   void* firstFree = nullptr;
-  std::bitset<kMemoryBlockSize / kSizeStep> inUse;
 };
 
 ObjectMemoryPool::~ObjectMemoryPool() {

@@ -9,7 +9,6 @@ namespace {
 // The cache is direct-mapped: page n lives in slot n modulo the count. Records are mostly met in the order in which
 // they were made, or a directory's worth at a time, and both suit that.
 constexpr uint32_t kPageBytes = 16 * kKiB;
-constexpr uint32_t kCachedPages = 256;
 
 constexpr size_t kPrefixLength = 3;
 // A separator, the prefix and the unique part.
@@ -18,6 +17,8 @@ constexpr size_t kNameLength = 14;
 ResultCode Misuse(const char* method) { return ReportInternalError(Format("Bad request in TempFile::%s()", method)); }
 
 }  // namespace
+
+TempFile::TempFile(uint32_t cacheBytes) : cachedPages_(std::max(cacheBytes / kPageBytes, uint32_t{1})) {}
 
 ResultCode TempFile::AssignTempDirAndPrefix(const HostPath& directory, std::string_view prefix) {
   if (open_) return ResultCode::Busy;
@@ -56,7 +57,7 @@ void TempFile::Close(bool deleteFile) {
 ResultCode TempFile::AllocVariableRecord(uint32_t size, uint32_t& offset) {
   offset = kNoRecord;
   if (!HasName() || size > UINT32_MAX - end_) return Misuse("AllocVariableRecord");
-  pages_.resize(kCachedPages);
+  pages_.resize(cachedPages_);
   open_ = true;
   // The smallest that is large enough; what it has left is given back again.
   if (const auto fit = freed_.lower_bound(size); size != 0 && fit != freed_.end()) {
@@ -118,7 +119,7 @@ template <class Visit>
 ResultCode TempFile::ForEachPiece(uint32_t offset, size_t size, Visit visit) {
   while (size > 0) {
     const uint32_t number = offset / kPageBytes;
-    Page& page = pages_[number % kCachedPages];
+    Page& page = pages_[number % cachedPages_];
     if (page.number != number) KO_TRY(LoadPage(number, page));
     const MutableBytes piece = Slice(MutableBytes(page.bytes), offset % kPageBytes, size);
     visit(page, piece);

@@ -21,7 +21,12 @@ class TempFile : public Numbered<TempFile> {
   // The offset of no record.
   static constexpr uint32_t kNoRecord = UINT32_MAX;
 
-  TempFile() = default;
+  // The bytes of the cache: the large one for records that are read in another order than that in which they were
+  // written, such as the names of a directory that is sorted.
+  static constexpr uint32_t kLargeCache = 4 << 20;
+  static constexpr uint32_t kSmallCache = 1 << 20;
+
+  explicit TempFile(uint32_t cacheBytes = kLargeCache);
   ~TempFile() { Close(); }
 
   // Makes the empty file. An empty directory is the system's; an empty prefix keeps the last, "TMP" at first. Busy
@@ -70,6 +75,7 @@ class TempFile : public Numbered<TempFile> {
   uint32_t end_ = 0;
   std::multimap<uint32_t, uint32_t> freed_;  // records below the end that were given back: offset by size
   uint64_t fileSize_ = 0;
+  uint32_t cachedPages_;
   std::vector<Page> pages_;
 };
 

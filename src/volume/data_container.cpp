@@ -9,19 +9,6 @@
 
 namespace ko {
 
-// The File Entry of a container, which carries the attributes and times of its source.
-class IcbContainer final : public UdfFEICB {
- public:
-  IcbContainer(UdfFileSet& fileSet, DataContainer& container) : UdfFEICB(fileSet, UdfObjectType::File, &container) {}
-
- private:
-  ResultCode Write(Window window) override {
-    koObjectInfo info{};
-    KO_TRY(static_cast<const DataContainer*>(dataItem())->GetInfo(info, nullptr));
-    return WriteFileEntry(window, &info);
-  }
-};
-
 ResultCode CheckFileSize(uint64_t size, FileSetMask fileSets, const HostPath& source) {
   // The whole sectors that the 32-bit length of a directory record can count.
   constexpr uint64_t kMaxIsoFileSize = RoundDown<uint64_t>(UINT32_MAX, kDataSectorSize);
@@ -65,18 +52,6 @@ bool DataContainer::GetSourceFile(HostPath& path) const {
 ResultCode DataContainer::AppendFile(const HostPath& /*path*/, const koObjectInfo& /*info*/) {
   return ReportBadRequest("File is not a compound file in DataContainer::AppendFile()");
 }
-
-ResultCode DataContainer::MakeContainerICB(UdfFileSet& fileSet, UdfFEICB*& icb) {
-  if (!icb_) {
-    auto made = std::make_unique<IcbContainer>(fileSet, *this);
-    KO_TRY(fileSet.volume().zone()->AddData(*made));
-    icb_ = std::move(made);
-  }
-  icb = icb_.get();
-  return ResultCode::Ok;
-}
-
-void DataContainer::DeleteContainerICB() { icb_.reset(); }
 
 ResultCode DataContainer::Write(Window window) {
   if (Has(ZoneDataFlags::Recorded)) {

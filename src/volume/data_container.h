@@ -13,10 +13,6 @@
 
 namespace ko {
 
-class IcbContainer;
-class UdfFEICB;
-class UdfFileSet;
-
 // What the layout can address.
 inline constexpr uint64_t kMaxContainerSize = (uint64_t{1} << 40) - 1;
 
@@ -37,10 +33,6 @@ class DataContainer : public FsVolumeZoneData {
   bool GetSourceFile(HostPath& path) const override;
   virtual ResultCode AppendFile(const HostPath& path, const koObjectInfo& info);
 
-  // The File Entry through which UDF refers to the contents; the first call puts it into the file set's zone.
-  ResultCode MakeContainerICB(UdfFileSet& fileSet, UdfFEICB*& icb);
-  void DeleteContainerICB();
-
  protected:
   ResultCode Write(Window window) final;
   virtual ResultCode WriteFiles(Window window);
@@ -50,7 +42,6 @@ class DataContainer : public FsVolumeZoneData {
 
  private:
   SourceRecord source_;
-  std::unique_ptr<IcbContainer> icb_;
 };
 
 }  // namespace ko

@@ -77,6 +77,9 @@ class KoVolume : public FsVolume {
   virtual ResultCode Create(Window window, const koVolOptionsW& options);
   // Busy, with a message, while a direct recording or direct access runs.
   virtual ResultCode IsLocked() const { return ResultCode::Ok; }
+  // Before the host looks into the tree or changes it: gives the entries to files that a format names but makes only
+  // when they are needed.
+  virtual ResultCode MakeDeferredEntries() { return ResultCode::Ok; }
 
   // KO_FORMAT_...
   uint32_t format() const { return format_; }
@@ -278,8 +281,8 @@ class KoVolume : public FsVolume {
   void ApplyVolumeTimes(const koVolumeTimes& times);
   void ApplyFileTimes(const koFileTimes& times);
 
-  // NotADirectory when the object is not of that kind.
-  ResultCode FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object) const;
+  // NotADirectory when the object is not of that kind. The host sees the tree complete.
+  ResultCode FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object);
   ResultCode MakeMissingIds(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
   ResultCode JoinNamesakes(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
   void JoinDestination(const HostPath& path, const HostFindData& source, VolDirEntry*& destination) const;
@@ -295,7 +298,7 @@ class KoVolume : public FsVolume {
   VolumeParams params_;
   std::unique_ptr<FsVolumeMedia> medium_;
   HostPath tmpPath_;
-  TempFile records_;
+  TempFile records_{TempFile::kSmallCache};  // read in the order of the files
 
   FsVolumeZone* dataZone_ = nullptr;
   std::unique_ptr<IsoVolume> isoVolume_;

@@ -59,7 +59,8 @@ ResultCode KoVolume::VolFsFindDirectory(std::u16string_view path, VolDirEntry*& 
   return directory->IsDirectory() ? ResultCode::Ok : ResultCode::ObjectNotFound;
 }
 
-ResultCode KoVolume::FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object) const {
+ResultCode KoVolume::FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object) {
+  KO_TRY(MakeDeferredEntries());
   KO_TRY(VolFsFindObject(path, object));
   const bool fits = kind == ObjectKind::Any || object->IsDirectory() == (kind == ObjectKind::Directory);
   return fits ? ResultCode::Ok : ResultCode::NotADirectory;

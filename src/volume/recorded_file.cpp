@@ -355,6 +355,7 @@ ResultCode KoDirectVolume::AddDirectRecFileSub(Window /*window*/, std::u16string
   if (sections_.front().adopted) return ReportBadRequest("Recorded file has already been adopted");
   koObjectInfo info;
   KO_TRY(DescribeFirstSection(given, info));
+  KO_TRY(MakeDeferredEntries());
   VolDirEntry* parent = nullptr;
   KO_TRY(VolFsFindDirectory(directory, parent));
   KO_TRY(parent->CheckFileSets(fileSetMask()));

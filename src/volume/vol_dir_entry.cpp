@@ -4,7 +4,6 @@
 
 #include "engine/zone.h"
 #include "filesys/directory.h"
-#include "filesys/iso/iso_directory.h"
 #include "filesys/udf/udf_directory.h"
 #include "runtime/report.h"
 #include "volume/data_container.h"
@@ -15,14 +14,6 @@ namespace {
 // The entries keep the others themselves.
 constexpr uint32_t kAttributesOfSource =
     KO_OBJECT_SYSTEM | KO_OBJECT_DIRECTORY | KO_OBJECT_ARCHIVE | KO_OBJECT_OFFLINE | KO_OBJECT_RECORDED;
-
-void UnlinkFromContainer(DirEntry& entry) {
-  if (entry.fileSet().type() == FileSetType::Udf) {
-    UdfDirEntry::From(entry).ClearIcb();
-  } else {
-    IsoDirEntry::From(entry).SetDataItem(nullptr);
-  }
-}
 
 }  // namespace
 
@@ -62,21 +53,15 @@ ResultCode VolDirEntry::AttachEntry(DirEntry& entry) {
   return ResultCode::Ok;
 }
 
+// Every entry finds the container through its object; a UDF entry's File Entry enters its zone.
 ResultCode VolDirEntry::LinkToContainer(DirEntry& entry) {
-  if (entry.fileSet().type() != FileSetType::Udf) {
-    IsoDirEntry::From(entry).SetDataItem(container_.get());
-    return ResultCode::Ok;
-  }
-  UdfDirEntry& udfEntry = UdfDirEntry::From(entry);
-  UdfFEICB* icb = nullptr;
-  KO_TRY(container_->MakeContainerICB(udfEntry.udfFileSet(), icb));
-  return udfEntry.SetIcb(*icb);
+  return entry.fileSet().type() == FileSetType::Udf ? UdfDirEntry::From(entry).LinkContents() : ResultCode::Ok;
 }
 
 void VolDirEntry::DetachEntry(FileSetType type) {
   DirEntry* entry = entries_[type];
   if (!entry) return;
-  if (container_) UnlinkFromContainer(*entry);
+  if (container_ && type == FileSetType::Udf) UdfDirEntry::From(*entry).UnlinkContents();
   entry->SetObject(nullptr);
   Forget(type);
 }
@@ -94,10 +79,9 @@ void VolDirEntry::Detach(DirEntry& entry) {
   if (fileSets() == FileSetMask::None) delete this;
 }
 
-void VolDirEntry::Forget(FileSetType type) {
-  entries_[type] = nullptr;
-  if (type == FileSetType::Udf && container_) container_->DeleteContainerICB();
-}
+void VolDirEntry::Forget(FileSetType type) { entries_[type] = nullptr; }
+
+FsVolumeZoneData* VolDirEntry::contents() const { return container_.get(); }
 
 ResultCode VolDirEntry::AttachContainer(std::unique_ptr<DataContainer> container, FsVolumeZone& zone) {
   if (!container->zone()) KO_TRY(zone.AddData(*container));

@@ -68,6 +68,7 @@ class VolDirEntry final : public VolumeObject, public PooledObject {
   void SetAttributes(uint32_t attributes);
 
   ResultCode CompleteObjectInfo(FileTimeMode mode, koObjectInfo& info, HostPath* sourcePath) const override;
+  FsVolumeZoneData* contents() const override;
   void Detach(DirEntry& entry) override;
 
  private:

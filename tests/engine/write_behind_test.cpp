@@ -31,10 +31,19 @@ TEST(WriteBehindThread, LeavesEveryPieceInItsPlaceAndReportsAFailure) {
   }
   EXPECT_TRUE(ReadFileBytes(directory / "image") == expected);
 
-  ASSERT_OK(file.Close());
+  // The first few MiB are written at once, and a failure among them is answered at once; one of the thread's comes
+  // back from a later call.
+  constexpr size_t kWrittenAtOnce = 4 * kMiB;
+  {
+    WriteBehind writer(file);
+    ASSERT_OK(writer.Write(0, Bytes(bytes).first(kWrittenAtOnce)));
+    ASSERT_OK(file.Close());
+    EXPECT_OK(writer.Write(kWrittenAtOnce, Bytes(bytes).subspan(kWrittenAtOnce, 100)));
+    EXPECT_EQ(writer.Drain(), FileError::BadHandle);
+    EXPECT_OK(writer.Drain());
+  }
   WriteBehind writer(file);
-  EXPECT_OK(writer.Write(0, Bytes(bytes).first(100)));
-  EXPECT_EQ(writer.Drain(), FileError::BadHandle);
+  EXPECT_EQ(writer.Write(0, Bytes(bytes).first(100)), FileError::BadHandle);
   EXPECT_OK(writer.Drain());
 }
 

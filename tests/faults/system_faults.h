@@ -49,6 +49,12 @@ class WriteWatch {
   static void Forget();
   // Its next commit fails with EIO.
   static void FailNextCommit();
+  // Its write or change of size number `write` (counting from 0, as writeEnds does) fails with `error`; the later ones
+  // succeed.
+  static void FailWrite(int64_t write, int error);
+  // From now on, as on a disk that is full once the file holds `size` bytes, a write that reaches beyond them makes
+  // what lies below and then fails with ENOSPC. Writes that stay below succeed.
+  static void FillAt(uint64_t size);
 
   static int64_t writes() { return static_cast<int64_t>(writeEnds().size()); }
   // One past the last byte of each write, in order; 0 for a change of size.

@@ -41,6 +41,9 @@ struct Watched {
   std::vector<uint64_t> writeEnds;
   bool uncommitted = false;
   bool failNextCommit = false;
+  int64_t failWrite = -1;
+  int failWriteError = 0;
+  uint64_t fullAt = UINT64_MAX;
 };
 Watched watched;
 bool watching = false;
@@ -62,6 +65,26 @@ void BeforeWrite(int file, uint64_t end) {
   if (std::cmp_equal(watched.writeEnds.size(), watched.killBefore)) raise(SIGKILL);
   watched.writeEnds.push_back(end);
   watched.uncommitted = true;
+}
+
+// Whether the write or change of size is the one that is to fail.
+bool WatchedWriteIsDueToFail(int file) {
+  if (!IsWatched(file) || !std::cmp_equal(watched.writeEnds.size(), watched.failWrite)) return false;
+  watched.failWrite = -1;
+  errno = watched.failWriteError;
+  return true;
+}
+
+// Whether the write fails as the watched file's faults say; `size` becomes what may be made of it.
+bool WatchedWriteFails(int file, size_t& size, uint64_t offset) {
+  if (WatchedWriteIsDueToFail(file)) return true;
+  if (!IsWatched(file) || offset + size <= watched.fullAt) return false;
+  if (offset >= watched.fullAt) {
+    errno = ENOSPC;
+    return true;
+  }
+  size = static_cast<size_t>(watched.fullAt - offset);
+  return false;
 }
 
 // Whether the commit fails.
@@ -100,7 +123,7 @@ extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t 
     errno = writeError;
     return -1;
   }
-  if (FailsNow("pwrite")) return -1;
+  if (FailsNow("pwrite") || WatchedWriteFails(file, size, static_cast<uint64_t>(offset))) return -1;
   BeforeWrite(file, static_cast<uint64_t>(offset) + size);
   if (offset == cutWriteAt) {
     (void)__real_pwrite(file, data, size / 2, offset);
@@ -111,7 +134,7 @@ extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t 
 
 extern "C" int __real_ftruncate(int file, off_t size);
 extern "C" int __wrap_ftruncate(int file, off_t size) {
-  if (FailsNow("ftruncate")) return -1;
+  if (FailsNow("ftruncate") || WatchedWriteIsDueToFail(file)) return -1;
   BeforeWrite(file, 0);
   return __real_ftruncate(file, size);
 }
@@ -196,6 +219,13 @@ void WriteWatch::Watch(const std::string& path, int64_t killBefore) {
 void WriteWatch::Forget() { watching = false; }
 
 void WriteWatch::FailNextCommit() { watched.failNextCommit = true; }
+
+void WriteWatch::FailWrite(int64_t write, int error) {
+  watched.failWrite = write;
+  watched.failWriteError = error;
+}
+
+void WriteWatch::FillAt(uint64_t size) { watched.fullAt = size; }
 
 const std::vector<uint64_t>& WriteWatch::writeEnds() { return watched.writeEnds; }
 bool WriteWatch::uncommitted() { return watched.uncommitted; }

@@ -36,8 +36,7 @@ TEST(IsoRecording, EveryBlockSizeComesBack) {
 TEST(IsoRecording, XaSectorsCarrySubheadersAndAttributes) {
   IsoTestVolume volume(ZoneMode::Xa);
   Directory& root = volume.primary().root();
-  IsoDirEntry& track = IsoTestVolume::AddFile(root, u"A.DAT");
-  track.SetDataItem(nullptr, IsoFileType::Form2);
+  IsoDirEntry& track = IsoTestVolume::AddFormatFile(root, u"A.DAT", nullptr, IsoFileType::Form2);
   track.SetFileNumber(7);
   for (int i = 0; i < 80; ++i) IsoTestVolume::AddFile(root, u"FILLER.DAT");
   ASSERT_OK(volume.Record());
@@ -69,8 +68,8 @@ TEST(IsoRecording, DvdRecordsCarryCopyManagementAndOmitEmptyObjects) {
   Directory& root = volume.primary().root();
   volume.iso.SetCgmsInfo({CgmsKind::DvdVideo, true, 7, {1, 2, 3, 4}});
   ASSERT_OK(volume.zone.AddData(late));
-  IsoTestVolume::AddFile(root, u"EMPTY.VOB").SetDataItem(nullptr, IsoFileType::OptionalData);
-  for (int i = 0; i < 50; ++i) IsoTestVolume::AddFile(root, u"LATE.VOB").SetDataItem(&late, IsoFileType::OptionalData);
+  IsoTestVolume::AddFormatFile(root, u"EMPTY.VOB", nullptr, IsoFileType::OptionalData);
+  for (int i = 0; i < 50; ++i) IsoTestVolume::AddFormatFile(root, u"LATE.VOB", &late, IsoFileType::OptionalData);
   ASSERT_OK(volume.Record());
 
   const auto records = RecordsIn(volume.Block(volume.Descriptor().root.record.extent));

@@ -47,10 +47,7 @@ ResultCode IsoTestVolume::TryAdd(Directory& parent, EntryKind kind, std::u16stri
   KO_TRY(parent.MakeUniqueObjectId(kind, name, Strictness::Lenient, id));
   std::unique_ptr<DirEntry> entry;
   KO_TRY(parent.CreateEntry(kind, id, entry));
-  if (file) {
-    IsoDirEntry::From(*entry).SetDataItem(file);
-    entry->SetObject(file);
-  }
+  if (file) entry->SetObject(file);
   if (added) *added = entry.get();
   return parent.AddEntry(std::move(entry));
 }
@@ -65,6 +62,17 @@ IsoDirEntry& IsoTestVolume::AddFile(Directory& parent, std::u16string_view name,
   DirEntry* added = nullptr;
   Require(TryAdd(parent, EntryKind::File, name, file, &added));
   return IsoDirEntry::From(*added);
+}
+
+IsoDirEntry& IsoTestVolume::AddFormatFile(Directory& parent, std::u16string_view name, FsVolumeZoneData* item,
+                                          IsoFileType type) {
+  ObjectId id;
+  Require(parent.MakeUniqueObjectId(EntryKind::File, name, Strictness::Lenient, id));
+  auto entry = std::make_unique<IsoItemEntry>(IsoDirEntry::From(parent.entry()).isoFileSet(), item, type);
+  Require(entry->SetObjectId(id));
+  IsoDirEntry& added = *entry;
+  Require(parent.AddEntry(std::move(entry)));
+  return added;
 }
 
 MemoryFile* IsoTestVolume::NewFile(ByteVector contents) {

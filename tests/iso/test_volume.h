@@ -30,6 +30,7 @@ class MemoryFile final : public FsVolumeZoneData, public VolumeObject {
  private:
   ResultCode Write(Window window) override;
   ResultCode CompleteObjectInfo(FileTimeMode mode, koObjectInfo& info, HostPath* sourcePath) const override;
+  FsVolumeZoneData* contents() const override { return const_cast<MemoryFile*>(this); }
   void Detach(DirEntry&) override {}
 
   ByteVector contents_;
@@ -47,6 +48,9 @@ class IsoTestVolume : public FsVolume {
                            DirEntry** added = nullptr);
   static Directory& AddDirectory(Directory& parent, std::u16string_view name);
   static IsoDirEntry& AddFile(Directory& parent, std::u16string_view name, MemoryFile* file = nullptr);
+  // A file as a format makes it, without a volume object.
+  static IsoDirEntry& AddFormatFile(Directory& parent, std::u16string_view name, FsVolumeZoneData* item,
+                                    IsoFileType type);
   MemoryFile* NewFile(ByteVector contents = {});
   // In both trees.
   void AddTree(const SourceTree& tree);

@@ -109,6 +109,8 @@ Track ParseTrack(const Buffer& toc, size_t at) {
   track.preGap = Word(toc, at + 16);
   track.size = Word(toc, at + 24);
   track.complete = Word(toc, at + 32) == UINT32_MAX;
+  track.firstWritten = Word(toc, at + 28);
+  track.recorded = std::min(track.size, Word(toc, at + 32));
   track.gapBefore = Word(toc, at + 36);
   track.isrc = Text(toc, at + 48, 16);
   track.sectorSize = SectorSize(track.mode);

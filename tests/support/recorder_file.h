@@ -22,6 +22,9 @@ class RecorderFile {
     uint32_t gapBefore = 0;
     bool preGapStored = false;
     bool complete = false;
+    // The sectors from `firstWritten` up to `recorded` hold what was written.
+    uint32_t firstWritten = 0;
+    uint32_t recorded = 0;
     std::string isrc;
     std::vector<uint32_t> indexPoints;
     uint32_t sectorSize = 0;

@@ -78,7 +78,7 @@ TEST(UdfImport, AFurtherSessionKeepsThePartitionOfTheOldFiles) {
 
     UdfTestVolume second(V102, {}, ZoneMode::Block2048);
     ASSERT_OK(second.fileSet().AdoptDescriptor(firstSession));
-    UdfFEICB carriedOver(second.fileSet(), UdfObjectType::File, &old.data);
+    UdfLinkedFEICB carriedOver(second.fileSet(), UdfObjectType::File, &old.data);
     second.AddName(second.root(), u"old", carriedOver);
     ASSERT_OK(RecordSession(second, disc));
 

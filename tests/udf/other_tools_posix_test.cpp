@@ -89,11 +89,10 @@ TEST(UdfReaders, FindTheSameDataThroughBothTreesOfABridgeVolume) {
     ASSERT_OK(iso.Create(volume.zone(), volume.temp.Host()));
     volume.AddTree(tree);
     for (const DirEntry& udfEntry : volume.root().children()) {
-      auto entry = std::make_unique<IsoDirEntry>(*iso.primary());
+      auto entry = std::make_unique<IsoItemEntry>(*iso.primary(), udfEntry.dataItem(), IsoFileType::Data);
       EntryName name;
       ASSERT_OK(udfEntry.GetName(name));
       ASSERT_OK(entry->SetObjectName(name.view()));
-      entry->SetDataItem(udfEntry.dataItem());
       ASSERT_OK(iso.primary()->root().AddEntry(std::move(entry)));
     }
     ASSERT_OK(volume.WriteImage());

@@ -122,7 +122,7 @@ TEST(UdfFileEntries, TakeAtMost65535Links) {
   MessageLog log;
   UdfTestVolume volume;
   TestFile file(volume.fileSet(), 0);
-  std::deque<UdfDirEntry> entries;
+  std::deque<UdfLinkedEntry> entries;
   while (!Failed(entries.emplace_back(volume.fileSet()).SetIcb(file))) continue;
   EXPECT_EQ(entries.size(), 65536u);
   EXPECT_TRUE(log.Contains("Too many links for this object"));

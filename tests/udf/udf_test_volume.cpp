@@ -72,9 +72,12 @@ TestFile& UdfTestVolume::AddFile(Directory& parent, std::u16string_view name, co
   return file;
 }
 
-void UdfTestVolume::AddName(Directory& parent, std::u16string_view name, UdfFEICB& file) {
-  std::unique_ptr<DirEntry> entry = NewEntry(parent, EntryKind::File, name);
-  Require(UdfDirEntry::From(*entry).SetIcb(file));
+void UdfTestVolume::AddName(Directory& parent, std::u16string_view name, UdfLinkedFEICB& file) {
+  ObjectId id;
+  Require(parent.MakeUniqueObjectId(EntryKind::File, name, Strictness::Lenient, id));
+  auto entry = std::make_unique<UdfLinkedEntry>(UdfDirEntry::From(parent.entry()).udfFileSet());
+  Require(entry->SetObjectId(id));
+  Require(entry->SetIcb(file));
   Require(parent.AddEntry(std::move(entry)));
 }
 

@@ -32,9 +32,9 @@ class SparseData final : public BlockData {
   ResultCode Write(Window window) override;
 };
 
-class TestFile final : public UdfFEICB {
+class TestFile final : public UdfLinkedFEICB {
  public:
-  TestFile(UdfFileSet& fileSet, uint64_t size) : UdfFEICB(fileSet, UdfObjectType::File, &data), data(size) {}
+  TestFile(UdfFileSet& fileSet, uint64_t size) : UdfLinkedFEICB(fileSet, UdfObjectType::File, &data), data(size) {}
 
   SparseData data;
   std::optional<koObjectInfo> info;
@@ -60,7 +60,7 @@ class UdfTestVolume : public TestVolume {
   Directory& AddDirectory(Directory& parent, std::u16string_view name);
   TestFile& AddSparseFile(Directory& parent, std::u16string_view name, uint64_t size);
   TestFile& AddFile(Directory& parent, std::u16string_view name, const ByteVector& contents = {});
-  void AddName(Directory& parent, std::u16string_view name, UdfFEICB& file);
+  void AddName(Directory& parent, std::u16string_view name, UdfLinkedFEICB& file);
   void AddTree(const SourceTree& tree);
 
   // Lays the volume out and writes it to imagePath().

@@ -25,7 +25,11 @@ DevStatus TrackWriter::Begin(uint8_t track, uint32_t sector) {
   const bool allowed = target.HasFixedPackets() ? sector % target.packetSize == 0 : sector == target.recorded;
   if (sector >= target.size || !allowed) return DevStatus::AddressOutOfRange;
 
-  KO_TRY(FlushTrack());
+  if (Failed(failure_)) {
+    Abandon();
+  } else {
+    KO_TRY(FlushTrack());
+  }
   track_ = track;
   sectorSize_ = SectorModeSize(entry().mode);
   position_ = uint64_t{sector} * sectorSize_;
@@ -35,6 +39,7 @@ DevStatus TrackWriter::Begin(uint8_t track, uint32_t sector) {
 
 DevStatus TrackWriter::Write(const uint8_t* data, uint64_t size) {
   if (!IsWriting()) return DevStatus::Busy;
+  if (Failed(failure_)) return failure_;
   if (size == 0) return DevStatus::Ok;
   if (position_ + size > record().storedSectors() * sectorSize_) {
     ReportInternalError("Illegal parameters in VirtDev::WrFlushFileBuf()");
@@ -63,9 +68,9 @@ DevStatus TrackWriter::WritePiece(const uint8_t* data, uint64_t size, uint64_t& 
     taken = RoundDown(size, sectorSize_);
     const uint64_t from = std::exchange(position_, position_ + taken);
     if (data) return WriteSectors(from, {data, static_cast<size_t>(taken)});
-    KO_TRY(image_.file().WriteZeros(record().fileOffset + from, taken));
-    NoteWritten(from, position_);
-    return DevStatus::Ok;
+    failure_ = image_.file().WriteZeros(record().fileOffset + from, taken);
+    if (!Failed(failure_)) NoteWritten(from, position_);
+    return failure_;
   }
 
   const size_t capacity = RoundDown(kImageTransferSize, sectorSize_);
@@ -84,7 +89,8 @@ DevStatus TrackWriter::WritePiece(const uint8_t* data, uint64_t size, uint64_t& 
 }
 
 DevStatus TrackWriter::FlushBuffer() {
-  if (buffer_.empty()) return DevStatus::Ok;
+  if (Failed(failure_)) buffer_.clear();
+  if (buffer_.empty()) return failure_;
   const DevStatus status = WriteSectors(position_ - buffer_.size(), buffer_);
   buffer_.clear();
   return status;
@@ -96,7 +102,11 @@ DevStatus TrackWriter::WriteSectors(uint64_t position, Bytes sectors) {
   DevStatus status = image_.file().Write(offset, sectors);
   if (!Failed(status) && readBack_) status = CompareWithFile(offset, sectors);
   Notify(Failed(status) ? DevIncEvent::WriteFailed : DevIncEvent::Written, position, sectors.data(), sectors.size());
-  if (!Failed(status)) NoteWritten(position, position + sectors.size());
+  if (Failed(status)) {
+    failure_ = status;
+  } else {
+    NoteWritten(position, position + sectors.size());
+  }
   return status;
 }
 
@@ -131,6 +141,7 @@ uint32_t TrackWriter::PacketUnit() {
 
 DevStatus TrackWriter::FlushTrack() {
   if (!IsWriting()) return DevStatus::Ok;
+  if (Failed(failure_)) return failure_;
   KO_TRY(Write(nullptr, RoundUp(position_, sectorSize_) - position_));
   KO_TRY(FlushBuffer());
 
@@ -159,6 +170,7 @@ void TrackWriter::Abandon() {
   track_ = 0;
   position_ = 0;
   needsLink_ = false;
+  failure_ = DevStatus::Ok;
   buffer_.clear();
 }
 

@@ -1,5 +1,7 @@
 // Turns the stream of bytes for one track into writes of the image file, and keeps the track's record up to date.
 // Small pieces are gathered, large ones go to the file as they are, and long runs of zeros become holes.
+// Once a write of the file has failed, the run takes no more data and every later step answers that failure: the track
+// counts only the sectors written before it, and is neither padded nor closed. Begin starts a new run.
 #pragma once
 
 #include "device/dev_incremental.h"
@@ -49,8 +51,9 @@ class TrackWriter {
   uint8_t track_ = 0;
   uint32_t sectorSize_ = 0;
   uint64_t position_ = 0;
-  ByteVector buffer_;       // what precedes the position and is not in the file yet; it begins with a sector
-  bool needsLink_ = false;  // something has been written since the last flush
+  ByteVector buffer_;                  // what precedes the position and is not in the file yet; it begins with a sector
+  bool needsLink_ = false;             // something has been written since the last flush
+  DevStatus failure_ = DevStatus::Ok;  // of the run's first failed write
   bool readBack_ = false;
   DevIncCallback callback_;
 };

@@ -156,7 +156,8 @@ DevStatus VirtDev::AbortWrite(Window /*window*/) {
 DevStatus VirtDev::AbandonWrite(Window /*window*/) {
   return Run(MsgId::DevCloseTrack, [&] {
     if (write_.incTrackOpen) return AbandonIncrementalTrack();
-    if (!write_.begun) return DevStatus::Ok;
+    // A track whose first write failed has been begun all the same.
+    if (!write_.begun && !pending_.trackBegun) return DevStatus::Ok;
     // Nothing of the track that was cut off counts as recorded.
     if (pending_.trackBegun) {
       writer_.Abandon();
@@ -176,9 +177,15 @@ DevStatus VirtDev::CloseSequentialTrack(bool written) {
     return write_.mode ? DevStatus::BadParameter : DevStatus::NotWritable;
   }
 
-  const bool goOn = std::exchange(pending_.trackBegun, false) && written;
+  const bool begun = std::exchange(pending_.trackBegun, false);
+  if (const DevStatus flushed = writer_.FlushTrack(); Failed(flushed) && begun) {
+    // Its last sectors may be missing: the track stays begun, for AbandonWrite to give up.
+    writer_.Abandon();
+    pending_.trackBegun = true;
+    return flushed;
+  }
   const DevStatus status = writer_.EndTrack();
-  if (goOn && !Failed(status)) return NextSessionTrack();
+  if (begun && written && !Failed(status)) return NextSessionTrack();
   PrepareSession();
   return status;
 }

@@ -20,18 +20,19 @@ uint64_t StartOfRecord(uint64_t position, uint32_t recordSize, uint32_t sectorSi
 
 }  // namespace
 
-IsoDirEntry::IsoDirEntry(IsoFileSet& fileSet, EntryKind kind) : DirEntry(fileSet, kind) {}
+IsoDirEntry::IsoDirEntry(IsoFileSet& fileSet, EntryKind kind, IsoFileType type)
+    : DirEntry(fileSet, kind), fileType_(type) {}
 
 IsoFileSet& IsoDirEntry::isoFileSet() const { return static_cast<IsoFileSet&>(fileSet()); }
 
 ResultCode IsoDirEntry::PrepareToJoin(Directory&) {
-  return dataItem_ && !dataItem_->zone() ? isoFileSet().zone().AddData(*dataItem_) : ResultCode::Ok;
+  FsVolumeZoneData* item = dataItem();
+  return item && !item->zone() ? isoFileSet().zone().AddData(*item) : ResultCode::Ok;
 }
 
 IsoDirectory::IsoDirectory(IsoFileSet& fileSet)
     : IsoDirEntry(fileSet, EntryKind::Directory), Directory(static_cast<DirEntry&>(*this)) {
   extent_.SetDataPriority(fileSet.priorities().directories);
-  SetDataItem(&extent_);
 }
 
 std::unique_ptr<DirEntry> IsoDirectory::NewEntry(EntryKind kind) {

@@ -1,5 +1,6 @@
-// The entries of an ISO 9660 or Joliet tree. A file refers to the item that carries its contents; a directory owns the
-// extent in which it records its children, sorted by identifier.
+// The entries of an ISO 9660 or Joliet tree. A file's contents are those of its volume object, or the item that a
+// format names for a file of its own; a directory owns the extent in which it records its children, sorted by
+// identifier.
 #pragma once
 
 #include <cstdint>
@@ -31,27 +32,35 @@ class IsoDirEntry : public DirEntry {
 
   IsoFileSet& isoFileSet() const;
 
-  FsVolumeZoneData* dataItem() const override { return dataItem_; }
-  IsoFileType fileType() const { return fileType_; }
   // An item that is in no zone when the entry joins a directory goes into the volume's.
-  void SetDataItem(FsVolumeZoneData* item, IsoFileType type = IsoFileType::Data) {
-    dataItem_ = item;
-    fileType_ = type;
-  }
+  FsVolumeZoneData* dataItem() const override { return object() ? object()->contents() : nullptr; }
+  IsoFileType fileType() const { return fileType_; }
 
   // The CD-ROM XA file number.
   uint8_t fileNumber() const { return fileNumber_; }
   void SetFileNumber(uint8_t number) { fileNumber_ = number; }
 
  protected:
-  IsoDirEntry(IsoFileSet& fileSet, EntryKind kind);
+  IsoDirEntry(IsoFileSet& fileSet, EntryKind kind, IsoFileType type = IsoFileType::Data);
 
   ResultCode PrepareToJoin(Directory& parent) override;
 
  private:
   IsoFileType fileType_ = IsoFileType::Data;
   uint8_t fileNumber_ = 0;
-  FsVolumeZoneData* dataItem_ = nullptr;
+};
+
+// The entry of a file that a format makes itself, which has no volume object: it names the item that carries it, if
+// any.
+class IsoItemEntry final : public IsoDirEntry {
+ public:
+  IsoItemEntry(IsoFileSet& fileSet, FsVolumeZoneData* item, IsoFileType type)
+      : IsoDirEntry(fileSet, EntryKind::File, type), item_(item) {}
+
+  FsVolumeZoneData* dataItem() const override { return item_; }
+
+ private:
+  FsVolumeZoneData* item_;
 };
 
 class IsoDirectory final : public IsoDirEntry, public Directory {
@@ -62,6 +71,7 @@ class IsoDirectory final : public IsoDirEntry, public Directory {
 
   using DirEntry::AsDirectory;
   Directory* AsDirectory() override { return this; }
+  FsVolumeZoneData* dataItem() const override { return const_cast<Extent*>(&extent_); }
 
   // Every layout does this. Equal identifiers keep their order.
   ResultCode SortEntries();

@@ -84,15 +84,22 @@ uint32_t LongestExtent(uint32_t blockSize) { return kExtentLengthLimit - blockSi
 
 }  // namespace
 
-UdfFEICB::UdfFEICB(UdfFileSet& fileSet, UdfObjectType type, FsVolumeZoneData* dataItem)
-    : type_(type), fileSet_(fileSet.number()), dataItem_(dataItem) {
+UdfFEICB::UdfFEICB(UdfFileSet& fileSet, UdfObjectType type) : type_(type), fileSet_(fileSet.number()) {
   SetFlags(ZoneDataFlags::Meta);
   SetDataPriority(udf_priority::kTree);
 }
 
-UdfFEICB::~UdfFEICB() {
+UdfLinkedFEICB::~UdfLinkedFEICB() {
   while (firstEntry_) firstEntry_->ClearIcb();
 }
+
+uint32_t UdfLinkedFEICB::GetEntryCount() const {
+  uint32_t count = 0;
+  for (const UdfLinkedEntry* entry = firstEntry_; entry; entry = entry->nextLink_) ++count;
+  return count;
+}
+
+const UdfDirEntry* UdfLinkedFEICB::firstEntry() const { return firstEntry_; }
 
 UdfFileSet& UdfFEICB::fileSet() const { return static_cast<UdfFileSet&>(FileSet::WithNumber(fileSet_)); }
 
@@ -100,14 +107,9 @@ UdfVolume& UdfFEICB::volume() const { return fileSet().volume(); }
 
 bool UdfFEICB::Exists() const { return type_ != UdfObjectType::FileIfNotEmpty || GetContentSize() != 0; }
 
-uint32_t UdfFEICB::GetEntryCount() const {
-  uint32_t count = 0;
-  for (const UdfDirEntry* entry = firstEntry_; entry; entry = entry->nextLink_) ++count;
-  return count;
-}
-
 uint32_t UdfFEICB::GetLinkCount() const {
-  const Directory* directory = firstEntry_ ? firstEntry_->AsDirectory() : nullptr;
+  const UdfDirEntry* first = firstEntry();
+  const Directory* directory = first ? first->AsDirectory() : nullptr;
   return GetEntryCount() + (directory ? static_cast<uint32_t>(directory->subdirectoryCount()) : 0);
 }
 
@@ -119,7 +121,10 @@ ResultCode UdfFEICB::GetAddress(LONG_AD& address) const {
 
 ResultCode UdfFEICB::Place(Window) {
   SetSectorCount(Exists() ? 1 : 0);
-  if (!std::exchange(hasUniqueId_, true)) uniqueId_ = volume().TakeUniqueId();
+  if (!std::exchange(hasUniqueId_, true)) {
+    uniqueId_ = volume().TakeUniqueId();
+    for (uint32_t reserved = 0; reserved < reservedIds_; ++reserved) Ignore(volume().TakeUniqueId());
+  }
   return CheckDescriptorsFit();
 }
 
@@ -209,16 +214,23 @@ uint32_t UdfFEICB::GetPermissions() const {
   return ForEverybody(rights);
 }
 
-uint64_t UdfFEICB::GetContentSize() const { return dataItem_ ? dataItem_->GetDataSize() : 0; }
+uint64_t UdfFEICB::GetContentSize() const {
+  const FsVolumeZoneData* contents = dataItem();
+  return contents ? contents->GetDataSize() : 0;
+}
 
 uint32_t UdfFEICB::GetContentBlockSize() const {
-  return dataItem_ && dataItem_->zone() ? dataItem_->zone()->userBytes() : blockSize();
+  const FsVolumeZoneData* contents = dataItem();
+  const FsVolumeZone* zone = contents ? contents->zone() : nullptr;
+  return zone ? zone->userBytes() : blockSize();
 }
 
 // A short descriptor cannot leave the partition of its File Entry.
 bool UdfFEICB::NeedsLongDescriptors() const {
-  if (!dataItem_) return false;
-  return zone()->IsMetaZone() != (dataItem_->zone() && dataItem_->zone()->IsMetaZone());
+  const FsVolumeZoneData* contents = dataItem();
+  if (!contents) return false;
+  const FsVolumeZone* zone = contents->zone();
+  return this->zone()->IsMetaZone() != (zone && zone->IsMetaZone());
 }
 
 // There are no continuation extents, which limits a file to some hundred extents of 1 GiB.
@@ -234,7 +246,7 @@ ResultCode UdfFEICB::DescribeContents(ByteVector& descriptors) const {
   if (left == 0) return ResultCode::Ok;
   KO_TRY(CheckDescriptorsFit());  // contents that size themselves are placed after their File Entry
   LONG_AD extent;
-  KO_TRY(volume().MapLsn2Lba(*dataItem_, extent));
+  KO_TRY(volume().MapLsn2Lba(*dataItem(), extent));
   const uint32_t contentBlockSize = GetContentBlockSize();
   for (; left > 0; left -= extent.length, extent.block += extent.length / contentBlockSize) {
     extent.length = static_cast<uint32_t>(std::min<uint64_t>(left, LongestExtent(contentBlockSize)));

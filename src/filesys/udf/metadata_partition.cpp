@@ -82,7 +82,7 @@ ResultCode UdfMetaData::GetADLsForSections(const UdfVolume& volume, std::vector<
 
 UdfMetaDataFEICB::UdfMetaDataFEICB(UdfFileSet& fileSet, UdfObjectType type, DataPriority priority,
                                    FsVolumeZoneData* dataItem)
-    : UdfFEICB(fileSet, type, dataItem) {
+    : UdfLinkedFEICB(fileSet, type, dataItem) {
   ClearFlags(ZoneDataFlags::Meta);
   SetFlags(ZoneDataFlags::AlignToBlock);
   SetDataPriority(priority);

@@ -53,7 +53,7 @@ class UdfMetaData {
 };
 
 // The File Entry of the metadata file, of its mirror or of its bitmap, which lies in the physical partition.
-class UdfMetaDataFEICB : public UdfFEICB {
+class UdfMetaDataFEICB : public UdfLinkedFEICB {
  public:
   UdfMetaDataFEICB(UdfFileSet& fileSet, UdfObjectType type, DataPriority priority, FsVolumeZoneData* dataItem);
 };

@@ -58,16 +58,39 @@ class FidWriter {
 
 UdfDirEntry::UdfDirEntry(UdfFileSet& fileSet, EntryKind kind) : DirEntry(fileSet, kind) {}
 
-UdfDirEntry::~UdfDirEntry() { ClearIcb(); }
-
 UdfFileSet& UdfDirEntry::udfFileSet() const { return static_cast<UdfFileSet&>(fileSet()); }
 
+FsVolumeZoneData* UdfDirEntry::dataItem() const {
+  const UdfFEICB* icb = this->icb();
+  return icb ? icb->dataItem() : nullptr;
+}
+
+bool UdfDirEntry::IsListed() const {
+  const UdfFEICB* icb = this->icb();
+  return icb && icb->Exists();
+}
+
 ResultCode UdfDirEntry::GetObjectInfo(koObjectInfo& info, HostPath* sourcePath) const {
-  if (!icb_) return ReportInternalError("Object has no ICB assigned to it in UdfDirEntry::GetObjectInfo()");
+  if (!icb()) return ReportInternalError("Object has no ICB assigned to it in UdfDirEntry::GetObjectInfo()");
   return DirEntry::GetObjectInfo(info, sourcePath);
 }
 
-ResultCode UdfDirEntry::SetIcb(UdfFEICB& icb) {
+ResultCode UdfDirEntry::PrepareToJoin(Directory& newParent) {
+  UdfFEICB* icb = this->icb();
+  if (!icb) return ResultCode::BadParameter;
+  const bool addsLink = IsDirectory() && parent() != &newParent;
+  if (addsLink && UdfDirectory::From(newParent).icb()->GetLinkCount() == UdfFEICB::kMaxLinks) {
+    return ReportFailure("Too many links for the parent directory", ResultCode::BadRequest);
+  }
+  FsVolumeZone& zone = *udfFileSet().volume().zone();
+  if (!icb->zone()) KO_TRY(zone.AddData(*icb));
+  FsVolumeZoneData* contents = icb->dataItem();
+  return contents && !contents->zone() ? zone.AddData(*contents) : ResultCode::Ok;
+}
+
+UdfLinkedEntry::~UdfLinkedEntry() { ClearIcb(); }
+
+ResultCode UdfLinkedEntry::SetIcb(UdfLinkedFEICB& icb) {
   ClearIcb();
   if (icb.GetLinkCount() == UdfFEICB::kMaxLinks) {
     return ReportFailure("Too many links for this object", ResultCode::BadRequest);
@@ -77,29 +100,43 @@ ResultCode UdfDirEntry::SetIcb(UdfFEICB& icb) {
   return ResultCode::Ok;
 }
 
-void UdfDirEntry::ClearIcb() {
+void UdfLinkedEntry::ClearIcb() {
   if (!icb_) return;
-  UdfDirEntry** link = &icb_->firstEntry_;
+  UdfLinkedEntry** link = &icb_->firstEntry_;
   while (*link != this) link = &(*link)->nextLink_;
   *link = nextLink_;
   icb_ = nullptr;
   nextLink_ = nullptr;
 }
 
-ResultCode UdfDirEntry::PrepareToJoin(Directory& newParent) {
-  if (!icb_) return ResultCode::BadParameter;
-  const bool addsLink = IsDirectory() && parent() != &newParent;
-  if (addsLink && UdfDirectory::From(newParent).icb()->GetLinkCount() == UdfFEICB::kMaxLinks) {
-    return ReportFailure("Too many links for the parent directory", ResultCode::BadRequest);
-  }
-  FsVolumeZone& zone = *udfFileSet().volume().zone();
-  if (!icb_->zone()) KO_TRY(zone.AddData(*icb_));
-  FsVolumeZoneData* contents = icb_->dataItem();
-  return contents && !contents->zone() ? zone.AddData(*contents) : ResultCode::Ok;
+ResultCode UdfLinkedEntry::LinkContents() {
+  return ReportInternalError("Linked entry cannot take the contents of its object in UdfLinkedEntry::LinkContents()");
+}
+
+UdfFileEntry::UdfFileEntry(UdfFileSet& fileSet)
+    : UdfDirEntry(fileSet, EntryKind::File), UdfFEICB(fileSet, UdfObjectType::File) {}
+
+UdfFEICB* UdfFileEntry::icb() const { return dataItem() ? const_cast<UdfFileEntry*>(this) : nullptr; }
+
+ResultCode UdfFileEntry::LinkContents() {
+  return zone() ? ResultCode::Ok : udfFileSet().volume().zone()->AddData(*this);
+}
+
+void UdfFileEntry::UnlinkContents() {
+  RemoveFromZone();
+  SetDataPriority(udf_priority::kTree);
+  ForgetUniqueId();
+}
+
+// The object knows the attributes and times of its source.
+ResultCode UdfFileEntry::Write(Window window) {
+  koObjectInfo info{};
+  if (object()) KO_TRY(object()->CompleteObjectInfo(volume().fileTimeMode(), info, nullptr));
+  return WriteFileEntry(window, &info);
 }
 
 UdfDirectory::UdfDirectory(UdfFileSet& fileSet)
-    : UdfDirEntry(fileSet, EntryKind::Directory),
+    : UdfLinkedEntry(fileSet, EntryKind::Directory),
       Directory(static_cast<DirEntry&>(*this)),
       stream_(*this),
       ownIcb_(fileSet, UdfObjectType::Directory, &stream_) {
@@ -108,7 +145,7 @@ UdfDirectory::UdfDirectory(UdfFileSet& fileSet)
 
 std::unique_ptr<DirEntry> UdfDirectory::NewEntry(EntryKind kind) {
   if (kind == EntryKind::Directory) return std::make_unique<UdfDirectory>(udfFileSet());
-  return std::make_unique<UdfDirEntry>(udfFileSet());
+  return std::make_unique<UdfFileEntry>(udfFileSet());
 }
 
 void UdfDirectory::SetTreePriority(DataPriority priority) {

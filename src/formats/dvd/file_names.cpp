@@ -105,6 +105,31 @@ std::optional<uint32_t> HdTitleSetOf(std::u16string_view name) {
   return titleSet;
 }
 
+std::optional<HdFilePlace> HdFilePlaceOf(std::u16string_view name) {
+  // "HV", the set, a kind and a number of two digits, and the extension.
+  constexpr size_t kKind = kHdPrefix.size() + kHdSetDigits;
+  constexpr size_t kNumber = kKind + 1;
+  constexpr size_t kDot = kNumber + 2;
+  constexpr size_t kLength = kDot + 4;
+  constexpr uint32_t kBackupRank = 2 * kHdObjectFiles + 1;
+  const std::optional<uint32_t> titleSet = HdTitleSetOf(name);
+  if (!titleSet || name.size() != kLength || name[kDot] != u'.') return std::nullopt;
+  const char16_t tens = name[kNumber];
+  const char16_t ones = name[kNumber + 1];
+  if (tens < u'0' || tens > u'9' || ones < u'0' || ones > u'9') return std::nullopt;
+  const uint32_t number = (tens - u'0') * 10 + (ones - u'0');
+  const std::u16string_view extension = name.substr(kDot + 1);
+  const char16_t kind = name[kKind];
+
+  if (kind == u'I' && number == 1 && extension == u"IFO") return HdFilePlace{*titleSet, 0};
+  if (kind == u'I' && number == 1 && extension == u"BUP") return HdFilePlace{*titleSet, kBackupRank};
+  if (number == 0 || extension != u"EVO") return std::nullopt;
+  // In the manager the first menu comes first, then the others, in the order of their numbers.
+  if (kind == u'M') return HdFilePlace{*titleSet, number};
+  if (kind == u'T' && *titleSet != 0) return HdFilePlace{*titleSet, kHdObjectFiles + number};
+  return std::nullopt;
+}
+
 FileSetFiles SimpleAudioManagerFiles() { return {.ifo = Single("AUDIO_PP", "IFO", kSimpleAudioManagerKey)}; }
 FileSetFiles AudioManagerFiles() { return AudioSet("AUDIO_TS", kAudioManagerKey); }
 FileSetFiles AudioStillSetFiles() { return AudioSet("AUDIO_SV", kAudioStillSetKey); }

@@ -45,6 +45,16 @@ FileSetFiles HdVideoFiles(uint32_t titleSet);
 // The title set of whose files this upper-case name could be one; nothing when it is of none.
 std::optional<uint32_t> HdTitleSetOf(std::u16string_view name);
 
+// Where an upper-case name stands among the files that HdVideoFiles gives its title set: ranks grow along that order.
+struct HdFilePlace {
+  uint32_t titleSet = 0;
+  uint32_t rank = 0;
+
+  auto operator<=>(const HdFilePlace&) const = default;
+};
+// Nothing for a name that is none of them.
+std::optional<HdFilePlace> HdFilePlaceOf(std::u16string_view name);
+
 FileSetFiles SimpleAudioManagerFiles();
 FileSetFiles AudioManagerFiles();
 FileSetFiles AudioStillSetFiles();

@@ -1,5 +1,10 @@
 #include "formats/dvd/file_order.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "filesys/iso/priorities.h"
 #include "filesys/udf/priorities.h"
 #include "filesys/udf/udf_directory.h"
@@ -51,6 +56,28 @@ class EntryChain {
         KO_TRY(FindIfPresent(directory_, name, entry));
         if (entry) Append(*entry);
       }
+    }
+    return ResultCode::Ok;
+  }
+
+  // In the order of HdVideoFiles, set by set, those of the sets up to the highest number in use. Of up to 512 sets of
+  // some 200 names each only those that the directory has are looked up.
+  ResultCode AppendHdVideoFiles(uint32_t titleSets) {
+    std::vector<std::pair<dvd::HdFilePlace, std::u16string>> present;
+    const EntryList& children = directory_.children();
+    for (const DirEntry* entry = children.First(); entry; entry = children.Next(*entry)) {
+      EntryName name;
+      KO_TRY(entry->GetName(name));
+      MakeUpperCase(name);
+      const std::optional<dvd::HdFilePlace> place = dvd::HdFilePlaceOf(name.view());
+      if (place && place->titleSet <= titleSets) present.emplace_back(*place, name.view());
+    }
+    std::ranges::sort(present, {}, &std::pair<dvd::HdFilePlace, std::u16string>::first);
+    for (auto at = present.begin(); at != present.end(); ++at) {
+      if (at != present.begin() && at[-1].first == at->first) continue;
+      DirEntry* entry = nullptr;
+      KO_TRY(FindIfPresent(directory_, at->second, entry));
+      if (entry) Append(*entry);
     }
     return ResultCode::Ok;
   }
@@ -127,26 +154,9 @@ ResultCode OrderAudioDirectory(Directory& directory, uint32_t titleSets) {
   return ResultCode::Ok;
 }
 
-// Of up to 512 sets of some 200 names each, only those that have a file in the directory need to be looked up.
-ResultCode FindHdTitleSets(const Directory& directory, std::vector<bool>& present) {
-  const EntryList& children = directory.children();
-  for (const DirEntry* entry = children.First(); entry; entry = children.Next(*entry)) {
-    EntryName name;
-    KO_TRY(entry->GetName(name));
-    MakeUpperCase(name);
-    const std::optional<uint32_t> titleSet = dvd::HdTitleSetOf(name.view());
-    if (titleSet && *titleSet < present.size()) present[*titleSet] = true;
-  }
-  return ResultCode::Ok;
-}
-
 ResultCode OrderHdVideoDirectory(Directory& directory, uint32_t titleSets, bool alignToBlocks) {
   EntryChain chain(directory);
-  std::vector<bool> present(size_t{titleSets} + 1);
-  KO_TRY(FindHdTitleSets(directory, present));
-  for (uint32_t titleSet = 0; titleSet <= titleSets; ++titleSet) {
-    if (present[titleSet]) KO_TRY(chain.Append(dvd::HdVideoFiles(titleSet)));
-  }
+  KO_TRY(chain.AppendHdVideoFiles(titleSets));
   for (const AdvancedGroup& group : kAdvancedGroups) KO_TRY(chain.Append(group, alignToBlocks || group.alwaysAligned));
   return ResultCode::Ok;
 }

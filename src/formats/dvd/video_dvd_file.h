@@ -12,7 +12,7 @@ namespace ko {
 
 class BaseAvDvdVolume;
 class DirEntry;
-class UdfFEICB;
+class UdfLinkedFEICB;
 class VolDirEntry;
 
 // Whether the directories list a file that has no contents.
@@ -26,8 +26,17 @@ class VideoDvdFile : public FsVolumeZoneData {
   // Once: names the file in every tree of the volume, and puts its contents into the data zone.
   ResultCode AddEntry(const VolDirEntry& directory, std::u16string_view name, DataPriority orderKey,
                       WhenEmpty whenEmpty);
+  // For a file that gets its entries after other files of its group: as AddEntry, and in every tree the entries then
+  // stand right behind those of `previous`, as if they had been made right after them.
+  ResultCode AddEntryAfter(const VideoDvdFile& previous, const VolDirEntry& directory, std::u16string_view name,
+                           DataPriority orderKey, WhenEmpty whenEmpty);
+  // ObjectExists where a file in some tree of the directory has the name already.
+  ResultCode CheckNameIsFree(const VolDirEntry& directory, std::u16string_view name) const;
   // Moves the contents behind the others of that key.
   ResultCode SetOrderKey(DataPriority orderKey);
+
+  bool HasEntries() const { return icb_ != nullptr; }
+  UdfLinkedFEICB* icb() const { return icb_.get(); }
 
   BaseAvDvdVolume& volume() const { return volume_; }
   uint32_t GetSectorCount() const;
@@ -42,7 +51,7 @@ class VideoDvdFile : public FsVolumeZoneData {
   ResultCode MakeEntry(FileSetType type, WhenEmpty whenEmpty);
 
   BaseAvDvdVolume& volume_;
-  std::unique_ptr<UdfFEICB> icb_;
+  std::unique_ptr<UdfLinkedFEICB> icb_;
   PerFileSet<std::unique_ptr<DirEntry>> entries_;
 };
 

@@ -21,8 +21,8 @@ ResultCode VideoCdFile::AddEntry(const VolDirEntry& directory, std::u16string_vi
                                  uint8_t fileNumber) {
   KO_TRY(directory.CheckFileSets(volume_.fileSetMask()));
   for (const FileSetType fileSet : TypesIn(volume_.fileSetMask())) {
-    IsoDirEntry& entry = *entries_.emplace_back(std::make_unique<IsoDirEntry>(*volume_.isoFileSet(fileSet)));
-    entry.SetDataItem(this, type);
+    IsoDirEntry& entry =
+        *entries_.emplace_back(std::make_unique<IsoItemEntry>(*volume_.isoFileSet(fileSet), this, type));
     entry.SetFileNumber(fileNumber);
     KO_TRY(entry.SetObjectName(name));
 

@@ -74,6 +74,16 @@ ResultCode RawAudioDvdVolume::AddToVideoPart(Window window, uint32_t title, std:
   return result;
 }
 
+ResultCode RawAudioDvdVolume::MakeDeferredEntries() {
+  KO_TRY(RawAvDvdVolume::MakeDeferredEntries());
+  for (RawDvdFileSet* set :
+       {static_cast<RawDvdFileSet*>(simpleManager_.get()), static_cast<RawDvdFileSet*>(manager_.get()),
+        static_cast<RawDvdFileSet*>(stillSet_.get())}) {
+    if (set) KO_TRY(set->MakeAllEntries());
+  }
+  return MakeAllEntries(audioTitleSets_);
+}
+
 ResultCode RawAudioDvdVolume::TitleDeleteFileSet(Window window, uint32_t title) {
   KO_TRY(CheckReady());
   const bool all = title == kAllManagers;

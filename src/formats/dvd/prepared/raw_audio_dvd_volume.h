@@ -11,6 +11,7 @@ class RawAudioDvdVolume final : public RawAvDvdVolume {
  public:
   ResultCode TitleAddFileSet(Window window, uint32_t title, std::span<const koFile> files) override;
   ResultCode TitleDeleteFileSet(Window window, uint32_t title) override;
+  ResultCode MakeDeferredEntries() override;
 
   uint32_t GetNoOfAudioTitleSets() const override { return HighestNumberIn(audioTitleSets_); }
   // These are null when the host has not added them.

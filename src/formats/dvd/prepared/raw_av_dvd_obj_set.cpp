@@ -1,14 +1,32 @@
 #include "formats/dvd/prepared/raw_av_dvd_obj_set.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/scope_exit.h"
+#include "filesys/directory.h"
+#include "filesys/udf/file_entry.h"
 #include "formats/dvd/base_av_dvd_volume.h"
 #include "formats/dvd/prepared/layer_break.h"
 #include "formats/source_file.h"
 #include "runtime/report.h"
 
 namespace ko {
+
+namespace {
+
+bool HoldsHostObjects(const VolDirEntry& directory, FileSetMask mask) {
+  for (const FileSetType type : TypesIn(mask)) {
+    const Directory* tree = directory.directory(type);
+    if (!tree) continue;
+    for (const DirEntry& child : tree->children()) {
+      if (child.object()) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 ResultCode ReportPreparedFileTooLarge() {
   return ReportFailure("File size exceeds capacity of DVD Video volumes", ResultCode::BadRequest);
@@ -54,17 +72,69 @@ RawAvDvdObjSet::RawAvDvdObjSet(BaseAvDvdVolume& volume) : volume_(volume) {}
 
 RawAvDvdObjSet::~RawAvDvdObjSet() { Ignore(volume_.VdrAdoptFileSection(recorded_.section, false)); }
 
-ResultCode RawAvDvdObjSet::CreateFiles(const VolDirEntry& directory, const dvd::FileGroup& files) {
-  files_.reserve(files_.size() + files.names.size());
-  for (const std::u16string& name : files.names) {
+// Only the first file gets its entries at once; each other one gets them when it first gets sectors, or when the host
+// looks into the tree or changes it, which makes all of them first. So no other file can take the name meanwhile.
+ResultCode RawAvDvdObjSet::CreateFiles(const VolDirEntry& directory, dvd::FileGroup files) {
+  if (files.names.empty()) return ResultCode::Ok;
+  directory_ = &directory;
+  names_ = std::move(files.names);
+  orderKey_ = files.orderKey;
+  files_.reserve(files_.size() + names_.size());
+  // Only a file of the host's can have one of the names: those of the volume's own files differ from set to set.
+  const bool mayBeTaken = HoldsHostObjects(directory, volume_.fileSetMask());
+  for (size_t index = 0; index < names_.size(); ++index) {
     files_.push_back(std::make_unique<RawAvDvdObj>(*this));
-    KO_TRY(files_.back()->AddEntry(directory, name, files.orderKey, WhenEmpty::LeftOut));
+    if (index != 0 && mayBeTaken) KO_TRY(files_.back()->CheckNameIsFree(directory, names_[index]));
+  }
+  return MakeEntries(0);
+}
+
+ResultCode RawAvDvdObjSet::MakeEntries(size_t index) {
+  RawAvDvdObj& file = *files_[index];
+  if (index == 0) {
+    KO_TRY(file.AddEntry(*directory_, names_[index], orderKey_, WhenEmpty::LeftOut));
+  } else {
+    size_t previous = index;
+    while (!files_[--previous]->HasEntries()) {
+    }
+    const RawAvDvdObj& before = *files_[previous];
+    KO_TRY(file.AddEntryAfter(before, *directory_, names_[index], orderKey_, WhenEmpty::LeftOut));
+    // An empty file still draws a UDF unique ID where its File Entry is laid out: right behind the one made before it.
+    UdfFEICB* const icb = file.icb();
+    const UdfFEICB* const drawn = before.icb();
+    if (icb && drawn && drawn->hasUniqueId()) icb->UseUniqueId(drawn->uniqueId() + (index - previous));
+  }
+  ReserveUniqueIds();
+  return ResultCode::Ok;
+}
+
+ResultCode RawAvDvdObjSet::MakeAllEntries() {
+  for (size_t index = 0; index < files_.size(); ++index) {
+    if (!files_[index]->HasEntries()) KO_TRY(MakeEntries(index));
   }
   return ResultCode::Ok;
 }
 
+void RawAvDvdObjSet::ReserveUniqueIds() const {
+  UdfFEICB* last = nullptr;
+  uint16_t following = 0;
+  for (const auto& file : files_) {
+    if (!file->HasEntries()) {
+      ++following;
+      continue;
+    }
+    if (last) last->ReserveUniqueIds(following);
+    last = file->icb();
+    following = 0;
+  }
+  if (last) last->ReserveUniqueIds(following);
+}
+
 ResultCode RawAvDvdObjSet::SetOrderKey(DataPriority orderKey) {
-  for (const auto& file : files_) KO_TRY(file->SetOrderKey(orderKey));
+  orderKey_ = orderKey;
+  for (const auto& file : files_) {
+    if (file->HasEntries()) KO_TRY(file->SetOrderKey(orderKey));
+  }
   return ResultCode::Ok;
 }
 
@@ -134,6 +204,7 @@ ResultCode RawAvDvdObjSet::UpdateObjs() {
   KO_TRY(ShareOut(shares));
   uint64_t firstSector = 0;
   for (size_t index = 0; index < files_.size(); ++index) {
+    if (shares[index] != 0 && !files_[index]->HasEntries()) KO_TRY(MakeEntries(index));
     KO_TRY(files_[index]->TakeShare(firstSector, shares[index]));
     firstSector += shares[index];
   }

@@ -23,7 +23,9 @@ class RawAvDvdObjSet {
   RawAvDvdObjSet& operator=(const RawAvDvdObjSet&) = delete;
   ~RawAvDvdObjSet();
 
-  ResultCode CreateFiles(const VolDirEntry& directory, const dvd::FileGroup& files);
+  ResultCode CreateFiles(const VolDirEntry& directory, dvd::FileGroup files);
+  // Gives every file its entries, empty ones too, for the host to see them.
+  ResultCode MakeAllEntries();
   // A refusal leaves the set as it was.
   ResultCode AddFile(const koFile& file);
   ResultCode SetOrderKey(DataPriority orderKey);
@@ -57,11 +59,16 @@ class RawAvDvdObjSet {
   ResultCode AddSource(const HostPath& path, uint64_t bytes);
   ResultCode ShareOut(std::vector<uint64_t>& shares) const;
   ResultCode UpdateObjs();
+  ResultCode MakeEntries(size_t index);
+  void ReserveUniqueIds() const;
   ResultCode PlaceLayerBreak(RawAvDvdObj& first) const;
   ResultCode WriteSectors(Window window, FsVolumeZone& zone, uint64_t first, uint64_t count) const;
   static ResultCode WriteSource(Window window, FsVolumeZone& zone, const Source& source, uint64_t from, uint64_t to);
 
   BaseAvDvdVolume& volume_;
+  const VolDirEntry* directory_ = nullptr;
+  std::vector<std::u16string> names_;
+  DataPriority orderKey_ = 0;
   std::vector<std::unique_ptr<RawAvDvdObj>> files_;
   std::vector<Source> sources_;
   RecordedSection recorded_;

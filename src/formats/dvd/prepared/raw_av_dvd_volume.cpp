@@ -68,6 +68,13 @@ ResultCode RawAvDvdVolume::TitleAddFileSet(Window window, uint32_t title, std::s
   return AddToFileSet(videoSets_, number, make, files);
 }
 
+ResultCode RawAvDvdVolume::MakeAllEntries(const FileSets& sets) {
+  for (const auto& [number, set] : sets) KO_TRY(set->MakeAllEntries());
+  return ResultCode::Ok;
+}
+
+ResultCode RawAvDvdVolume::MakeDeferredEntries() { return MakeAllEntries(videoSets_); }
+
 ResultCode RawAvDvdVolume::TitleDeleteFileSet(Window window, uint32_t title) {
   KO_TRY(CheckChangeable(window));
   videoSets_.erase(SetNumberOf(title));

@@ -21,6 +21,7 @@ class RawAvDvdVolume : public WithDirectRecording<BaseAvDvdVolume> {
   ResultCode SetAttribute(Window window, uint32_t title, const koAttribute& attribute) override;
   ResultCode TitleAddFileSet(Window window, uint32_t title, std::span<const koFile> files) override;
   ResultCode TitleDeleteFileSet(Window window, uint32_t title) override;
+  ResultCode MakeDeferredEntries() override;
 
   uint32_t GetNoOfTitleSets() const override { return HighestNumberIn(videoSets_); }
   // Null when the host has not added it.
@@ -42,6 +43,7 @@ class RawAvDvdVolume : public WithDirectRecording<BaseAvDvdVolume> {
   static const RawDvdFileSet* FindIn(const FileSets& sets, uint32_t number);
   // The set is made on first use, and stays even when it refuses a file.
   static ResultCode AddToFileSet(FileSets& sets, uint32_t number, FileSetMaker make, std::span<const koFile> files);
+  static ResultCode MakeAllEntries(const FileSets& sets);
 
   // Whether the host may change the volume now.
   virtual ResultCode CheckChangeable(Window window);

@@ -1,5 +1,7 @@
 #include "formats/dvd/prepared/raw_dvd_file_set.h"
 
+#include <utility>
+
 #include "formats/dvd/base_av_dvd_volume.h"
 
 namespace ko {
@@ -7,13 +9,19 @@ namespace ko {
 ResultCode RawDvdFileSet::CreateFiles() {
   VolDirEntry* directory = nullptr;
   KO_TRY(volume().VolFsFindDirectory(directory_, directory));
-  const dvd::FileSetFiles files = GetFiles();
+  dvd::FileSetFiles files = GetFiles();
   KO_TRY(AddEntry(*directory, files.ifo.names.front(), files.ifo.orderKey, WhenEmpty::LeftOut));
-  KO_TRY(firstMenu_.CreateFiles(*directory, files.firstMenu));
-  KO_TRY(menus_.CreateFiles(*directory, files.menus));
-  KO_TRY(titles_.CreateFiles(*directory, files.titles));
+  KO_TRY(firstMenu_.CreateFiles(*directory, std::move(files.firstMenu)));
+  KO_TRY(menus_.CreateFiles(*directory, std::move(files.menus)));
+  KO_TRY(titles_.CreateFiles(*directory, std::move(files.titles)));
   if (files.backup.names.empty()) return ResultCode::Ok;
   return backup().AddEntry(*directory, files.backup.names.front(), files.backup.orderKey, WhenEmpty::LeftOut);
+}
+
+ResultCode RawDvdFileSet::MakeAllEntries() {
+  KO_TRY(firstMenu_.MakeAllEntries());
+  KO_TRY(menus_.MakeAllEntries());
+  return titles_.MakeAllEntries();
 }
 
 ResultCode RawDvdFileSet::AddFiles(std::span<const koFile> files) {

@@ -16,6 +16,8 @@ class RawDvdFileSet : public RawDvdIfoFile {
   ResultCode CreateFiles();
   // Those before a refused one stay.
   ResultCode AddFiles(std::span<const koFile> files);
+  // Gives the empty object files their entries too.
+  ResultCode MakeAllEntries();
   // Moves the files to the places of another set's.
   ResultCode SetOrderKeys(const dvd::FileSetFiles& other);
 
