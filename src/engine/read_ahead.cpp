@@ -38,7 +38,11 @@ void ReadAhead::Before(const FsVolumeZone& zone, const FsVolumeZoneData& item) {
     HostPath path;
     if (next.Has(ZoneDataFlags::Recorded) || size == 0 || size > kLargestFile) continue;
     if (!next.GetSourceFile(path) || !StartOnce()) continue;
-    window_.push_back(std::make_shared<Job>(&next, std::move(path), size));
+    try {
+      window_.push_back(std::make_shared<Job>(&next, std::move(path), size));
+    } catch (const std::bad_alloc&) {
+      break;  // the items read their files themselves
+    }
     windowBytes_ += size;
   }
   if (window_.size() == queued) return;
@@ -47,7 +51,7 @@ void ReadAhead::Before(const FsVolumeZone& zone, const FsVolumeZoneData& item) {
   if (idle_ != 0) work_.notify_all();
 }
 
-bool ReadAhead::Take(const FsVolumeZoneData& item, ByteVector& contents) {
+bool ReadAhead::Take(const FsVolumeZoneData& item, Contents& contents) {
   while (!window_.empty() && window_.front()->item != &item && window_.front()->item->offset() <= item.offset()) {
     Drop(window_.front());
   }
@@ -101,19 +105,13 @@ void ReadAhead::Run() {
   }
 }
 
-// One byte more than expected shows whether the file has grown. Without room for the contents, the item reads the
-// file itself.
 void ReadAhead::Read(Job& job) {
   File file;
   if (Failed(file.Open(job.path))) return;
-  try {
-    job.contents.resize(job.size + 1);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  const MutableBytes buffer(job.contents.memory.get(), job.size + 1);
   size_t count = 0;
-  job.whole = !Failed(file.ReadAtLeast(0, job.contents, job.contents.size(), count)) && count == job.size;
-  job.contents.resize(count);
+  job.whole = !Failed(file.ReadAtLeast(0, buffer, buffer.size(), count)) && count == job.size;
+  job.contents.size = count;
   Ignore(file.Close());
 }
 

@@ -29,8 +29,16 @@ class ReadAhead {
 
   // `item` is about to be sent: has the files of the items from it on read, as far as the window reaches.
   void Before(const FsVolumeZone& zone, const FsVolumeZoneData& item);
+  // The whole contents of a file, read ahead.
+  struct Contents {
+    std::unique_ptr<uint8_t[]> memory;
+    size_t size = 0;
+
+    Bytes bytes() const { return {memory.get(), size}; }
+  };
+
   // True, with the whole contents of the item's source, when they have been read ahead. Forgets the items before it.
-  bool Take(const FsVolumeZoneData& item, ByteVector& contents);
+  bool Take(const FsVolumeZoneData& item, Contents& contents);
 
  private:
   static constexpr uint32_t kThreads = 4;
@@ -38,13 +46,19 @@ class ReadAhead {
   static constexpr uint64_t kWindowBytes = 16 * kMiB;
   static constexpr size_t kWindowFiles = 512;
 
+  // Its memory comes from the caller's thread, which frees it again: memory that one thread takes and another gives
+  // back costs a lock each way. A file is read into it with one byte more, which shows whether it has grown.
   struct Job {
-    Job(const FsVolumeZoneData* item, HostPath path, uint64_t size) : item(item), path(std::move(path)), size(size) {}
+    Job(const FsVolumeZoneData* item, HostPath path, uint64_t size)
+        : item(item),
+          path(std::move(path)),
+          size(size),
+          contents{std::make_unique_for_overwrite<uint8_t[]>(size + 1)} {}
 
     const FsVolumeZoneData* item;
     HostPath path;
     uint64_t size;
-    ByteVector contents;
+    Contents contents;
     std::atomic<bool> done = false;  // contents and whole are set
     bool whole = false;
     std::atomic<bool> dropped = false;

@@ -122,8 +122,8 @@ ResultCode FsVolumeZoneData::SendRecDataFromFile(Window window, const HostPath& 
     return ReportInternalError("Illegal block size detected in FsVolumeZoneData::SendRecDataFromFile()");
   }
   if (size() == 0) return ResultCode::Ok;
-  if (ByteVector contents; zone->readAhead_ && zone->readAhead_->Take(*this, contents)) {
-    return SendWhole(window, *zone, contents, fileNumber);
+  if (ReadAhead::Contents contents; zone->readAhead_ && zone->readAhead_->Take(*this, contents)) {
+    return SendWhole(window, *zone, contents.bytes(), fileNumber);
   }
 
   SizedSource source(path, GetDataSize(), errors, *zone->volume());

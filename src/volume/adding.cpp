@@ -5,6 +5,7 @@
 #include "runtime/report.h"
 #include "volume/compound_container.h"
 #include "volume/ko_volume.h"
+#include "volume/listing_ahead.h"
 
 namespace ko {
 namespace {
@@ -89,11 +90,12 @@ ResultCode KoVolume::AddDirSub(const HostPath& source, std::u16string_view direc
     ReportFileNames(source);
     return ResultCode::NameTooLong;
   }
-  if (contentsOnly) return VolFsAddDirContents(source, folder, *parent, action);
+  ListingAhead listings;
+  if (contentsOnly) return VolFsAddDirContents(source, folder, *parent, action, listings);
 
   VolFsName objectName;
   KO_TRY(ChooseName(name, source, folder, objectName));
-  return AddHostDirectory(objectName, source, folder, *parent, action);
+  return AddHostDirectory(objectName, source, folder, *parent, action, listings);
 }
 
 // An imported directory may have one record in UDF and another under its shortened ISO 9660 name. The name of the host
@@ -143,17 +145,19 @@ ResultCode KoVolume::AddHostFile(VolFsName& name, const HostPath& path, const Fi
 }
 
 ResultCode KoVolume::AddHostDirectory(VolFsName& name, const HostPath& path, const FileInformation& source,
-                                      const VolDirEntry& parent, AddAction action) {
+                                      const VolDirEntry& parent, AddAction action, ListingAhead& listings) {
   VolDirEntry* directory = nullptr;
   KO_TRY(ReportTakenName(VolFsCreateNewDirObject(name, path, &source, parent, action, directory), path));
-  return directory ? VolFsAddDirContents(path, source, *directory, action) : ResultCode::Ok;
+  return directory ? VolFsAddDirContents(path, source, *directory, action, listings) : ResultCode::Ok;
 }
 
-// The listing has examined every entry: no source is looked at again until it is recorded.
+// The listing has examined every entry: no source is looked at again until it is recorded. While its entries are
+// added, the threads list the subfolders that come next.
 ResultCode KoVolume::VolFsAddDirContents(const HostPath& path, const FileInformation& source,
-                                         const VolDirEntry& directory, AddAction action) {
+                                         const VolDirEntry& directory, AddAction action, ListingAhead& listings) {
   std::vector<HostFindData> entries;
-  KO_TRY(CheckSource(DosDirList(path, entries), kDirectoryMessages, path));
+  KO_TRY(CheckSource(listings.List(path, entries), kDirectoryMessages, path));
+  listings.Queue(path, entries);
   for (const FileSetType type : TypesIn(fileSetMask() & directory.fileSets())) {
     directory.directory(type)->ReserveChildren(entries.size());
   }
@@ -171,7 +175,7 @@ ResultCode KoVolume::VolFsAddDirContents(const HostPath& path, const FileInforma
 
     entry.attributes |= source.attributes & FileAttributes::Offline;
     if (entry.IsDirectory()) {
-      KO_TRY(AddHostDirectory(name, entryPath, entry, directory, action));
+      KO_TRY(AddHostDirectory(name, entryPath, entry, directory, action, listings));
     } else {
       KO_TRY(ReportTakenName(AddHostFile(name, entryPath, entry, FileKind::Plain, directory, action), entryPath));
     }

@@ -30,6 +30,7 @@ namespace ko {
 
 class IsoFileSet;
 class IsoVolume;
+class ListingAhead;
 class UdfFileSet;
 class UdfVolume;
 struct CopyDescriptorRecord;
@@ -287,10 +288,11 @@ class KoVolume : public FsVolume {
   void JoinDestination(const HostPath& path, const HostFindData& source, VolDirEntry*& destination) const;
   ResultCode AddHostFile(VolFsName& name, const HostPath& path, const FileInformation& source, FileKind kind,
                          const VolDirEntry& parent, AddAction action);
+  // The folders of the tree come from `listings`, made ahead.
   ResultCode AddHostDirectory(VolFsName& name, const HostPath& path, const FileInformation& source,
-                              const VolDirEntry& parent, AddAction action);
+                              const VolDirEntry& parent, AddAction action, ListingAhead& listings);
   ResultCode VolFsAddDirContents(const HostPath& path, const FileInformation& source, const VolDirEntry& directory,
-                                 AddAction action);
+                                 AddAction action, ListingAhead& listings);
 
   uint32_t format_ = kNoFormat;
   VolumeParams params_;

@@ -98,6 +98,37 @@ TEST_F(BadSources, ALoopOfLinksEnds) {
   ExpectRefusal(volume_.AddFile(temp_ / "itself"), loop, temp_ / "itself");
 }
 
+// The folders of a tree are listed ahead of the adding, on other threads. A fault far inside still stops the adding
+// where it lies: what comes before it is added, and nothing after it.
+TEST_F(BadSources, AFaultDeepInATreeStopsTheAddingWhereItLies) {
+  constexpr int kFolders = 40;
+  constexpr int kFiles = 20;
+  constexpr int kCulprit = 25;
+  const auto numbered = [](const char* stem, int number) { return stem + std::to_string(10 + number); };
+  const std::string tree = temp_ / "tree";
+  for (int i = 0; i < kFolders; ++i) {
+    for (int j = 0; j < kFiles; ++j) temp_.Write("tree/" + numbered("folder", i) + "/" + numbered("file", j), "");
+  }
+  const std::string culprit = tree + "/" + numbered("folder", kCulprit);
+  const std::string link = culprit + "/" + numbered("file", kFiles / 2) + "x";
+  ASSERT_EQ(symlink("nowhere", link.c_str()), 0);
+  {
+    const Volume volume(DataOptions());
+    ExpectRefusal(volume.AddContents(tree), ResultCode::FileNotFound, link);
+    EXPECT_EQ(volume.List().size(), kCulprit + 1U);
+    EXPECT_EQ(volume.List(numbered("folder", kCulprit)).size(), kFiles / 2 + 1U);
+  }
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(chmod(culprit.c_str(), 0), 0);
+  {
+    const Volume volume(DataOptions());
+    ExpectRefusal(AsOrdinaryUser([&] { return volume.AddContents(tree); }), ResultCode::AccessDenied, culprit);
+    EXPECT_EQ(volume.List().size(), kCulprit + 1U);
+    EXPECT_THAT(volume.List(numbered("folder", kCulprit)), testing::IsEmpty());
+  }
+  ASSERT_EQ(chmod(culprit.c_str(), 0700), 0);
+}
+
 TEST_F(BadSources, WhatMayNotBeReadIsDenied) {
   const std::string folder = temp_.MakeDirectory("folder");
   const std::string file = temp_.Write("secret", "secret");
