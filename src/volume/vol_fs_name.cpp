@@ -16,12 +16,16 @@ ResultCode VolFsName::SetName(std::u16string_view name) {
   }
   name_ = name;
   alternateName_.clear();
+  prepared_.reset();
+  keyed_ = FileSetMask::None;
   return ResultCode::Ok;
 }
 
 ResultCode VolFsName::SetFromSource(const HostPath& path, const HostFindData& source) {
   name_ = path.Decode(source.name);
   alternateName_ = path.Decode(source.shortName);
+  prepared_.reset();
+  keyed_ = FileSetMask::None;
   if (!name_.empty()) return ResultCode::Ok;
   ReportInternalError("Got object without name in KoVolume::VolFsGetNameFromFindData()");
   return ResultCode::BadRequest;
@@ -32,7 +36,26 @@ std::u16string_view VolFsName::NameFor(const FileSet& fileSet) const {
   return wantsAlternate && !alternateName_.empty() ? alternateName_ : name_;
 }
 
+bool VolFsName::PrepareFromSource(const HostPath& path, const HostFindData& source, const VolDirEntry& parent,
+                                  FileSetMask mask, EntryKind kind) {
+  name_ = path.Decode(source.name);
+  alternateName_ = path.Decode(source.shortName);
+  prepared_.reset();
+  if (name_.empty() || Failed(MakeIds(parent, mask, kind))) return false;
+  for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
+    keys_[type] = parent.entry(type)->fileSet().KeyOf(ids_[type]);
+    keyed_ |= MaskOf(type);
+  }
+  prepared_ = Prepared{&parent, mask, kind};
+  return true;
+}
+
 ResultCode VolFsName::MakeIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind) {
+  const std::optional<Prepared> prepared = std::exchange(prepared_, std::nullopt);
+  if (prepared && prepared->parent == &parent && prepared->mask == mask && prepared->kind == kind) {
+    return ResultCode::Ok;
+  }
+  keyed_ = FileSetMask::None;
   Strictness strictness = Strictness::Strict;
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
     const FileSet& fileSet = parent.entry(type)->fileSet();
@@ -42,6 +65,7 @@ ResultCode VolFsName::MakeIds(const VolDirEntry& parent, FileSetMask mask, Entry
 }
 
 ResultCode VolFsName::MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind, Strictness first) {
+  keyed_ &= ~mask;
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
     const std::u16string_view name = NameFor(parent.entry(type)->fileSet());
     KO_TRY(
@@ -53,6 +77,7 @@ ResultCode VolFsName::MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask,
 ResultCode VolFsName::RenumberConflicts(const VolDirEntry& parent, FileSetMask conflicts, EntryKind kind) {
   for (const FileSetType type : TypesIn(conflicts & parent.fileSets())) {
     const std::u16string_view name = NameFor(parent.entry(type)->fileSet());
+    keyed_ &= ~MaskOf(type);
     KO_TRY(parent.directory(type)->RenumberTakenId(kind, name, ids_[type]));
   }
   return ResultCode::Ok;
@@ -70,10 +95,18 @@ ResultCode VolFsName::ResolveIds(const VolDirEntry& parent, FileSetMask mask, Ho
                                  const VolDirEntry* ignored) const {
   holders = {};
   FileSetMask better = FileSetMask::None;
-  for (const FileSetType type : TypesIn(mask & parent.fileSets())) parent.directory(type)->Prefetch(ids_[type]);
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
+    if (Has(keyed_, MaskOf(type))) {
+      parent.directory(type)->Prefetch(keys_[type]);
+    } else {
+      parent.directory(type)->Prefetch(ids_[type]);
+    }
+  }
+  for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
+    Directory& directory = *parent.directory(type);
     DirEntry* entry = nullptr;
-    const ResultCode result = parent.directory(type)->FindEntry(ids_[type], entry);
+    const ResultCode result = Has(keyed_, MaskOf(type)) ? directory.FindEntry(ids_[type], keys_[type], entry)
+                                                        : directory.FindEntry(ids_[type], entry);
     if (result != ResultCode::ObjectNotFound) KO_TRY(result);
 
     VolDirEntry* holder = nullptr;
