@@ -70,14 +70,16 @@ ResultCode Directory::MakeUniqueObjectId(EntryKind kind, std::u16string_view nam
   return RenumberTakenId(kind, name, id);
 }
 
-ResultCode Directory::RenumberTakenId(EntryKind kind, std::u16string_view name, ObjectId& id) {
+ResultCode Directory::RenumberTakenId(EntryKind kind, std::u16string_view name, ObjectId& id,
+                                      const NumberedIds* numbered) {
   if (entry_.fileSet().rules().mode != ReplacementMode::Replace) return ResultCode::ObjectExists;
-  return MakeNumberedId(kind, name, id);
+  return MakeNumberedId(kind, name, numbered, id);
 }
 
 // `id` comes in as the identifier that is taken. A stem numbered before goes on from its last number, where that
 // continues a run; otherwise, and for a new stem, the numbers are bisected.
-ResultCode Directory::MakeNumberedId(EntryKind kind, std::u16string_view name, ObjectId& id) {
+ResultCode Directory::MakeNumberedId(EntryKind kind, std::u16string_view name, const NumberedIds* numbered,
+                                     ObjectId& id) {
   const FileSet& fileSet = entry_.fileSet();
   LastNumbered* last = lastNumbered_.get();
   if (last && (last->kind != kind || !std::ranges::equal(last->taken, id))) last = nullptr;
@@ -90,10 +92,11 @@ ResultCode Directory::MakeNumberedId(EntryKind kind, std::u16string_view name, O
     last = lastNumbered_.get();
     *last = {.kind = kind, .stem = stem, .taken = id, .number = 0};
   }
-  const std::unique_ptr<NumberedIds> ids = fileSet.PrepareNumbering(kind, name);
+  std::unique_ptr<NumberedIds> own;
+  const NumberedIds& ids = numbered ? *numbered : *(own = fileSet.PrepareNumbering(kind, name));
   bool continues = false;
-  if (next != 0) KO_TRY(ContinuesRun(*ids, next, id, continues));
-  if (!continues) KO_TRY(BisectNumbers(*ids, id, next));
+  if (next != 0) KO_TRY(ContinuesRun(ids, next, id, continues));
+  if (!continues) KO_TRY(BisectNumbers(ids, id, next));
   last->number = next;
   last->given = id;
   last->givenKey = fileSet.NameKeyOf(id);

@@ -42,7 +42,9 @@ class Directory {
   // rules and strictness allow that, else ObjectExists.
   ResultCode MakeUniqueObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id);
   // The same for an `id` that FileSet::MakeObjectId gave `name` leniently and that a child is known to have.
-  ResultCode RenumberTakenId(EntryKind kind, std::u16string_view name, ObjectId& id);
+  // `numbered`, where not null, is what FileSet::PrepareNumbering gave `name` before.
+  ResultCode RenumberTakenId(EntryKind kind, std::u16string_view name, ObjectId& id,
+                             const NumberedIds* numbered = nullptr);
 
   // An entry of this directory's file system that is not in the tree yet. `key` is FileSet::KeyOf(id), where known.
   ResultCode CreateEntry(EntryKind kind, const ObjectId& id, std::unique_ptr<DirEntry>& created,
@@ -116,7 +118,7 @@ class Directory {
     uint32_t highestKey = 0;
   };
 
-  ResultCode MakeNumberedId(EntryKind kind, std::u16string_view name, ObjectId& id);
+  ResultCode MakeNumberedId(EntryKind kind, std::u16string_view name, const NumberedIds* numbered, ObjectId& id);
   ResultCode ProbeNumber(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& taken);
   ResultCode ContinuesRun(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& continues);
   ResultCode BisectNumbers(const NumberedIds& ids, ObjectId& id, uint32_t& number);

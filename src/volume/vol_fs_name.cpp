@@ -17,6 +17,7 @@ ResultCode VolFsName::SetName(std::u16string_view name) {
   name_ = name;
   alternateName_.clear();
   prepared_.reset();
+  numberedFor_.reset();
   keyed_ = FileSetMask::None;
   return ResultCode::Ok;
 }
@@ -25,6 +26,7 @@ ResultCode VolFsName::SetFromSource(const HostPath& path, const HostFindData& so
   name_ = path.Decode(source.name);
   alternateName_ = path.Decode(source.shortName);
   prepared_.reset();
+  numberedFor_.reset();
   keyed_ = FileSetMask::None;
   if (!name_.empty()) return ResultCode::Ok;
   ReportInternalError("Got object without name in KoVolume::VolFsGetNameFromFindData()");
@@ -41,12 +43,18 @@ bool VolFsName::PrepareFromSource(const HostPath& path, const HostFindData& sour
   name_ = path.Decode(source.name);
   alternateName_ = path.Decode(source.shortName);
   prepared_.reset();
+  numberedFor_.reset();
   if (name_.empty() || Failed(MakeIds(parent, mask, kind))) return false;
+  // The leading file set never numbers a name: its identifier is the one that the host sees.
+  bool leading = true;
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
-    keys_[type] = parent.entry(type)->fileSet().KeyOf(ids_[type]);
+    const FileSet& fileSet = parent.entry(type)->fileSet();
+    keys_[type] = fileSet.KeyOf(ids_[type]);
     keyed_ |= MaskOf(type);
+    const bool numbers = !std::exchange(leading, false) && fileSet.rules().mode == ReplacementMode::Replace;
+    numbering_[type] = numbers ? fileSet.PrepareNumbering(kind, NameFor(fileSet)) : nullptr;
   }
-  prepared_ = Prepared{&parent, mask, kind};
+  prepared_ = numberedFor_ = Prepared{&parent, mask, kind};
   return true;
 }
 
@@ -56,6 +64,7 @@ ResultCode VolFsName::MakeIds(const VolDirEntry& parent, FileSetMask mask, Entry
     return ResultCode::Ok;
   }
   keyed_ = FileSetMask::None;
+  numberedFor_.reset();
   Strictness strictness = Strictness::Strict;
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
     const FileSet& fileSet = parent.entry(type)->fileSet();
@@ -66,6 +75,7 @@ ResultCode VolFsName::MakeIds(const VolDirEntry& parent, FileSetMask mask, Entry
 
 ResultCode VolFsName::MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind, Strictness first) {
   keyed_ &= ~mask;
+  numberedFor_.reset();
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
     const std::u16string_view name = NameFor(parent.entry(type)->fileSet());
     KO_TRY(
@@ -75,10 +85,13 @@ ResultCode VolFsName::MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask,
 }
 
 ResultCode VolFsName::RenumberConflicts(const VolDirEntry& parent, FileSetMask conflicts, EntryKind kind) {
+  const bool numbered = numberedFor_ && numberedFor_->parent == &parent && numberedFor_->kind == kind;
   for (const FileSetType type : TypesIn(conflicts & parent.fileSets())) {
     const std::u16string_view name = NameFor(parent.entry(type)->fileSet());
     keyed_ &= ~MaskOf(type);
-    KO_TRY(parent.directory(type)->RenumberTakenId(kind, name, ids_[type]));
+    const NumberedIds* const prepared =
+        numbered && Has(numberedFor_->mask, MaskOf(type)) ? numbering_[type].get() : nullptr;
+    KO_TRY(parent.directory(type)->RenumberTakenId(kind, name, ids_[type], prepared));
   }
   return ResultCode::Ok;
 }

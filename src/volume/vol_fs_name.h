@@ -1,6 +1,7 @@
 // The name of an object that is being made or moved, and the identifiers that the file sets derive from it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,9 @@ class VolFsName {
   std::optional<Prepared> prepared_;
   PerFileSet<uint32_t> keys_;
   FileSetMask keyed_ = FileSetMask::None;
+  // FileSet::PrepareNumbering of the name, for the file sets that may number it, and for what.
+  PerFileSet<std::unique_ptr<NumberedIds>> numbering_;
+  std::optional<Prepared> numberedFor_;
 };
 
 }  // namespace ko
