@@ -18,8 +18,7 @@ namespace ko {
 class NamesAhead {
  public:
   // Starts nothing for a folder of few entries, or where no thread can start.
-  NamesAhead(const HostPath& path, std::span<const HostFindData> entries, const VolDirEntry& parent,
-             FileSetMask mask);
+  NamesAhead(const HostPath& path, std::span<const HostFindData> entries, const VolDirEntry& parent, FileSetMask mask);
   NamesAhead(const NamesAhead&) = delete;
   NamesAhead& operator=(const NamesAhead&) = delete;
   ~NamesAhead();
