@@ -28,20 +28,27 @@ NamesAhead::NamesAhead(const HostPath& path, std::span<const HostFindData> entri
 }
 
 NamesAhead::~NamesAhead() {
-  stopping_.store(true, std::memory_order_relaxed);
-  taken_.store(std::numeric_limits<Count>::max(), std::memory_order_release);
-  taken_.notify_all();
+  stopping_.store(true);
+  Wake(roomMade_);
   for (std::thread& thread : threads_) thread.join();
+}
+
+void NamesAhead::Wake(std::condition_variable& woken) {
+  { const std::lock_guard lock(waiting_); }
+  woken.notify_all();
 }
 
 VolFsName* NamesAhead::Take(size_t index) {
   if (threads_.empty()) return nullptr;
   const auto count = static_cast<Count>(index);
   taken_.store(count, std::memory_order_release);
-  if (count % kBatch == 0) taken_.notify_all();
+  if (count % kBatch == 0) Wake(roomMade_);
   const Count batch = count / kBatch;
-  std::atomic<Count>& made = made_[batch % kBatches];
-  for (Count last; (last = made.load(std::memory_order_acquire)) != batch + 1;) made.wait(last);
+  const std::atomic<Count>& made = made_[batch % kBatches];
+  if (made.load(std::memory_order_acquire) != batch + 1) {
+    std::unique_lock lock(waiting_);
+    batchMade_.wait(lock, [&] { return made.load(std::memory_order_acquire) == batch + 1; });
+  }
   const size_t slot = index % kSlots;
   return ready_[slot] ? &slots_[slot] : nullptr;
 }
@@ -53,11 +60,12 @@ void NamesAhead::Run() {
   for (Count batch; (batch = nextBatch_.fetch_add(1, std::memory_order_relaxed)) * kBatch < count;) {
     const Count first = batch * kBatch;
     const Count end = std::min(first + kBatch, count);
-    for (Count taken; end > (taken = taken_.load(std::memory_order_acquire)) + kSlots;) {
-      if (stopping_.load(std::memory_order_relaxed)) return;
-      taken_.wait(taken);
+    if (const auto roomy = [&] { return stopping_.load() || end <= taken_.load(std::memory_order_acquire) + kSlots; };
+        !roomy()) {
+      std::unique_lock lock(waiting_);
+      roomMade_.wait(lock, roomy);
     }
-    if (stopping_.load(std::memory_order_relaxed)) return;
+    if (stopping_.load()) return;
     for (Count index = first; index < end; ++index) {
       const HostFindData& entry = entries_[index];
       const size_t slot = index % kSlots;
@@ -70,7 +78,7 @@ void NamesAhead::Run() {
       }
     }
     made_[batch % kBatches].store(batch + 1, std::memory_order_release);
-    made_[batch % kBatches].notify_one();
+    Wake(batchMade_);
   }
 }
 

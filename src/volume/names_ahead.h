@@ -4,8 +4,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <thread>
 #include <vector>
@@ -28,9 +30,11 @@ class NamesAhead {
   VolFsName* Take(size_t index);
 
  private:
-  using Count = uint32_t;  // which a thread can wait on directly
+  using Count = uint32_t;
 
   void Run();
+  // After a change that `woken` waits for. Whoever waits checks under the lock.
+  void Wake(std::condition_variable& woken);
 
   static constexpr size_t kEntriesPerThread = 2048;
   static constexpr size_t kMostThreads = 3;
@@ -50,6 +54,9 @@ class NamesAhead {
   std::atomic<Count> nextBatch_{0};  // the first that no thread has taken on
   std::atomic<Count> taken_{0};      // the entries that the caller is done with
   std::atomic<bool> stopping_{false};
+  std::mutex waiting_;
+  std::condition_variable batchMade_;
+  std::condition_variable roomMade_;
   std::vector<std::thread> threads_;
 };
 
