@@ -108,7 +108,9 @@ TEST_F(Tree, ALargeFolderGivesTheTreeOfItsEntriesAddedOneByOne) {
     ASSERT_OK(oneByOne.CreateDir("empty"));
     ASSERT_OK(oneByOne.AddDir(folder + "/inner"));
     for (const auto& [path, contents] : source.entries) {
-      if (path.starts_with("scanned page ")) ASSERT_OK(oneByOne.AddFile(folder + "/" + path));
+      if (path.starts_with("scanned page ")) {
+        ASSERT_OK(oneByOne.AddFile(folder + "/" + path));
+      }
     }
     const std::map<std::string, uint64_t> tree = sizes(whole);
     EXPECT_EQ(tree.size(), kFiles + 3U);
@@ -116,7 +118,9 @@ TEST_F(Tree, ALargeFolderGivesTheTreeOfItsEntriesAddedOneByOne) {
     EXPECT_EQ(whole.AddContents(folder), ResultCode::ObjectExists);
     EXPECT_EQ(sizes(whole), tree);
     // UDF tells two volumes apart by a unique text.
-    if ((fileSystems & KO_FS_UDF) == 0) EXPECT_EQ(image(whole, "whole.iso"), image(oneByOne, "one by one.iso"));
+    if ((fileSystems & KO_FS_UDF) == 0) {
+      EXPECT_EQ(image(whole, "whole.iso"), image(oneByOne, "one by one.iso"));
+    }
   }
 }
 
