@@ -22,13 +22,6 @@ class ShortSequence {
 
   ShortSequence() {}  // leaves the unused units uninitialised
   explicit ShortSequence(std::span<const Unit> units) { Append(units); }
-  // A copy touches the units in use alone: most sequences are far shorter than their room.
-  ShortSequence(const ShortSequence& other) { *this = other; }
-  ShortSequence& operator=(const ShortSequence& other) {
-    std::copy_n(other.units_, other.size_, units_);
-    size_ = other.size_;
-    return *this;
-  }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
