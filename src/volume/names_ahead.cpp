@@ -60,7 +60,9 @@ void NamesAhead::Run() {
   for (Count batch; (batch = nextBatch_.fetch_add(1, std::memory_order_relaxed)) * kBatch < count;) {
     const Count first = batch * kBatch;
     const Count end = std::min(first + kBatch, count);
-    if (const auto roomy = [&] { return stopping_.load() || end <= taken_.load(std::memory_order_acquire) + kSlots; };
+    // A short last batch too waits for the whole of the one before it in its place.
+    if (const auto roomy =
+            [&] { return stopping_.load() || first + kBatch <= taken_.load(std::memory_order_acquire) + kSlots; };
         !roomy()) {
       std::unique_lock lock(waiting_);
       roomMade_.wait(lock, roomy);

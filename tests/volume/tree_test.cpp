@@ -80,7 +80,8 @@ TEST_F(Tree, InALargeFolderEveryNameIsFoundUntilItIsDeleted) {
 // A large folder has its names made ahead while its entries are added. Its tree is the one that adding them one by one
 // gives, down to the numbered ISO 9660 names in the image; a refusal on the way ends the adding cleanly.
 TEST_F(Tree, ALargeFolderGivesTheTreeOfItsEntriesAddedOneByOne) {
-  constexpr int kFiles = 2600;
+  // With the dot entries and the two folders, one entry more than a multiple of the 64 made ahead at once.
+  constexpr int kFiles = 2621;
   SourceTree source;
   for (int i = 0; i < kFiles; ++i) source.AddFile("scanned page " + std::to_string(i) + ".tiff", i % 7 + 1);
   source.AddFile("inner/file", 3).AddDirectory("empty");
