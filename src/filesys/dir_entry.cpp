@@ -22,7 +22,7 @@ ResultCode DirEntry::GetObjectId(ObjectId& id) const {
 }
 
 // Always into a new record, so that a failure leaves the old identifier whole; the old one is given back after.
-ResultCode DirEntry::SetObjectId(const ObjectId& id) {
+ResultCode DirEntry::SetObjectId(const ObjectId& id, std::optional<uint32_t> key) {
   uint32_t position = 0;
   KO_TRY(fileSet().names_.AllocVariableRecord(static_cast<uint32_t>(id.size()), position));
   if (const ResultCode written = fileSet().names_.WriteVariableRecord(position, id); Failed(written)) {
@@ -32,12 +32,12 @@ ResultCode DirEntry::SetObjectId(const ObjectId& id) {
   if (idLength_ != 0) Ignore(fileSet().names_.FreeVariableRecord(idPosition_, idLength_));
   idPosition_ = position;
   idLength_ = static_cast<uint8_t>(id.size());
-  if (!IsRoot()) SetNameKey(id);
+  if (!IsRoot()) SetNameKey(id, key);
   return ResultCode::Ok;
 }
 
-void DirEntry::SetNameKey(std::span<const uint8_t> id) {
-  const uint32_t key = fileSet().NameKeyOf(id);
+void DirEntry::SetNameKey(std::span<const uint8_t> id, std::optional<uint32_t> known) {
+  const uint32_t key = known ? *known : fileSet().NameKeyOf(id);
   if (parent_) {
     parent_->index_.Remove(*this);
     parent_->ForgetNumbers();

@@ -5,6 +5,7 @@
 #include <kodeon/volume.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,8 +53,8 @@ class DirEntry : public ListLink<DirEntry>, public PooledObject {
 
   size_t idLength() const { return idLength_; }
   ResultCode GetObjectId(ObjectId& id) const;
-  // Neither of these two looks for another entry of the same name.
-  ResultCode SetObjectId(const ObjectId& id);
+  // None of these looks for another entry of the same name. `key` is FileSet::KeyOf(id), where it is known.
+  ResultCode SetObjectId(const ObjectId& id, std::optional<uint32_t> key = std::nullopt);
   ResultCode SetObjectName(std::u16string_view name, Strictness strictness = Strictness::Lenient);
 
   ResultCode GetName(EntryName& name) const;
@@ -75,7 +76,7 @@ class DirEntry : public ListLink<DirEntry>, public PooledObject {
   friend class FileSet;
   friend class NameIndex;
 
-  void SetNameKey(std::span<const uint8_t> id);
+  void SetNameKey(std::span<const uint8_t> id, std::optional<uint32_t> key = std::nullopt);
 
   Directory* parent_ = nullptr;
   VolumeObject* object_ = nullptr;

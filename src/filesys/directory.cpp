@@ -70,21 +70,36 @@ ResultCode Directory::MakeUniqueObjectId(EntryKind kind, std::u16string_view nam
   return RenumberTakenId(kind, name, id);
 }
 
-ResultCode Directory::RenumberTakenId(EntryKind kind, std::u16string_view name, ObjectId& id) {
+ResultCode Directory::RenumberTakenId(EntryKind kind, std::u16string_view name, ObjectId& id,
+                                      const NumberedIds* numbered) {
   if (entry_.fileSet().rules().mode != ReplacementMode::Replace) return ResultCode::ObjectExists;
-  return MakeNumberedId(kind, name, id);
+  return MakeNumberedId(kind, name, numbered, id);
 }
 
 // `id` comes in as the identifier that is taken. A stem numbered before goes on from its last number, where that
 // continues a run; otherwise, and for a new stem, the numbers are bisected.
-ResultCode Directory::MakeNumberedId(EntryKind kind, std::u16string_view name, ObjectId& id) {
-  const uint64_t stem = NameIndex::WideKeyOf(entry_.fileSet().GetFoldedName(id).view()) ^ static_cast<uint64_t>(kind);
+ResultCode Directory::MakeNumberedId(EntryKind kind, std::u16string_view name, const NumberedIds* numbered,
+                                     ObjectId& id) {
+  const FileSet& fileSet = entry_.fileSet();
+  LastNumbered* last = lastNumbered_.get();
+  if (last && (last->kind != kind || !std::ranges::equal(last->taken, id))) last = nullptr;
+  const uint64_t stem =
+      last ? last->stem : NameIndex::WideKeyOf(fileSet.GetFoldedName(id).view()) ^ static_cast<uint64_t>(kind);
   if (!nextNumbers_) nextNumbers_ = std::make_unique<std::unordered_map<uint64_t, uint32_t>>();
   uint32_t& next = (*nextNumbers_)[stem];
-  const std::unique_ptr<NumberedIds> ids = entry_.fileSet().PrepareNumbering(kind, name);
+  if (!last) {
+    if (!lastNumbered_) lastNumbered_ = std::make_unique<LastNumbered>();
+    last = lastNumbered_.get();
+    *last = {.kind = kind, .stem = stem, .taken = id, .number = 0};
+  }
+  std::unique_ptr<NumberedIds> own;
+  const NumberedIds& ids = numbered ? *numbered : *(own = fileSet.PrepareNumbering(kind, name));
   bool continues = false;
-  if (next != 0) KO_TRY(ContinuesRun(*ids, next, id, continues));
-  if (!continues) KO_TRY(BisectNumbers(*ids, id, next));
+  if (next != 0) KO_TRY(ContinuesRun(ids, next, id, continues));
+  if (!continues) KO_TRY(BisectNumbers(ids, id, next));
+  last->number = next;
+  last->given = id;
+  last->givenKey = fileSet.NameKeyOf(id);
   ++next;
   return ResultCode::Ok;
 }
@@ -98,25 +113,37 @@ ResultCode Directory::ProbeNumber(const NumberedIds& ids, uint32_t number, Objec
 }
 
 // True where the bisection would find `number` too: it is free, the number before it is taken, and the highest number
-// of its length is free.
+// of its length is free. The stem numbered last knows the identifiers of the first two, which mostly spares making
+// and looking them up.
 ResultCode Directory::ContinuesRun(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& continues) {
   continues = false;
   uint32_t highest = 9;
   while (highest < number) highest = highest * 10 + 9;
   if (highest > kHighestSuffix) return ResultCode::Ok;
+  LastNumbered& last = *lastNumbered_;
   ObjectId ignored;
   bool taken = false;
-  if (number != 1) {
+  if (number != 1 && !(last.number == number - 1 && HoldsExactly(last.given, last.givenKey))) {
     KO_TRY(ProbeNumber(ids, number - 1, ignored, taken));
     if (!taken) return ResultCode::Ok;
   }
-  if (highest != number) {
+  if (highest != number && !(last.highest == highest && !index_.First(last.highestKey))) {
     KO_TRY(ProbeNumber(ids, highest, ignored, taken));
     if (taken) return ResultCode::Ok;
+    last.highest = highest;
+    last.highestKey = entry_.fileSet().NameKeyOf(ignored);
   }
   KO_TRY(ProbeNumber(ids, number, id, taken));
   continues = !taken;
   return ResultCode::Ok;
+}
+
+bool Directory::HoldsExactly(const ObjectId& id, uint32_t key) const {
+  for (const DirEntry* child = index_.First(key); child; child = NameIndex::Next(*child)) {
+    ObjectId held;
+    if (!Failed(child->GetObjectId(held)) && std::ranges::equal(held, id)) return true;
+  }
+  return false;
 }
 
 // Bisects the numbers of the shortest length whose highest is free. That finds the lowest free number as long as those
@@ -151,9 +178,10 @@ ResultCode Directory::IsTaken(const ObjectId& id, bool& taken) {
 
 // ---- Changing the tree ----
 
-ResultCode Directory::CreateEntry(EntryKind kind, const ObjectId& id, std::unique_ptr<DirEntry>& created) {
+ResultCode Directory::CreateEntry(EntryKind kind, const ObjectId& id, std::unique_ptr<DirEntry>& created,
+                                  std::optional<uint32_t> key) {
   std::unique_ptr<DirEntry> fresh = NewEntry(kind);
-  KO_TRY(fresh->SetObjectId(id));
+  KO_TRY(fresh->SetObjectId(id, key));
   created = std::move(fresh);
   return ResultCode::Ok;
 }
@@ -257,6 +285,26 @@ void Directory::ResetFinds() {
 ResultCode Directory::FindEntry(const ObjectId& id, DirEntry*& found) {
   const EntryName folded = entry_.fileSet().GetFoldedName(id);
   return FindFolded(folded, entry_.fileSet().NameKeyOf(id, &folded), found);
+}
+
+// Of the children with the key, the first whose folded identifier is that of `id`, as FindFolded finds it. One that
+// has `id` as it stands needs no folding.
+ResultCode Directory::FindEntry(const ObjectId& id, uint32_t key, DirEntry*& found) {
+  found = nullptr;
+  const FileSet& fileSet = entry_.fileSet();
+  if (fileSet.SpellsDots(id)) return FindEntry(id, found);
+  std::optional<EntryName> folded;
+  for (DirEntry* child = index_.First(key); child; child = NameIndex::Next(*child)) {
+    ObjectId held;
+    KO_TRY(child->GetObjectId(held));
+    if (!std::ranges::equal(held, id)) {
+      if (!folded) folded = fileSet.GetFoldedName(id);
+      if (fileSet.GetFoldedName(held).view() != folded->view()) continue;
+    }
+    found = child;
+    return ResultCode::Ok;
+  }
+  return ResultCode::ObjectNotFound;
 }
 
 ResultCode Directory::FindEntryByName(std::u16string_view name, DirEntry*& found) {

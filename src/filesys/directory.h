@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -41,10 +42,13 @@ class Directory {
   // rules and strictness allow that, else ObjectExists.
   ResultCode MakeUniqueObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id);
   // The same for an `id` that FileSet::MakeObjectId gave `name` leniently and that a child is known to have.
-  ResultCode RenumberTakenId(EntryKind kind, std::u16string_view name, ObjectId& id);
+  // `numbered`, where not null, is what FileSet::PrepareNumbering gave `name` before.
+  ResultCode RenumberTakenId(EntryKind kind, std::u16string_view name, ObjectId& id,
+                             const NumberedIds* numbered = nullptr);
 
-  // An entry of this directory's file system that is not in the tree yet.
-  ResultCode CreateEntry(EntryKind kind, const ObjectId& id, std::unique_ptr<DirEntry>& created);
+  // An entry of this directory's file system that is not in the tree yet. `key` is FileSet::KeyOf(id), where known.
+  ResultCode CreateEntry(EntryKind kind, const ObjectId& id, std::unique_ptr<DirEntry>& created,
+                         std::optional<uint32_t> key = std::nullopt);
   // Makes room in the index for `count` more children, as many as are about to be added.
   void ReserveChildren(size_t count) { index_.Reserve(count); }
   // Checks path length and depth, but not whether the identifier is taken. On success the directory deletes `added`
@@ -59,8 +63,11 @@ class Directory {
 
   // Prepares a look-up of `id` and its insertion; see NameIndex::Prefetch.
   void Prefetch(const ObjectId& id) const { index_.Prefetch(entry_.fileSet().NameKeyOf(id)); }
+  void Prefetch(uint32_t key) const { index_.Prefetch(key); }
   // The look-ups know "." and "..". They answer ObjectNotFound, with `found` null, when there is no such entry.
   ResultCode FindEntry(const ObjectId& id, DirEntry*& found);
+  // The same where FileSet::KeyOf(id) is known: a name mostly needs no folding then.
+  ResultCode FindEntry(const ObjectId& id, uint32_t key, DirEntry*& found);
   ResultCode FindEntryByName(std::u16string_view name, DirEntry*& found);
   // Also finds an entry by the name from which its hashed identifier was made.
   ResultCode FindChild(std::u16string_view name, DirEntry*& found);
@@ -98,12 +105,30 @@ class Directory {
 
   ResultCode CheckLimits(const DirEntry& newcomer, size_t idLength) const;
   uint64_t PathLength() const;
-  ResultCode MakeNumberedId(EntryKind kind, std::u16string_view name, ObjectId& id);
+  // The stem that was numbered last. The next name of that stem, mostly the very next name, learns from it whether the
+  // numbers around its own are taken by looking up the keys alone.
+  struct LastNumbered {
+    EntryKind kind;
+    uint64_t stem;
+    ObjectId taken;  // what the names of the stem are before they are numbered
+    uint32_t number;
+    ObjectId given;  // the identifier with `number`
+    uint32_t givenKey;
+    uint32_t highest = 0;  // the highest number of a length, free when it was looked up, and its key
+    uint32_t highestKey = 0;
+  };
+
+  ResultCode MakeNumberedId(EntryKind kind, std::u16string_view name, const NumberedIds* numbered, ObjectId& id);
   ResultCode ProbeNumber(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& taken);
   ResultCode ContinuesRun(const NumberedIds& ids, uint32_t number, ObjectId& id, bool& continues);
   ResultCode BisectNumbers(const NumberedIds& ids, ObjectId& id, uint32_t& number);
+  // True where a child has exactly `id`, whose key is `key`; false says nothing.
+  bool HoldsExactly(const ObjectId& id, uint32_t key) const;
   // A child left or changed its identifier, and may have freed a number.
-  void ForgetNumbers() { nextNumbers_.reset(); }
+  void ForgetNumbers() {
+    nextNumbers_.reset();
+    lastNumbered_.reset();
+  }
   ResultCode FindFolded(const EntryName& name, uint32_t key, DirEntry*& found);
   ResultCode IsTaken(const ObjectId& id, bool& taken);
   void LinkChild(DirEntry& child);
@@ -118,6 +143,7 @@ class Directory {
   // For each stem that has been numbered, by the wide key of its kind and folded identifier: the number after the
   // last one given. Most numbered names then cost a few probes instead of a bisection.
   std::unique_ptr<std::unordered_map<uint64_t, uint32_t>> nextNumbers_;
+  std::unique_ptr<LastNumbered> lastNumbered_;
   uint32_t subdirectoryCount_ = 0;
   bool sorted_ = true;
 };

@@ -87,6 +87,8 @@ EntryName FileSet::GetFoldedName(std::span<const uint8_t> id) const {
   return name;
 }
 
+uint32_t FileSet::KeyOf(std::span<const uint8_t> id) const { return NameIndex::KeyOf(GetFoldedName(id).view()); }
+
 uint32_t FileSet::NameKeyOf(std::span<const uint8_t> id, const EntryName* folded) const {
   if (std::ranges::equal(id, keyedId_)) return keyOfKeyedId_;
   keyOfKeyedId_ = NameIndex::KeyOf(folded ? folded->view() : GetFoldedName(id).view());

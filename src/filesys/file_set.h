@@ -66,6 +66,8 @@ class FileSet : public Numbered<FileSet> {
 
   // The form in which names are compared: upper case, unless the file set is case-sensitive.
   void FoldCase(std::span<char16_t> name) const;
+  // The key under which a directory indexes `id`. It keeps nothing, so that any thread may ask while the tree changes.
+  uint32_t KeyOf(std::span<const uint8_t> id) const;
 
   ResultCode ResolvePath(std::u16string_view path, DirEntry*& entry);
 

@@ -6,6 +6,7 @@
 #include "volume/compound_container.h"
 #include "volume/ko_volume.h"
 #include "volume/listing_ahead.h"
+#include "volume/names_ahead.h"
 
 namespace ko {
 namespace {
@@ -161,9 +162,13 @@ ResultCode KoVolume::VolFsAddDirContents(const HostPath& path, const FileInforma
   for (const FileSetType type : TypesIn(fileSetMask() & directory.fileSets())) {
     directory.directory(type)->ReserveChildren(entries.size());
   }
+  for (HostFindData& entry : entries) entry.attributes |= source.attributes & FileAttributes::Offline;
 
-  VolFsName name;
-  for (HostFindData& entry : entries) {
+  NamesAhead ahead(path, entries, directory, fileSetMask());
+  VolFsName own;
+  for (size_t index = 0; index < entries.size(); ++index) {
+    const HostFindData& entry = entries[index];
+    VolFsName* const made = ahead.Take(index);
     if (entry.name.empty() || entry.name == "." || entry.name == "..") continue;
     const HostPath entryPath = path.Join(entry.name);
     if (!entryPath.Fits()) {
@@ -171,9 +176,9 @@ ResultCode KoVolume::VolFsAddDirContents(const HostPath& path, const FileInforma
       return ResultCode::NameTooLong;
     }
     KO_TRY(CheckSource(entry.error, kSourceMessages, entryPath));
-    KO_TRY(name.SetFromSource(path, entry));
+    VolFsName& name = made ? *made : own;
+    if (!made) KO_TRY(name.SetFromSource(path, entry));
 
-    entry.attributes |= source.attributes & FileAttributes::Offline;
     if (entry.IsDirectory()) {
       KO_TRY(AddHostDirectory(name, entryPath, entry, directory, action, listings));
     } else {

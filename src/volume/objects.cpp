@@ -89,7 +89,7 @@ ResultCode KoVolume::VolFsCreateEntries(const VolFsName& name, const VolDirEntry
   for (const FileSetType type : TypesIn(missing)) {
     Directory& directory = *parent.directory(type);
     std::unique_ptr<DirEntry> entry;
-    KO_TRY(directory.CreateEntry(kind, name.id(type), entry));
+    KO_TRY(directory.CreateEntry(kind, name.id(type), entry, name.key(type)));
     KO_TRY(object.AttachEntry(*entry));
     KO_TRY(directory.AddEntry(*entry.release()));
   }

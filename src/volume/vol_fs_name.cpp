@@ -16,12 +16,18 @@ ResultCode VolFsName::SetName(std::u16string_view name) {
   }
   name_ = name;
   alternateName_.clear();
+  prepared_.reset();
+  numberedFor_.reset();
+  keyed_ = FileSetMask::None;
   return ResultCode::Ok;
 }
 
 ResultCode VolFsName::SetFromSource(const HostPath& path, const HostFindData& source) {
   name_ = path.Decode(source.name);
   alternateName_ = path.Decode(source.shortName);
+  prepared_.reset();
+  numberedFor_.reset();
+  keyed_ = FileSetMask::None;
   if (!name_.empty()) return ResultCode::Ok;
   ReportInternalError("Got object without name in KoVolume::VolFsGetNameFromFindData()");
   return ResultCode::BadRequest;
@@ -32,7 +38,33 @@ std::u16string_view VolFsName::NameFor(const FileSet& fileSet) const {
   return wantsAlternate && !alternateName_.empty() ? alternateName_ : name_;
 }
 
+bool VolFsName::PrepareFromSource(const HostPath& path, const HostFindData& source, const VolDirEntry& parent,
+                                  FileSetMask mask, EntryKind kind) {
+  name_ = path.Decode(source.name);
+  alternateName_ = path.Decode(source.shortName);
+  prepared_.reset();
+  numberedFor_.reset();
+  if (name_.empty() || Failed(MakeIds(parent, mask, kind))) return false;
+  // The leading file set never numbers a name: its identifier is the one that the host sees.
+  bool leading = true;
+  for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
+    const FileSet& fileSet = parent.entry(type)->fileSet();
+    keys_[type] = fileSet.KeyOf(ids_[type]);
+    keyed_ |= MaskOf(type);
+    const bool numbers = !std::exchange(leading, false) && fileSet.rules().mode == ReplacementMode::Replace;
+    numbering_[type] = numbers ? fileSet.PrepareNumbering(kind, NameFor(fileSet)) : nullptr;
+  }
+  prepared_ = numberedFor_ = Prepared{&parent, mask, kind};
+  return true;
+}
+
 ResultCode VolFsName::MakeIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind) {
+  const std::optional<Prepared> prepared = std::exchange(prepared_, std::nullopt);
+  if (prepared && prepared->parent == &parent && prepared->mask == mask && prepared->kind == kind) {
+    return ResultCode::Ok;
+  }
+  keyed_ = FileSetMask::None;
+  numberedFor_.reset();
   Strictness strictness = Strictness::Strict;
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
     const FileSet& fileSet = parent.entry(type)->fileSet();
@@ -42,6 +74,8 @@ ResultCode VolFsName::MakeIds(const VolDirEntry& parent, FileSetMask mask, Entry
 }
 
 ResultCode VolFsName::MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind, Strictness first) {
+  keyed_ &= ~mask;
+  numberedFor_.reset();
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
     const std::u16string_view name = NameFor(parent.entry(type)->fileSet());
     KO_TRY(
@@ -51,9 +85,13 @@ ResultCode VolFsName::MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask,
 }
 
 ResultCode VolFsName::RenumberConflicts(const VolDirEntry& parent, FileSetMask conflicts, EntryKind kind) {
+  const bool numbered = numberedFor_ && numberedFor_->parent == &parent && numberedFor_->kind == kind;
   for (const FileSetType type : TypesIn(conflicts & parent.fileSets())) {
     const std::u16string_view name = NameFor(parent.entry(type)->fileSet());
-    KO_TRY(parent.directory(type)->RenumberTakenId(kind, name, ids_[type]));
+    keyed_ &= ~MaskOf(type);
+    const NumberedIds* const prepared =
+        numbered && Has(numberedFor_->mask, MaskOf(type)) ? numbering_[type].get() : nullptr;
+    KO_TRY(parent.directory(type)->RenumberTakenId(kind, name, ids_[type], prepared));
   }
   return ResultCode::Ok;
 }
@@ -70,10 +108,18 @@ ResultCode VolFsName::ResolveIds(const VolDirEntry& parent, FileSetMask mask, Ho
                                  const VolDirEntry* ignored) const {
   holders = {};
   FileSetMask better = FileSetMask::None;
-  for (const FileSetType type : TypesIn(mask & parent.fileSets())) parent.directory(type)->Prefetch(ids_[type]);
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
+    if (Has(keyed_, MaskOf(type))) {
+      parent.directory(type)->Prefetch(keys_[type]);
+    } else {
+      parent.directory(type)->Prefetch(ids_[type]);
+    }
+  }
+  for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
+    Directory& directory = *parent.directory(type);
     DirEntry* entry = nullptr;
-    const ResultCode result = parent.directory(type)->FindEntry(ids_[type], entry);
+    const ResultCode result = Has(keyed_, MaskOf(type)) ? directory.FindEntry(ids_[type], keys_[type], entry)
+                                                        : directory.FindEntry(ids_[type], entry);
     if (result != ResultCode::ObjectNotFound) KO_TRY(result);
 
     VolDirEntry* holder = nullptr;

@@ -1,6 +1,8 @@
 // The name of an object that is being made or moved, and the identifiers that the file sets derive from it.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +23,23 @@ class VolFsName {
   ResultCode SetFromSource(const HostPath& path, const HostFindData& source);
   const std::u16string& name() const { return name_; }
 
-  ObjectId& id(FileSetType type) { return ids_[type]; }
+  ObjectId& id(FileSetType type) {
+    keyed_ &= ~MaskOf(type);
+    return ids_[type];
+  }
   const ObjectId& id(FileSetType type) const { return ids_[type]; }
+  // FileSet::KeyOf(id(type)), where PrepareFromSource made it.
+  std::optional<uint32_t> key(FileSetType type) const {
+    return Has(keyed_, MaskOf(type)) ? std::optional(keys_[type]) : std::nullopt;
+  }
 
   // Makes the identifiers that the rules of `parent`'s file sets in `mask` give the name, whether taken or not.
   ResultCode MakeIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind);
+  // SetFromSource and MakeIds at once, for the next MakeIds of the same arguments to find done. Neither reads nor
+  // changes the tree, so another thread may add meanwhile. Reports nothing: false leaves it all to the calls
+  // themselves.
+  bool PrepareFromSource(const HostPath& path, const HostFindData& source, const VolDirEntry& parent, FileSetMask mask,
+                         EntryKind kind);
   // Makes identifiers that no child of `parent` has. The first is treated as `first` says; the others may get a suffix.
   ResultCode MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask, EntryKind kind, Strictness first);
   // Numbers the identifiers in `conflicts`, which MakeIds made and ResolveIds found taken, without making and looking
@@ -51,6 +65,18 @@ class VolFsName {
   std::u16string name_;
   std::u16string alternateName_;  // the host's short name, if any
   PerFileSet<ObjectId> ids_;
+  // What PrepareFromSource made the identifiers for.
+  struct Prepared {
+    const VolDirEntry* parent;
+    FileSetMask mask;
+    EntryKind kind;
+  };
+  std::optional<Prepared> prepared_;
+  PerFileSet<uint32_t> keys_;
+  FileSetMask keyed_ = FileSetMask::None;
+  // FileSet::PrepareNumbering of the name, for the file sets that may number it, and for what.
+  PerFileSet<std::unique_ptr<NumberedIds>> numbering_;
+  std::optional<Prepared> numberedFor_;
 };
 
 }  // namespace ko

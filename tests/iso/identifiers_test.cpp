@@ -86,6 +86,30 @@ TEST(IsoIdentifiers, TakenIdentifiersAreNumbered) {
   EXPECT_EQ(NameOf(IsoTestVolume::AddFile(root, u"**")), u"~2.");
 }
 
+// A run of numbers goes on only while the number before it stays taken and the highest of its length free, however
+// those came to change.
+TEST(IsoIdentifiers, ARunOfNumbersHeedsWhatOthersTake) {
+  IsoTestVolume volume;
+  Directory& root = volume.primary().root();
+  const auto addReadme = [&] { return NameOf(IsoTestVolume::AddFile(root, u"readme.txt")); };
+  for (int i = 0; i <= 10; ++i) addReadme();
+  // Named so by the host, not numbered: the highest number of two digits is taken.
+  IsoTestVolume::AddFile(root, u"READM~99.TXT");
+  EXPECT_EQ(addReadme(), u"read~100.txt");
+  EXPECT_EQ(addReadme(), u"read~101.txt");
+
+  // A name that leaves frees its number, and the next one takes it.
+  DirEntry* gone = nullptr;
+  ASSERT_OK(root.FindEntryByName(u"read~101.txt", gone));
+  delete gone;
+  EXPECT_EQ(addReadme(), u"read~101.txt");
+  // The number before the next one is taken under another case.
+  ASSERT_OK(root.FindEntryByName(u"read~101.txt", gone));
+  ASSERT_OK(gone->SetObjectName(u"READ~101.TXT"));
+  EXPECT_EQ(addReadme(), u"read~102.txt");
+  EXPECT_EQ(addReadme(), u"read~103.txt");
+}
+
 TEST(IsoIdentifiers, SortByNamePartThenExtension) {
   IsoTestVolume volume;
   for (const auto* name : {u"B.TXT", u"A!", u"A.B", u"A"}) IsoTestVolume::AddFile(volume.primary().root(), name);

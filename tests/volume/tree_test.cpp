@@ -77,6 +77,54 @@ TEST_F(Tree, InALargeFolderEveryNameIsFoundUntilItIsDeleted) {
   for (int i = 0; i < kFiles; ++i) EXPECT_EQ(volume_.Info(nameOf(i)).Size, i % 2 == 0 ? 5U : 1U) << nameOf(i);
 }
 
+// A large folder has its names made ahead while its entries are added. Its tree is the one that adding them one by one
+// gives, down to the numbered ISO 9660 names in the image; a refusal on the way ends the adding cleanly.
+TEST_F(Tree, ALargeFolderGivesTheTreeOfItsEntriesAddedOneByOne) {
+  // With the dot entries and the two folders, one entry more than a multiple of the 64 made ahead at once.
+  constexpr int kFiles = 2621;
+  SourceTree source;
+  for (int i = 0; i < kFiles; ++i) source.AddFile("scanned page " + std::to_string(i) + ".tiff", i % 7 + 1);
+  source.AddFile("inner/file", 3).AddDirectory("empty");
+  const std::string folder = temp_.MakeDirectory("folder");
+  source.WriteTo(folder);
+
+  const auto sizes = [](const Volume& volume) {
+    std::map<std::string, uint64_t> sizes;
+    for (const auto& [path, entry] : volume.ListTree()) sizes[path] = entry.size();
+    return sizes;
+  };
+  const auto image = [&](const Volume& volume, const std::string& name) {
+    const KoFileTime fixed{.Low = 1, .High = 1};
+    const koVolumeTimes times{
+        .StructLength = sizeof(times), .CreationTime = fixed, .ModificationTime = fixed, .EffectiveTime = fixed};
+    EXPECT_OK(volume.SetAttribute(KO_ATTR_VOLUME_TIMES, &times));
+    EXPECT_OK(volume.WriteImage(temp_ / name));
+    return ReadFileBytes(temp_ / name);
+  };
+  for (const uint32_t fileSystems :
+       {uint32_t{KO_FS_ISO9660 | KO_FS_JOLIET}, uint32_t{KO_FS_ISO9660 | KO_FS_JOLIET | KO_FS_UDF}}) {
+    const Volume whole(DataOptions(fileSystems));
+    ASSERT_OK(whole.AddContents(folder));
+    const Volume oneByOne(DataOptions(fileSystems));
+    ASSERT_OK(oneByOne.CreateDir("empty"));
+    ASSERT_OK(oneByOne.AddDir(folder + "/inner"));
+    for (const auto& [path, contents] : source.entries) {
+      if (path.starts_with("scanned page ")) {
+        ASSERT_OK(oneByOne.AddFile(folder + "/" + path));
+      }
+    }
+    const std::map<std::string, uint64_t> tree = sizes(whole);
+    EXPECT_EQ(tree.size(), kFiles + 3U);
+    EXPECT_EQ(tree, sizes(oneByOne));
+    EXPECT_EQ(whole.AddContents(folder), ResultCode::ObjectExists);
+    EXPECT_EQ(sizes(whole), tree);
+    // UDF tells two volumes apart by a unique text.
+    if ((fileSystems & KO_FS_UDF) == 0) {
+      EXPECT_EQ(image(whole, "whole.iso"), image(oneByOne, "one by one.iso"));
+    }
+  }
+}
+
 TEST(TreeRecords, RenamesAndDeletesTakeNoNewRoomForNames) {
   const TempDir temp;
   const TempDir records;
