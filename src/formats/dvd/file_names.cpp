@@ -22,6 +22,19 @@ constexpr uint32_t kHdObjectFiles = 99;
 // Every file of an HD DVD title set begins with these and the set's number.
 constexpr std::string_view kHdPrefix = "HV";
 constexpr size_t kHdSetDigits = 3;
+constexpr size_t kHdNumberDigits = 2;
+constexpr size_t kExtensionLength = 3;
+constexpr uint32_t kDecimalBase = 10;
+
+// The value of decimal digits, or none where anything else stands among them.
+std::optional<uint32_t> DecimalOf(std::u16string_view digits) {
+  uint32_t value = 0;
+  for (const char16_t digit : digits) {
+    if (digit < u'0' || digit > u'9') return std::nullopt;
+    value = value * kDecimalBase + (digit - u'0');
+  }
+  return value;
+}
 
 // The files `stem`, a number of so many digits, `extension`.
 // The names are plain ASCII, and a title set has hundreds of them: they are built without the formatter, and each is
@@ -97,27 +110,21 @@ std::optional<uint32_t> HdTitleSetOf(std::u16string_view name) {
   if (name.size() < kHdPrefix.size() + kHdSetDigits || !std::equal(kHdPrefix.begin(), kHdPrefix.end(), name.begin())) {
     return std::nullopt;
   }
-  uint32_t titleSet = 0;
-  for (const char16_t digit : name.substr(kHdPrefix.size(), kHdSetDigits)) {
-    if (digit < u'0' || digit > u'9') return std::nullopt;
-    titleSet = titleSet * 10 + (digit - u'0');
-  }
-  return titleSet;
+  return DecimalOf(name.substr(kHdPrefix.size(), kHdSetDigits));
 }
 
 std::optional<HdFilePlace> HdFilePlaceOf(std::u16string_view name) {
   // "HV", the set, a kind and a number of two digits, and the extension.
   constexpr size_t kKind = kHdPrefix.size() + kHdSetDigits;
   constexpr size_t kNumber = kKind + 1;
-  constexpr size_t kDot = kNumber + 2;
-  constexpr size_t kLength = kDot + 4;
+  constexpr size_t kDot = kNumber + kHdNumberDigits;
+  constexpr size_t kLength = kDot + 1 + kExtensionLength;
   constexpr uint32_t kBackupRank = 2 * kHdObjectFiles + 1;
   const std::optional<uint32_t> titleSet = HdTitleSetOf(name);
   if (!titleSet || name.size() != kLength || name[kDot] != u'.') return std::nullopt;
-  const char16_t tens = name[kNumber];
-  const char16_t ones = name[kNumber + 1];
-  if (tens < u'0' || tens > u'9' || ones < u'0' || ones > u'9') return std::nullopt;
-  const uint32_t number = (tens - u'0') * 10 + (ones - u'0');
+  const std::optional<uint32_t> parsed = DecimalOf(name.substr(kNumber, kHdNumberDigits));
+  if (!parsed) return std::nullopt;
+  const uint32_t number = *parsed;
   const std::u16string_view extension = name.substr(kDot + 1);
   const char16_t kind = name[kKind];
 
