@@ -6,6 +6,8 @@
 #include <csignal>
 #include <filesystem>
 #include <random>
+#include <span>
+#include <string>
 
 #include "base/byte_reader.h"
 #include "base/numbers.h"
@@ -188,6 +190,15 @@ void WriteSeeds(const std::string& folder, const std::vector<std::string>& names
   }
 }
 
+// As a host takes the messages, so that none is written to the log file. Each piece must be a whole text.
+int32_t ReadMessage(KoWindow /*window*/, const koMsgInfoW* message) {
+  size_t length = 0;
+  for (const koMsgPieceW& piece : std::span(message->pPieces, std::max(message->nPieces, 0))) {
+    length += std::char_traits<char16_t>::length(piece.pText);
+  }
+  return static_cast<int32_t>(length != 0);
+}
+
 }  // namespace
 
 Target::Target(const char* name, void (*run)(const Input&), Inputs (*seeds)()) : run(run), seeds(seeds) {
@@ -290,6 +301,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{kLargestFile, kLargestFile};
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !AttachLibrary()) std::exit(EXIT_FAILURE);
+  EXPECT_OK(Call(KoRegisterMsgCbFuncW, ReadMessage));
 
   const std::vector<std::string> arguments(*argv + 1, *argv + *argc);
   if (arguments.size() >= 2 && arguments[0] == "--seeds") {
