@@ -1,7 +1,11 @@
 #include "engine/zone_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <mutex>
+
+#include "base/lasting.h"
 
 #include "engine/medium.h"
 #include "engine/recording_progress.h"
@@ -24,7 +28,54 @@ uint64_t OffsetOfSkipLimit(const FsVolumeZone& zone, uint32_t skipLimit) {
 
 const uint8_t* Advance(const uint8_t* data, uint64_t length) { return data ? data + length : nullptr; }
 
+constexpr size_t kQueueSize = 2 * kRecBufferSize;
+
+// The buffers of the last recording that ended, for the next one: a queue and the buffers for making and reading
+// sectors. Recordings on several drives at once share them as far as they go.
+class SpareBuffers {
+ public:
+  // A new one is zero at first; a spare is zeroed only when asked.
+  DioBuffer Take(size_t size, bool zeroed) {
+    DioBuffer buffer = TakeSpare(size);
+    if (buffer.empty()) return DioBuffer(size);
+    if (zeroed) std::memset(buffer.data(), 0, buffer.size());
+    return buffer;
+  }
+
+  void Give(DioBuffer& buffer) {
+    if (buffer.empty()) return;
+    const std::lock_guard lock(mutex_);
+    const auto free = std::ranges::find_if(spares_, &DioBuffer::empty);
+    if (free != spares_.end()) *free = std::move(buffer);
+  }
+
+ private:
+  static constexpr size_t kSpares = 3;
+
+  DioBuffer TakeSpare(size_t size) {
+    const std::lock_guard lock(mutex_);
+    const auto spare = std::ranges::find(spares_, size, &DioBuffer::size);
+    return spare != spares_.end() ? std::move(*spare) : DioBuffer();
+  }
+
+  std::mutex mutex_;
+  std::array<DioBuffer, kSpares> spares_;
+};
+
+Lasting<SpareBuffers> spareBuffers;
+
 }  // namespace
+
+SendBuffers::SendBuffers() : queue(spareBuffers->Take(kQueueSize, false)) {}
+
+SendBuffers::~SendBuffers() {
+  for (DioBuffer* buffer : {&queue, &record_, &read_}) spareBuffers->Give(*buffer);
+}
+
+MutableBytes SendBuffers::Made(DioBuffer& buffer) {
+  if (buffer.empty()) buffer = spareBuffers->Take(kRecBufferSize, true);
+  return buffer.bytes();
+}
 
 ByteRange PassablePart(const FsVolumeZone& zone, ByteRange gap) {
   const uint64_t packet = uint64_t{zone.sectorSize()} * zone.GetBlockingFactor();

@@ -22,19 +22,25 @@ inline constexpr uint64_t kSectorsAlwaysWritten = 1024;
 ByteRange PassablePart(const FsVolumeZone& zone, ByteRange gap);
 
 // They serve a whole recording. The buffers for making and for reading sectors are made when first asked for: many a
-// recording needs only one of them, or none.
+// recording needs only one of them, or none. A recording hands its buffers on to the next, since memory of this size
+// comes fresh from the system and goes back to it, and a small recording costs less than that.
 class SendBuffers {
  public:
+  SendBuffers();
+  SendBuffers(const SendBuffers&) = delete;
+  SendBuffers& operator=(const SendBuffers&) = delete;
+  ~SendBuffers();
+
+  // Zero at first, as DioBuffer is.
   MutableBytes record() { return Made(record_); }
   MutableBytes read() { return Made(read_); }
 
-  DioBuffer queue{2 * kRecBufferSize};  // sent when half full, so that there is always a send space
+  // Sent when half full, so that there is always a send space. Every byte of it is written before it is sent, so that
+  // it may hold what an earlier recording left there.
+  DioBuffer queue;
 
  private:
-  static MutableBytes Made(DioBuffer& buffer) {
-    if (buffer.empty()) buffer = DioBuffer(kRecBufferSize);
-    return buffer.bytes();
-  }
+  static MutableBytes Made(DioBuffer& buffer);
 
   DioBuffer record_;
   DioBuffer read_;
