@@ -1,6 +1,7 @@
 #include "formats/dvd/file_names.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "platform/text.h"
@@ -72,6 +73,43 @@ FileSetFiles AudioSet(const std::string& stem, DataPriority key) {
       .ifo = Single(stem, "IFO", key), .menus = Single(stem, "VOB", key + 1), .backup = Single(stem, "BUP", key + 2)};
 }
 
+// A manager's information file, its menus and its backup, in this order: "IFO", "VOB" and "BUP" behind `stem`.
+using ManagerFile = uint32_t;
+std::optional<ManagerFile> ManagerFileOf(std::u16string_view name, std::u16string_view stem) {
+  constexpr std::u16string_view kExtensions[] = {u"IFO", u"VOB", u"BUP"};
+  if (!name.starts_with(stem)) return std::nullopt;
+  const auto found = std::ranges::find(kExtensions, name.substr(stem.size()));
+  if (found == std::end(kExtensions)) return std::nullopt;
+  return static_cast<ManagerFile>(found - std::begin(kExtensions));
+}
+
+// A title set's file: `prefix`, the set in at least two digits, "_", the file's number of one digit and the extension.
+struct SetFile {
+  uint32_t titleSet = 0;
+  uint32_t number = 0;
+  std::u16string_view extension;
+};
+
+std::optional<SetFile> SetFileOf(std::u16string_view name, std::u16string_view prefix) {
+  constexpr size_t kSetDigits = 2;
+  constexpr size_t kMostSetDigits = std::numeric_limits<uint32_t>::digits10;
+  constexpr size_t kNumberToEnd = 2 + 1 + kExtensionLength;  // "_", the number, "." and the extension
+  if (!name.starts_with(prefix) || name.size() < prefix.size() + kSetDigits + kNumberToEnd ||
+      name.size() > prefix.size() + kMostSetDigits + kNumberToEnd) {
+    return std::nullopt;
+  }
+  const std::u16string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - kNumberToEnd);
+  const std::u16string_view rest = name.substr(name.size() - kNumberToEnd);
+  const std::optional<uint32_t> titleSet = DecimalOf(digits);
+  const std::optional<uint32_t> number = DecimalOf(rest.substr(1, 1));
+  // The set is written as at least two digits, with no zero in front of more, and numbered from 1.
+  if (!titleSet || *titleSet == 0 || (digits.size() > kSetDigits && digits[0] == u'0') || rest[0] != u'_' || !number ||
+      rest[2] != u'.') {
+    return std::nullopt;
+  }
+  return SetFile{*titleSet, *number, rest.substr(3)};
+}
+
 DataPriority FirstKeyOf(uint32_t titleSet) {
   return titleSet == 0 ? kVideoManagerKey : kFirstTitleSetKey + (titleSet - 1) * kKeysPerTitleSet;
 }
@@ -106,6 +144,41 @@ FileSetFiles HdVideoFiles(uint32_t titleSet) {
   return files;
 }
 
+std::optional<FilePlace> VideoFilePlaceOf(std::u16string_view name) {
+  constexpr uint32_t kBackupRank = kObjectFiles + 2;
+  if (const std::optional<ManagerFile> file = ManagerFileOf(name, u"VIDEO_TS.")) {
+    return FilePlace{0, *file};
+  }
+  const std::optional<SetFile> file = SetFileOf(name, u"VTS_");
+  if (!file) return std::nullopt;
+  if (file->number == 0 && file->extension == u"IFO") return FilePlace{file->titleSet, 0};
+  if (file->number == 0 && file->extension == u"BUP") return FilePlace{file->titleSet, kBackupRank};
+  // The menus are file 0, the titles the others.
+  if (file->extension == u"VOB") return FilePlace{file->titleSet, 1 + file->number};
+  return std::nullopt;
+}
+
+std::optional<FilePlace> AudioFilePlaceOf(std::u16string_view name) {
+  // The managers come in front of the title sets, in the order of these stems, each with its files in the order of
+  // ManagerFile.
+  constexpr std::u16string_view kSimpleManagerIfo = u"AUDIO_PP.IFO";
+  constexpr std::u16string_view kManagerStems[] = {u"AUDIO_TS.", u"AUDIO_SV."};
+  constexpr uint32_t kManagerFiles = 3;
+  constexpr uint32_t kBackupRank = kObjectFiles + 1;
+  if (name == kSimpleManagerIfo) return FilePlace{0, 0};
+  for (uint32_t manager = 0; manager < std::size(kManagerStems); ++manager) {
+    if (const std::optional<ManagerFile> file = ManagerFileOf(name, kManagerStems[manager])) {
+      return FilePlace{0, 1 + manager * kManagerFiles + *file};
+    }
+  }
+  const std::optional<SetFile> file = SetFileOf(name, u"ATS_");
+  if (!file) return std::nullopt;
+  if (file->number == 0 && file->extension == u"IFO") return FilePlace{file->titleSet, 0};
+  if (file->number == 0 && file->extension == u"BUP") return FilePlace{file->titleSet, kBackupRank};
+  if (file->number != 0 && file->extension == u"AOB") return FilePlace{file->titleSet, file->number};
+  return std::nullopt;
+}
+
 std::optional<uint32_t> HdTitleSetOf(std::u16string_view name) {
   if (name.size() < kHdPrefix.size() + kHdSetDigits || !std::equal(kHdPrefix.begin(), kHdPrefix.end(), name.begin())) {
     return std::nullopt;
@@ -113,7 +186,7 @@ std::optional<uint32_t> HdTitleSetOf(std::u16string_view name) {
   return DecimalOf(name.substr(kHdPrefix.size(), kHdSetDigits));
 }
 
-std::optional<HdFilePlace> HdFilePlaceOf(std::u16string_view name) {
+std::optional<FilePlace> HdFilePlaceOf(std::u16string_view name) {
   // "HV", the set, a kind and a number of two digits, and the extension.
   constexpr size_t kKind = kHdPrefix.size() + kHdSetDigits;
   constexpr size_t kNumber = kKind + 1;
@@ -128,12 +201,12 @@ std::optional<HdFilePlace> HdFilePlaceOf(std::u16string_view name) {
   const std::u16string_view extension = name.substr(kDot + 1);
   const char16_t kind = name[kKind];
 
-  if (kind == u'I' && number == 1 && extension == u"IFO") return HdFilePlace{*titleSet, 0};
-  if (kind == u'I' && number == 1 && extension == u"BUP") return HdFilePlace{*titleSet, kBackupRank};
+  if (kind == u'I' && number == 1 && extension == u"IFO") return FilePlace{*titleSet, 0};
+  if (kind == u'I' && number == 1 && extension == u"BUP") return FilePlace{*titleSet, kBackupRank};
   if (number == 0 || extension != u"EVO") return std::nullopt;
   // In the manager the first menu comes first, then the others, in the order of their numbers.
-  if (kind == u'M') return HdFilePlace{*titleSet, number};
-  if (kind == u'T' && *titleSet != 0) return HdFilePlace{*titleSet, kHdObjectFiles + number};
+  if (kind == u'M') return FilePlace{*titleSet, number};
+  if (kind == u'T' && *titleSet != 0) return FilePlace{*titleSet, kHdObjectFiles + number};
   return std::nullopt;
 }
 

@@ -45,15 +45,18 @@ FileSetFiles HdVideoFiles(uint32_t titleSet);
 // The title set of whose files this upper-case name could be one; nothing when it is of none.
 std::optional<uint32_t> HdTitleSetOf(std::u16string_view name);
 
-// Where an upper-case name stands among the files that HdVideoFiles gives its title set: ranks grow along that order.
-struct HdFilePlace {
+// Where an upper-case name stands among the files that VideoFiles or HdVideoFiles gives its title set, or among the
+// files of the audio managers (set 0) and those that AudioTitleSetFiles gives its set: ranks grow along that order.
+struct FilePlace {
   uint32_t titleSet = 0;
   uint32_t rank = 0;
 
-  auto operator<=>(const HdFilePlace&) const = default;
+  auto operator<=>(const FilePlace&) const = default;
 };
 // Nothing for a name that is none of them.
-std::optional<HdFilePlace> HdFilePlaceOf(std::u16string_view name);
+std::optional<FilePlace> VideoFilePlaceOf(std::u16string_view name);
+std::optional<FilePlace> AudioFilePlaceOf(std::u16string_view name);
+std::optional<FilePlace> HdFilePlaceOf(std::u16string_view name);
 
 FileSetFiles SimpleAudioManagerFiles();
 FileSetFiles AudioManagerFiles();

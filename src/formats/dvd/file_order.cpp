@@ -49,30 +49,19 @@ class EntryChain {
  public:
   explicit EntryChain(Directory& directory) : directory_(directory) { AdvanceDirectory(directory); }
 
-  ResultCode Append(const dvd::FileSetFiles& files) {
-    for (const dvd::FileGroup* group : files.groups()) {
-      for (const std::u16string& name : group->names) {
-        DirEntry* entry = nullptr;
-        KO_TRY(FindIfPresent(directory_, name, entry));
-        if (entry) Append(*entry);
-      }
-    }
-    return ResultCode::Ok;
-  }
-
-  // In the order of HdVideoFiles, set by set, those of the sets up to the highest number in use. Of up to 512 sets of
-  // some 200 names each only those that the directory has are looked up.
-  ResultCode AppendHdVideoFiles(uint32_t titleSets) {
-    std::vector<std::pair<dvd::HdFilePlace, std::u16string>> present;
+  // In the order of the sets' files, set by set, those of the sets up to the highest number in use. Of up to 512 sets
+  // of up to some 200 names each only those that the directory has are looked up.
+  ResultCode AppendSetFiles(uint32_t titleSets, std::optional<dvd::FilePlace> (*placeOf)(std::u16string_view)) {
+    std::vector<std::pair<dvd::FilePlace, std::u16string>> present;
     const EntryList& children = directory_.children();
     for (const DirEntry* entry = children.First(); entry; entry = children.Next(*entry)) {
       EntryName name;
       KO_TRY(entry->GetName(name));
       MakeUpperCase(name);
-      const std::optional<dvd::HdFilePlace> place = dvd::HdFilePlaceOf(name.view());
+      const std::optional<dvd::FilePlace> place = placeOf(name.view());
       if (place && place->titleSet <= titleSets) present.emplace_back(*place, name.view());
     }
-    std::ranges::sort(present, {}, &std::pair<dvd::HdFilePlace, std::u16string>::first);
+    std::ranges::sort(present, {}, &std::pair<dvd::FilePlace, std::u16string>::first);
     for (auto at = present.begin(); at != present.end(); ++at) {
       if (at != present.begin() && at[-1].first == at->first) continue;
       DirEntry* entry = nullptr;
@@ -140,23 +129,17 @@ ResultCode AdvanceIsoDirectories(Directory& root) {
 
 ResultCode OrderVideoDirectory(Directory& directory, uint32_t titleSets) {
   EntryChain chain(directory);
-  for (uint32_t titleSet = 0; titleSet <= titleSets; ++titleSet) KO_TRY(chain.Append(dvd::VideoFiles(titleSet)));
-  return ResultCode::Ok;
+  return chain.AppendSetFiles(titleSets, dvd::VideoFilePlaceOf);
 }
 
 ResultCode OrderAudioDirectory(Directory& directory, uint32_t titleSets) {
   EntryChain chain(directory);
-  KO_TRY(chain.Append(dvd::SimpleAudioManagerFiles()));
-  KO_TRY(chain.Append(dvd::AudioManagerFiles()));
-  KO_TRY(chain.Append(dvd::AudioStillSetFiles()));
-  for (uint32_t titleSet = 1; titleSet <= titleSets; ++titleSet)
-    KO_TRY(chain.Append(dvd::AudioTitleSetFiles(titleSet)));
-  return ResultCode::Ok;
+  return chain.AppendSetFiles(titleSets, dvd::AudioFilePlaceOf);
 }
 
 ResultCode OrderHdVideoDirectory(Directory& directory, uint32_t titleSets, bool alignToBlocks) {
   EntryChain chain(directory);
-  KO_TRY(chain.AppendHdVideoFiles(titleSets));
+  KO_TRY(chain.AppendSetFiles(titleSets, dvd::HdFilePlaceOf));
   for (const AdvancedGroup& group : kAdvancedGroups) KO_TRY(chain.Append(group, alignToBlocks || group.alwaysAligned));
   return ResultCode::Ok;
 }
