@@ -128,6 +128,9 @@ ResultCode BuildVolumeDescriptorSequence(const UdfVolume& volume, uint32_t secto
   ByteVector maps;
   KO_TRY(MakePartitionMaps(volume, maps));
 
+  // The primary, implementation use, partition, logical volume and unallocated space descriptors, and the terminator.
+  constexpr size_t kDescriptors = 6;
+  blocks.reserve(blocks.size() + kDescriptors * volume.zone()->userBytes());
   uint32_t number = 0;
   const auto appendNumbered = [&](auto descriptor, Bytes tail = {}) {
     descriptor.sequenceNumber = number;
@@ -150,7 +153,9 @@ ByteVector BuildIntegritySequence(const UdfVolume& volume, uint32_t sector) {
   descriptor.partitionCount = PartitionCount(volume);
   descriptor.implementationUseLength = sizeof(IntegrityImplementationUse);
 
+  constexpr size_t kDescriptors = 2;  // with the terminator
   ByteVector blocks;
+  blocks.reserve(kDescriptors * volume.zone()->userBytes());
   volume.AppendBlock(blocks, descriptor, sector, MakeIntegrityTables(volume));
   volume.AppendBlock(blocks, TerminatingDescriptor{}, sector + 1);
   return blocks;
