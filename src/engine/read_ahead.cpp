@@ -34,9 +34,11 @@ void ReadAhead::Before(const FsVolumeZone& zone, const FsVolumeZoneData& item) {
   const size_t queued = window_.size();
   while (cursor_ && windowBytes_ < kWindowBytes && window_.size() < kWindowFiles) {
     const FsVolumeZoneData& next = *std::exchange(cursor_, zone.GetNextData(*cursor_));
+    // Empty items, of which a zone may hold hundreds, are passed over before their user bytes are counted.
+    if (next.size() == 0 || next.Has(ZoneDataFlags::Recorded)) continue;
     const uint64_t size = next.GetDataSize();
     HostPath path;
-    if (next.Has(ZoneDataFlags::Recorded) || size == 0 || size > kLargestFile) continue;
+    if (size == 0 || size > kLargestFile) continue;
     if (!next.GetSourceFile(path) || !StartOnce()) continue;
     try {
       window_.push_back(std::make_shared<Job>(&next, std::move(path), size));
