@@ -41,9 +41,17 @@ std::map<std::string, const Target*>& Targets() {
 
 const Target* chosen = nullptr;
 
+// One walk over the headers counts the pieces, so that the list of pieces is allocated once.
 Input Decode(Bytes bytes) {
+  ByteReader counter(bytes);
+  counter.Skip(sizeof(Le32));
+  size_t count = 0;
+  for (; counter.remaining() >= sizeof(PieceHeader); ++count) {
+    counter.Skip(std::min<size_t>(counter.Read<PieceHeader>().size, counter.remaining()));
+  }
   ByteReader reader(bytes);
   Input input{reader.Read<Le32>()};
+  input.pieces.reserve(count);
   while (reader.remaining() >= sizeof(PieceHeader)) {
     const auto header = reader.Read<PieceHeader>();
     const Bytes contents = reader.Take(std::min<size_t>(header.size, reader.remaining()));
@@ -53,7 +61,10 @@ Input Decode(Bytes bytes) {
 }
 
 ByteVector Encode(const Input& input) {
+  size_t size = sizeof(Le32);
+  for (const Piece& piece : input.pieces) size += sizeof(PieceHeader) + piece.bytes.size();
   ByteVector bytes;
+  bytes.reserve(size);
   Append(bytes, Le32(input.variant));
   for (const Piece& piece : input.pieces) {
     Append(bytes, PieceHeader{piece.key, static_cast<uint32_t>(piece.bytes.size()), piece.fixed});

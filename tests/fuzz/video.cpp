@@ -85,7 +85,10 @@ void AddFile(Input& input, uint32_t title, uint32_t type, Bytes contents, size_t
 }
 
 std::map<uint32_t, std::vector<koFile>> WriteFilesByTitle(const Input& input) {
+  std::map<uint32_t, size_t> sizes;
+  for (const Piece& piece : input.pieces) sizes[piece.key] += piece.bytes.size();
   std::map<uint32_t, ByteVector> contents;
+  for (const auto& [key, size] : sizes) contents[key].reserve(size);
   for (const Piece& piece : input.pieces) AppendBytes(contents[piece.key], piece.bytes);
   std::map<uint32_t, std::vector<koFile>> files;
   int number = 0;
