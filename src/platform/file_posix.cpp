@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -299,6 +300,13 @@ FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entri
     entries[i].name = order[i].name;
   }
   return FileError::Ok;
+}
+
+// Closing all above the standard streams as the table is unshared copies none of those descriptors, so that this thread
+// keeps no file of the others open. An older kernel that cannot leaves the table shared.
+void UseOwnFileTable() {
+  constexpr unsigned kFirstAfterStandardStreams = STDERR_FILENO + 1;
+  Ignore(Check(close_range(kFirstAfterStandardStreams, ~0U, CLOSE_RANGE_UNSHARE)));
 }
 
 bool IsFixedDisk512(const HostPath& /*path*/) { return true; }
