@@ -364,9 +364,18 @@ FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entri
   return FileError::Ok;
 }
 
+// ThreadSanitizer keeps one table of descriptors for the process: a number that two threads' own tables both give out
+// would look to it like one file that both use without a lock.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedThreads = true;
+#else
+constexpr bool kSanitizedThreads = false;
+#endif
+
 // Closing all above the standard streams as the table is unshared copies none of those descriptors, so that this thread
 // keeps no file of the others open. An older kernel that cannot leaves the table shared.
 void UseOwnFileTable() {
+  if (kSanitizedThreads) return;
   constexpr unsigned kFirstAfterStandardStreams = STDERR_FILENO + 1;
   Ignore(Check(close_range(kFirstAfterStandardStreams, ~0U, CLOSE_RANGE_UNSHARE)));
 }
