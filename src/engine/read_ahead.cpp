@@ -30,9 +30,9 @@ bool ReadAhead::StartOnce() {
 void ReadAhead::Before(const FsVolumeZone& zone, const FsVolumeZoneData& item) {
   if (!looked_ || (cursor_ && cursor_->offset() < item.offset())) cursor_ = &item;
   looked_ = true;
-  if (windowBytes_ >= kWindowBytes / 2 || window_.size() >= kWindowFiles / 2) return;
+  if (IsHalfFull()) return;
   const size_t queued = window_.size();
-  while (cursor_ && windowBytes_ < kWindowBytes && window_.size() < kWindowFiles) {
+  while (cursor_ && windowBytes_ < kWindowBytes && windowShares_ < kWindowFiles * kSharesPerFile) {
     const FsVolumeZoneData& next = *std::exchange(cursor_, zone.GetNextData(*cursor_));
     // Empty items, of which a zone may hold hundreds, are passed over before their user bytes are counted.
     if (next.size() == 0 || next.Has(ZoneDataFlags::Recorded)) continue;
@@ -46,6 +46,7 @@ void ReadAhead::Before(const FsVolumeZone& zone, const FsVolumeZoneData& item) {
       break;  // the items read their files themselves
     }
     windowBytes_ += size;
+    windowShares_ += SharesOf(size);
   }
   if (window_.size() == queued) return;
   const std::lock_guard lock(mutex_);
@@ -74,6 +75,7 @@ bool ReadAhead::Take(const FsVolumeZoneData& item, Contents& contents) {
 void ReadAhead::Drop(const std::shared_ptr<Job>& job) {
   job->dropped = true;
   windowBytes_ -= job->size;
+  windowShares_ -= SharesOf(job->size);
   window_.pop_front();
 }
 
@@ -82,6 +84,8 @@ void ReadAhead::Drop(const std::shared_ptr<Job>& job) {
 void ReadAhead::Run() {
   constexpr size_t kMostJobsAtOnce = 8;
   std::array<std::shared_ptr<Job>, kMostJobsAtOnce> taken;
+  // Four threads that open and close files one after the other would otherwise wait on each other.
+  UseOwnFileTable();
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;

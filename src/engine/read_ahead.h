@@ -45,6 +45,10 @@ class ReadAhead {
   static constexpr uint64_t kLargestFile = kMiB;  // larger ones are worth no thread
   static constexpr uint64_t kWindowBytes = 16 * kMiB;
   static constexpr size_t kWindowFiles = 512;
+  // A file of at most this size counts for a share of one: thousands of them take less memory than a few larger files,
+  // and read from the moment the zone begins, they cover the directories and file entries in front of them.
+  static constexpr uint64_t kTinyFile = 2 * kKiB;
+  static constexpr size_t kSharesPerFile = 32;
 
   // Its memory comes from the caller's thread, which frees it again: memory that one thread takes and another gives
   // back costs a lock each way. A file is read into it with one byte more, which shows whether it has grown.
@@ -67,6 +71,10 @@ class ReadAhead {
   bool StartOnce();
   void Run();
   static void Read(Job& job);
+  static size_t SharesOf(uint64_t size) { return size <= kTinyFile ? 1 : kSharesPerFile; }
+  bool IsHalfFull() const {
+    return windowBytes_ >= kWindowBytes / 2 || windowShares_ >= kWindowFiles * kSharesPerFile / 2;
+  }
   void Drop(const std::shared_ptr<Job>& job);
 
   // Every wake-up is a switch of threads, which costs about as much as reading a small file: the window is filled up
@@ -83,6 +91,7 @@ class ReadAhead {
   // Only the caller's thread uses these.
   std::deque<std::shared_ptr<Job>> window_;  // in the order of the zone
   uint64_t windowBytes_ = 0;
+  size_t windowShares_ = 0;                   // kSharesPerFile for each file, one for each tiny one
   const FsVolumeZoneData* cursor_ = nullptr;  // the next item to look at
   bool looked_ = false;                       // cursor_ has been set: null is the end
   bool started_ = false;

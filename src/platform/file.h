@@ -167,6 +167,12 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry);
 // Every entry, "." and ".." included, sorted by name so that images repeat.
 FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entries);
 
+// Gives the calling thread a table of open files of its own, so that the files it opens and closes take no lock that
+// the process's other threads wait on. Of the process's files it holds only the standard streams: a file that another
+// thread closes is closed. For a thread that uses no other file opened elsewhere; it keeps the table until it ends.
+// Does nothing where the system has no such table, nor under ThreadSanitizer, which keeps one for the whole process.
+void UseOwnFileTable();
+
 // Whether the path lies on a fixed disk with 512-byte sectors. On Linux every path does.
 bool IsFixedDisk512(const HostPath& path);
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,9 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -224,42 +227,120 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
 
 namespace {
 
-// The entries of a large directory are examined on several threads: each look-up waits on the kernel alone, and
-// takes as long as reading a small file. The caller's thread does `meanwhile` first and then takes part; it does it
-// all when no thread can start. `names` has the name of each entry.
-void ExamineEntries(int directory, const std::vector<const char*>& names, std::span<HostFindData> entries,
-                    FunctionRef<void()> meanwhile) {
-  constexpr size_t kEntriesPerThread = 1024;
-  constexpr size_t kMostThreads = 8;
-  constexpr size_t kBatch = 64;
-  std::atomic<size_t> next{0};
-  const auto examine = [&] {
-    for (size_t start; (start = next.fetch_add(kBatch, std::memory_order_relaxed)) < entries.size();) {
-      for (size_t i = start; i < std::min(start + kBatch, entries.size()); ++i) {
-        // The directory and its parent are listed, as on every system, but nobody asks for their times.
-        if (const std::string_view name = names[i]; name == "." || name == "..") {
-          entries[i].attributes = FileAttributes::Directory;
-        } else {
-          entries[i].error = Examine(directory, names[i], 0, entries[i]);
-        }
+// The entries of a large directory are examined on several threads: each look-up waits on the kernel alone, and takes
+// as long as reading a small file. The threads also sort the names, each a run of them that the caller's thread then
+// merges, and put the entries in that order. The caller's thread takes part; it does it all when no thread can start.
+class SortedListing {
+ public:
+  // `packed` holds the names of the entries, each ending in a zero, at `starts`.
+  SortedListing(int directory, const std::string& packed, const std::vector<size_t>& starts)
+      : directory_(directory), packed_(packed), starts_(starts), listed_(starts.size()), order_(starts.size()) {
+    for (size_t i = 0; i < starts.size(); ++i) order_[i] = {packed.data() + starts[i], i};
+  }
+
+  void Run(std::vector<HostFindData>& entries) {
+    entries.resize(listed_.size());
+    entries_ = entries;
+    const size_t wanted = std::clamp<size_t>(listed_.size() / kEntriesPerThread, 1, kMostThreads);
+    runs_ = wanted;
+    std::barrier<> step(static_cast<ptrdiff_t>(wanted));
+    step_ = &step;
+    // Room for all helpers first: a thread still running when the vector is destroyed would end the process.
+    std::vector<std::thread> helpers;
+    helpers.reserve(wanted - 1);
+    while (helpers.size() + 1 < wanted) {
+      try {
+        helpers.emplace_back([this] { Work(false); });
+      } catch (const std::exception&) {
+        break;
       }
     }
+    for (size_t missing = wanted - 1 - helpers.size(); missing != 0; --missing) step.arrive_and_drop();
+    Work(true);
+    for (std::thread& helper : helpers) helper.join();
+    if (outOfMemory_.load()) throw std::bad_alloc();
+  }
+
+ private:
+  struct Named {
+    std::string_view name;
+    size_t index;
   };
-  // Room for all helpers first: a thread still running when the vector is destroyed would end the process.
-  const size_t count = std::min(kMostThreads, entries.size() / kEntriesPerThread);
-  std::vector<std::thread> helpers;
-  helpers.reserve(count);
-  while (helpers.size() + 1 < count) {
+
+  static constexpr size_t kEntriesPerThread = 1024;
+  static constexpr size_t kMostThreads = 8;
+  static constexpr size_t kBatch = 64;
+
+  // Each thread examines, sorts and places what it takes next, waiting for the others between the steps; the caller's
+  // thread merges the sorted runs in between.
+  void Work(bool caller) {
+    ForEachBatch(examined_, [this](size_t i) { ExamineEntry(i); });
+    for (size_t run; (run = sortedRuns_.fetch_add(1, std::memory_order_relaxed)) < runs_;) {
+      std::ranges::sort(RunOf(run), {}, &Named::name);
+    }
+    step_->arrive_and_wait();
+    if (caller) Merge();
+    step_->arrive_and_wait();
     try {
-      helpers.emplace_back(examine);
-    } catch (const std::exception&) {
-      break;
+      ForEachBatch(placed_, [this](size_t i) { Place(i); });
+    } catch (const std::bad_alloc&) {
+      outOfMemory_.store(true);
     }
   }
-  meanwhile();
-  examine();
-  for (std::thread& helper : helpers) helper.join();
-}
+
+  template <class Step>
+  void ForEachBatch(std::atomic<size_t>& next, Step step) {
+    for (size_t start; (start = next.fetch_add(kBatch, std::memory_order_relaxed)) < listed_.size();) {
+      for (size_t i = start; i < std::min(start + kBatch, listed_.size()); ++i) step(i);
+    }
+  }
+
+  // The directory and its parent are listed, as on every system, but nobody asks for their times. The names are taken
+  // from where they were listed: the runs are sorted meanwhile.
+  void ExamineEntry(size_t i) {
+    const char* const name = packed_.data() + starts_[i];
+    if (std::string_view(name) == "." || std::string_view(name) == "..") {
+      listed_[i].attributes = FileAttributes::Directory;
+    } else {
+      listed_[i].error = Examine(directory_, name, 0, listed_[i]);
+    }
+  }
+
+  std::span<Named> RunOf(size_t run) {
+    const size_t count = order_.size();
+    return std::span(order_).subspan(count * run / runs_, count * (run + 1) / runs_ - count * run / runs_);
+  }
+
+  void Merge() {
+    for (size_t width = 1; width < runs_; width *= 2) {
+      for (size_t first = 0; first + width < runs_; first += 2 * width) {
+        const auto begin = RunOf(first).begin();
+        const auto middle = RunOf(first + width).begin();
+        const auto end = RunOf(std::min(first + 2 * width, runs_) - 1).end();
+        std::inplace_merge(begin, middle, end, [](const Named& a, const Named& b) { return a.name < b.name; });
+      }
+    }
+  }
+
+  void Place(size_t i) {
+    HostFindData& entry = entries_[i];
+    entry = std::move(listed_[order_[i].index]);
+    entry.name = order_[i].name;
+  }
+
+  int directory_;
+  const std::string& packed_;
+  const std::vector<size_t>& starts_;
+  std::vector<HostFindData> listed_;  // in the order of the listing
+  std::vector<Named> order_;          // examined in the order of the listing, then sorted
+  std::span<HostFindData> entries_;
+  size_t runs_ = 1;
+  std::barrier<>* step_ = nullptr;
+  std::atomic<size_t> examined_{0};
+  std::atomic<size_t> sortedRuns_{0};
+  std::atomic<size_t> placed_{0};
+  std::atomic<bool> outOfMemory_{false};
+};
 
 }  // namespace
 
@@ -279,26 +360,24 @@ FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entri
     packed.append(found->d_name).push_back('\0');
   }
   if (errno != 0) return LastError();
-  std::vector<const char*> names(starts.size());
-  for (size_t i = 0; i < starts.size(); ++i) names[i] = packed.data() + starts[i];
-
-  // The names are sorted while the entries are examined in the order of the listing.
-  struct Named {
-    std::string_view name;
-    size_t index;
-  };
-  std::vector<Named> order(names.size());
-  std::vector<HostFindData> listed(names.size());
-  ExamineEntries(dirfd(stream), names, listed, [&] {
-    for (size_t i = 0; i < names.size(); ++i) order[i] = {names[i], i};
-    std::ranges::sort(order, {}, &Named::name);
-  });
-  entries.resize(listed.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    entries[i] = std::move(listed[order[i].index]);
-    entries[i].name = order[i].name;
-  }
+  SortedListing(dirfd(stream), packed, starts).Run(entries);
   return FileError::Ok;
+}
+
+// ThreadSanitizer keeps one table of descriptors for the process: a number that two threads' own tables both give out
+// would look to it like one file that both use without a lock.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedThreads = true;
+#else
+constexpr bool kSanitizedThreads = false;
+#endif
+
+// Closing all above the standard streams as the table is unshared copies none of those descriptors, so that this thread
+// keeps no file of the others open. An older kernel that cannot leaves the table shared.
+void UseOwnFileTable() {
+  if (kSanitizedThreads) return;
+  constexpr unsigned kFirstAfterStandardStreams = STDERR_FILENO + 1;
+  Ignore(Check(close_range(kFirstAfterStandardStreams, ~0U, CLOSE_RANGE_UNSHARE)));
 }
 
 bool IsFixedDisk512(const HostPath& /*path*/) { return true; }

@@ -246,6 +246,8 @@ FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entri
   return FileError::Ok;
 }
 
+void UseOwnFileTable() {}
+
 bool IsFixedDisk512(const HostPath& path) {
   constexpr DWORD kSectorSize = 512;
   wchar_t root[kHostPathSize];

@@ -42,7 +42,7 @@ VolFsName* NamesAhead::Take(size_t index) {
   if (threads_.empty()) return nullptr;
   const auto count = static_cast<Count>(index);
   taken_.store(count, std::memory_order_release);
-  if (count % kBatch == 0) Wake(roomMade_);
+  if (count % kWakeEvery == 0) Wake(roomMade_);
   const Count batch = count / kBatch;
   const std::atomic<Count>& made = made_[batch % kBatches];
   if (made.load(std::memory_order_acquire) != batch + 1) {

@@ -38,10 +38,13 @@ class NamesAhead {
 
   static constexpr size_t kEntriesPerThread = 2048;
   static constexpr size_t kMostThreads = 3;
-  // The entries are made in batches, each by one thread; a batch is also how often one side wakes the other.
+  // The entries are made in batches, each by one thread, which tells a waiting caller of each.
   static constexpr Count kBatch = 64;
   static constexpr Count kBatches = 16;  // made ahead at most
   static constexpr Count kSlots = kBatch * kBatches;
+  // The caller wakes the threads whenever it has taken half the slots: each wake-up is a switch of threads, and a
+  // thread that waits for room for a batch has it long before the caller needs that batch.
+  static constexpr Count kWakeEvery = kSlots / 2;
 
   const HostPath& path_;
   std::span<const HostFindData> entries_;

@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
 #include "support/message_log.h"
 #include "test_volume.h"
 
@@ -20,6 +25,19 @@ class IsoTree : public testing::Test, protected IsoTestVolume {
 
   static std::u16string Next(KoFindContext& find) {
     return Failed(find.FindNext(nullptr)) ? u"(end)" : find.record().cFileName;
+  }
+
+  DirEntry* AddRecorded(Directory& parent, uint64_t offset, size_t size) {
+    MemoryFile* file = NewFile(ByteVector(size));
+    file->SetFlags(ZoneDataFlags::Fixed | ZoneDataFlags::Recorded);
+    file->SetOffset(offset);
+    return &AddFile(parent, u"file", file);
+  }
+
+  DirEntry* FindByPlace(Directory& start, uint64_t offset, uint64_t size, FileTime time = kFileTime) {
+    DirEntry* found = nullptr;
+    Ignore(start.FindEntryByOffset({.LastWriteTime = ToKoFileTime(time), .Size = size}, zone, offset, found));
+    return found;
   }
 
   Directory& root = primary().root();
@@ -85,16 +103,9 @@ TEST_F(IsoTree, AFindFiltersAndSurvivesChanges) {
 }
 
 TEST_F(IsoTree, FindsRecordedFilesByPlaceNearestFirst) {
-  const auto add = [&](Directory& parent, uint64_t offset, size_t size) {
-    MemoryFile* file = NewFile(ByteVector(size));
-    file->SetFlags(ZoneDataFlags::Fixed | ZoneDataFlags::Recorded);
-    file->SetOffset(offset);
-    return &AddFile(parent, u"file", file);
-  };
+  const auto add = [&](Directory& parent, uint64_t offset, size_t size) { return AddRecorded(parent, offset, size); };
   const auto find = [&](Directory& start, uint64_t offset, uint64_t size, FileTime time = kFileTime + 1) {
-    DirEntry* found = nullptr;
-    Ignore(start.FindEntryByOffset({.LastWriteTime = ToKoFileTime(time), .Size = size}, zone, offset, found));
-    return found;
+    return FindByPlace(start, offset, size, time);
   };
   Directory& a = AddDirectory(root, u"a");
   DirEntry* full = add(a, 4096, 10);
@@ -111,6 +122,34 @@ TEST_F(IsoTree, FindsRecordedFilesByPlaceNearestFirst) {
   EXPECT_EQ(find(a, 4096, 0), emptyInA);
   delete full;
   EXPECT_EQ(find(a, 4096, 10), nullptr);
+}
+
+// As an import does: each file is looked for before it is added, and the files of the next tree come in their order,
+// in another one or in none.
+TEST_F(IsoTree, FindsEachOfManyRecordedFilesInAnyOrder) {
+  constexpr size_t kFiles = 300;  // the index grows several times
+  constexpr uint64_t kSpacing = 2048;
+  const auto offsetOf = [](size_t i) { return (i + 1) * kSpacing; };
+  const auto sizeOf = [](size_t i) { return 1 + i % 7; };
+  Directory* const folders[] = {&AddDirectory(root, u"a"), &AddDirectory(root, u"b")};
+  std::vector<DirEntry*> files;
+  for (size_t i = 0; i < kFiles; ++i) {
+    Directory& folder = *folders[i % std::size(folders)];
+    ASSERT_EQ(FindByPlace(folder, offsetOf(i), sizeOf(i)), nullptr);
+    files.push_back(AddRecorded(folder, offsetOf(i), sizeOf(i)));
+  }
+
+  std::vector<size_t> forwards(kFiles);
+  std::iota(forwards.begin(), forwards.end(), 0);
+  std::vector<size_t> backwards(forwards.rbegin(), forwards.rend());
+  std::vector<size_t> shuffled = forwards;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1));
+  for (const auto* order : {&forwards, &backwards, &shuffled, &forwards}) {
+    for (const size_t i : *order) EXPECT_EQ(FindByPlace(root, offsetOf(i), sizeOf(i)), files[i]) << i;
+  }
+  EXPECT_EQ(FindByPlace(root, offsetOf(kFiles), 1), nullptr);
+  EXPECT_EQ(FindByPlace(root, offsetOf(0), sizeOf(0) + 1), nullptr);
+  EXPECT_EQ(FindByPlace(root, offsetOf(0), sizeOf(0), kFileTime + kTicksPerSecond), nullptr);
 }
 
 }  // namespace

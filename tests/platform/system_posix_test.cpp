@@ -1,9 +1,11 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <future>
+#include <thread>
 
 #include "platform/file.h"
 #include "platform/sync.h"
@@ -58,6 +60,36 @@ TEST(Directory, ALargeOneHasEveryEntryExaminedInOrder) {
   }
   EXPECT_TRUE(entries[kFiles + 2].IsDirectory());
   EXPECT_EQ(entries[kFiles + 3].error, FileError::NotAFile);
+}
+
+// Were the thread's table a copy of the process's, the pipe would stay open until the thread ends.
+TEST(File, AThreadWithItsOwnFileTableKeepsNoFileOfTheOthersOpen) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  const TempDir dir;
+  dir.Write("file", "contents");
+  std::promise<void> taken;
+  std::promise<void> closed;
+  std::string read;
+  std::thread thread([&] {
+    UseOwnFileTable();
+    taken.set_value();
+    closed.get_future().wait();
+    File file;
+    uint8_t buffer[16];
+    size_t count = 0;
+    if (!Failed(file.Open(dir.Host("file"))) && !Failed(file.ReadAt(0, buffer, count))) {
+      read.assign(AsText(Bytes(buffer).first(count)));
+    }
+  });
+  taken.get_future().wait();
+  close(ends[1]);
+  char byte = 0;
+  EXPECT_EQ(::read(ends[0], &byte, 1), 0);
+  closed.set_value();
+  thread.join();
+  close(ends[0]);
+  EXPECT_EQ(read, "contents");
 }
 
 TEST(File, ATemporaryOneIsForThisUserAloneAndHasNoNameToLeaveBehind) {
