@@ -34,11 +34,11 @@ constexpr size_t kQueueSize = 2 * kRecBufferSize;
 // sectors. Recordings on several drives at once share them as far as they go.
 class SpareBuffers {
  public:
-  // A new one is zero at first; a spare is zeroed only when asked.
-  DioBuffer Take(size_t size, bool zeroed) {
+  // Zero, as a new one is.
+  DioBuffer Take(size_t size) {
     DioBuffer buffer = TakeSpare(size);
     if (buffer.empty()) return DioBuffer(size);
-    if (zeroed) std::memset(buffer.data(), 0, buffer.size());
+    std::memset(buffer.data(), 0, buffer.size());
     return buffer;
   }
 
@@ -66,14 +66,14 @@ Lasting<SpareBuffers> spareBuffers;
 
 }  // namespace
 
-SendBuffers::SendBuffers() : queue(spareBuffers->Take(kQueueSize, false)) {}
+SendBuffers::SendBuffers() : queue(spareBuffers->Take(kQueueSize)) {}
 
 SendBuffers::~SendBuffers() {
   for (DioBuffer* buffer : {&queue, &record_, &read_}) spareBuffers->Give(*buffer);
 }
 
 MutableBytes SendBuffers::Made(DioBuffer& buffer) {
-  if (buffer.empty()) buffer = spareBuffers->Take(kRecBufferSize, true);
+  if (buffer.empty()) buffer = spareBuffers->Take(kRecBufferSize);
   return buffer.bytes();
 }
 

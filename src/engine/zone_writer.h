@@ -35,8 +35,8 @@ class SendBuffers {
   MutableBytes record() { return Made(record_); }
   MutableBytes read() { return Made(read_); }
 
-  // Sent when half full, so that there is always a send space. Every byte of it is written before it is sent, so that
-  // it may hold what an earlier recording left there.
+  // Sent when half full, so that there is always a send space. Zero at first, as the others: nothing that an
+  // earlier recording left there can reach a disc.
   DioBuffer queue;
 
  private:
