@@ -37,13 +37,14 @@ class WriteBehind {
 
  private:
   // The first pieces are small, so that a small file takes little memory, and each is twice the one before up to the
-  // largest, which a large file then fills.
+  // largest, which a large file then fills. Larger pieces would save the thread little waking, where a volume of a
+  // million files needs the memory more.
   static constexpr size_t kFirstPieceSize = 64 * kKiB;
-  static constexpr size_t kPieceSize = 4 * kMiB;
+  static constexpr size_t kPieceSize = 1 * kMiB;
   // Zeros are left out in whole blocks of this size, aligned in the file, so that a few stray ones cost no write.
   static constexpr size_t kHoleSize = 64 * kKiB;
   // So many bytes are written at once before the thread takes over.
-  static constexpr uint64_t kWrittenAtOnce = kPieceSize;
+  static constexpr uint64_t kWrittenAtOnce = 4 * kMiB;
 
   struct Piece {
     DioBuffer buffer;

@@ -51,6 +51,9 @@ class Directory {
                          std::optional<uint32_t> key = std::nullopt);
   // Makes room in the index for `count` more children, as many as are about to be added.
   void ReserveChildren(size_t count) { index_.Reserve(count); }
+  // Those children are in. What spared look-ups for the next of them goes, which a volume of many directories would
+  // otherwise keep for each; the numbers that later names of a stem go on from stay.
+  void EndAddingChildren() { lastNumbered_.reset(); }
   // Checks path length and depth, but not whether the identifier is taken. On success the directory deletes `added`
   // unless somebody else does so first.
   ResultCode AddEntry(DirEntry& added);

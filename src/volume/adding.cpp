@@ -185,6 +185,9 @@ ResultCode KoVolume::VolFsAddDirContents(const HostPath& path, const FileInforma
       KO_TRY(ReportTakenName(AddHostFile(name, entryPath, entry, FileKind::Plain, directory, action), entryPath));
     }
   }
+  for (const FileSetType type : TypesIn(fileSetMask() & directory.fileSets())) {
+    directory.directory(type)->EndAddingChildren();
+  }
   return ResultCode::Ok;
 }
 

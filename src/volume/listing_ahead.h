@@ -34,9 +34,10 @@ class ListingAhead {
 
  private:
   static constexpr uint32_t kThreads = 3;
-  // The listings made and not yet taken, at most: enough for the threads to stay ahead of the adding.
+  // The listings made and not yet taken, at most: enough for the threads to stay ahead of the adding. Their memory
+  // comes from the threads, whose heaps keep it once it is given back.
   static constexpr size_t kWindowFolders = 256;
-  static constexpr size_t kWindowEntries = 16 * 1024;
+  static constexpr size_t kWindowEntries = 4 * 1024;
 
   enum class State { Waiting, Listing, Listed };
   struct Job {

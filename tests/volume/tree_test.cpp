@@ -118,6 +118,8 @@ TEST_F(Tree, ALargeFolderGivesTheTreeOfItsEntriesAddedOneByOne) {
     EXPECT_EQ(tree, sizes(oneByOne));
     EXPECT_EQ(whole.AddContents(folder), ResultCode::ObjectExists);
     EXPECT_EQ(sizes(whole), tree);
+    // A name added later is numbered on from those that the folder gave.
+    for (const Volume* volume : {&whole, &oneByOne}) ASSERT_OK(volume->AddFile(small_, "", "scanned page later.tiff"));
     // UDF tells two volumes apart by a unique text.
     if ((fileSystems & KO_FS_UDF) == 0) {
       EXPECT_EQ(image(whole, "whole.iso"), image(oneByOne, "one by one.iso"));
