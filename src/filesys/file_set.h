@@ -26,7 +26,12 @@ enum class FileSetType : uint8_t { Iso9660, Joliet, Udf };
 class NumberedIds {
  public:
   virtual ~NumberedIds() = default;
-  virtual ResultCode Make(NameSuffix suffix, ObjectId& id) const = 0;
+  // As MakeIdFromObjectName makes it, `changed` too.
+  virtual ResultCode Make(NameSuffix suffix, ObjectId& id, bool& changed) const = 0;
+  ResultCode Make(NameSuffix suffix, ObjectId& id) const {
+    bool changed = false;
+    return Make(suffix, id, changed);
+  }
 };
 
 // A strict name is the one the host sees: where the rules refuse changes it is refused, and it never gets a numeric
@@ -56,7 +61,9 @@ class FileSet : public Numbered<FileSet> {
   virtual FileTime fileTime() const = 0;
 
   // The identifier that the rules give `name`, without regard to what exists; BadIdentifier when they refuse it.
-  ResultCode MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id) const;
+  // `numbered`, where given, is PrepareNumbering of the same kind and name, which spares converting the name again.
+  ResultCode MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id,
+                          const NumberedIds* numbered = nullptr) const;
   // One step of the above. Sets `changed` when the identifier does not spell the name, and never clears it.
   virtual ResultCode MakeIdFromObjectName(EntryKind kind, std::u16string_view name, NameSuffix suffix, ObjectId& id,
                                           bool& changed) const = 0;
