@@ -23,28 +23,39 @@ std::string_view NameStorePrefix(FileSetType type) {
 
 }  // namespace
 
-ResultCode FileSet::MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id,
-                                 const NumberedIds* numbered) const {
+// `make` makes the identifier with a suffix, and notes in `changed` what it has to alter.
+template <class Make>
+ResultCode FileSet::MakeObjectIdWith(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id,
+                                     Make make) const {
   if (name.empty()) {
     return ReportFailure(type_ == FileSetType::Udf ? "Empty name specified in UdfFileSet::MakeIdFromObjectName()"
                                                    : "Empty name specified in IsoFileSet::MakeIdFromObjectName()",
                          ResultCode::BadIdentifier);
   }
   bool changed = false;
-  const auto make = [&](NameSuffix suffix) {
-    return numbered ? numbered->Make(suffix, id, changed) : MakeIdFromObjectName(kind, name, suffix, id, changed);
-  };
-  KO_TRY(make({}));
+  KO_TRY(make(NameSuffix{}, changed));
 
   const bool strict = strictness == Strictness::Strict;
   if (changed && rules_.mode == ReplacementMode::Refuse && strict) return ResultCode::BadIdentifier;
   if (changed && rules_.mode == ReplacementMode::ReplaceWithHash) {
-    KO_TRY(make(HashSuffix(kind, name)));
+    KO_TRY(make(HashSuffix(kind, name), changed));
   } else if (changed && rules_.mode == ReplacementMode::Replace && !strict && SpellsDots(id)) {
     // Nothing but the separator is left of the name, and that is taken by the directory itself.
-    KO_TRY(make({.value = 1, .digits = 1}));
+    KO_TRY(make(NameSuffix{.value = 1, .digits = 1}, changed));
   }
   return SpellsDots(id) ? ResultCode::BadIdentifier : ResultCode::Ok;
+}
+
+ResultCode FileSet::MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id) const {
+  return MakeObjectIdWith(kind, name, strictness, id, [&](NameSuffix suffix, bool& changed) {
+    return MakeIdFromObjectName(kind, name, suffix, id, changed);
+  });
+}
+
+ResultCode FileSet::MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id,
+                                 const NumberedIds& numbered) const {
+  return MakeObjectIdWith(kind, name, strictness, id,
+                          [&](NameSuffix suffix, bool& changed) { return numbered.Make(suffix, id, changed); });
 }
 
 std::unique_ptr<NumberedIds> FileSet::PrepareNumbering(EntryKind kind, std::u16string_view name) const {

@@ -61,9 +61,10 @@ class FileSet : public Numbered<FileSet> {
   virtual FileTime fileTime() const = 0;
 
   // The identifier that the rules give `name`, without regard to what exists; BadIdentifier when they refuse it.
-  // `numbered`, where given, is PrepareNumbering of the same kind and name, which spares converting the name again.
+  ResultCode MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id) const;
+  // The same from PrepareNumbering of the kind and the name, which spares converting the name again.
   ResultCode MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id,
-                          const NumberedIds* numbered = nullptr) const;
+                          const NumberedIds& numbered) const;
   // One step of the above. Sets `changed` when the identifier does not spell the name, and never clears it.
   virtual ResultCode MakeIdFromObjectName(EntryKind kind, std::u16string_view name, NameSuffix suffix, ObjectId& id,
                                           bool& changed) const = 0;
@@ -104,6 +105,9 @@ class FileSet : public Numbered<FileSet> {
   uint32_t NameKeyOf(std::span<const uint8_t> id, const EntryName* folded) const;
   NameSuffix HashSuffix(EntryKind kind, std::u16string_view name) const;
   bool SpellsDots(const ObjectId& id) const;
+  template <class Make>
+  ResultCode MakeObjectIdWith(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id,
+                              Make make) const;
 
   FileSetType type_;
   bool caseSensitive_ = false;

@@ -54,8 +54,10 @@ bool VolFsName::PrepareFromSource(const HostPath& path, const HostFindData& sour
     const std::u16string_view name = NameFor(fileSet);
     const bool numbers = strictness == Strictness::Lenient && fileSet.rules().mode == ReplacementMode::Replace;
     numbering_[type] = numbers ? fileSet.PrepareNumbering(kind, name) : nullptr;
-    if (Failed(fileSet.MakeObjectId(kind, name, std::exchange(strictness, Strictness::Lenient), ids_[type],
-                                    numbering_[type].get()))) {
+    const Strictness own = std::exchange(strictness, Strictness::Lenient);
+    const NumberedIds* const numbered = numbering_[type].get();
+    if (Failed(numbered ? fileSet.MakeObjectId(kind, name, own, ids_[type], *numbered)
+                        : fileSet.MakeObjectId(kind, name, own, ids_[type]))) {
       return false;
     }
     keys_[type] = fileSet.KeyOf(ids_[type]);

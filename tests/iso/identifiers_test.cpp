@@ -127,7 +127,7 @@ TEST(IsoIdentifiers, PreparedNumberingMakesWhatEachConversionMakes) {
           for (const Strictness strictness : {Strictness::Strict, Strictness::Lenient}) {
             ObjectId expected;
             ObjectId made;
-            EXPECT_EQ(fileSet->MakeObjectId(kind, name, strictness, made, numbered.get()),
+            EXPECT_EQ(fileSet->MakeObjectId(kind, name, strictness, made, *numbered),
                       fileSet->MakeObjectId(kind, name, strictness, expected));
             EXPECT_TRUE(std::ranges::equal(made, expected));
           }

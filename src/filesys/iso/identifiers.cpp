@@ -167,7 +167,12 @@ class IdParts {
     extension_.Cut(Room() - name_.size());
   }
 
-  ResultCode Join(ObjectId& id) const { return Join(id, name_.bytes(), {}, separator_.bytes(), extension_.bytes()); }
+  ResultCode Join(ObjectId& id) const {
+    id.Resize(0);
+    if (name_.size() + separator_.size() + extension_.size() > kMaxIsoIdLength) return ReportTooLong();
+    for (const EncodedText* part : {&name_, &separator_, &extension_}) id.Append(part->bytes());
+    return id.empty() ? ResultCode::BadIdentifier : ResultCode::Ok;
+  }
 
   // AddSuffix and Join, leaving the parts as they are.
   ResultCode JoinWithSuffix(NameSuffix suffix, ObjectId& id) const {
@@ -200,11 +205,12 @@ class IdParts {
 
   static ResultCode Join(ObjectId& id, Bytes name, Bytes suffix, Bytes separator, Bytes extension) {
     id.Resize(0);
-    if (name.size() + suffix.size() + separator.size() + extension.size() > kMaxIsoIdLength) {
-      return ReportInternalError("Illegal length of identifier in IsoFileSet::MakeIdFromObjectName()");
-    }
+    if (name.size() + suffix.size() + separator.size() + extension.size() > kMaxIsoIdLength) return ReportTooLong();
     for (const Bytes part : {name, suffix, separator, extension}) id.Append(part);
     return id.empty() ? ResultCode::BadIdentifier : ResultCode::Ok;
+  }
+  static ResultCode ReportTooLong() {
+    return ReportInternalError("Illegal length of identifier in IsoFileSet::MakeIdFromObjectName()");
   }
 
   const FileSet& fileSet_;
