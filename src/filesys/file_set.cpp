@@ -23,24 +23,39 @@ std::string_view NameStorePrefix(FileSetType type) {
 
 }  // namespace
 
-ResultCode FileSet::MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id) const {
+// `make` makes the identifier with a suffix, and notes in `changed` what it has to alter.
+template <class Make>
+ResultCode FileSet::MakeObjectIdWith(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id,
+                                     Make make) const {
   if (name.empty()) {
     return ReportFailure(type_ == FileSetType::Udf ? "Empty name specified in UdfFileSet::MakeIdFromObjectName()"
                                                    : "Empty name specified in IsoFileSet::MakeIdFromObjectName()",
                          ResultCode::BadIdentifier);
   }
   bool changed = false;
-  KO_TRY(MakeIdFromObjectName(kind, name, {}, id, changed));
+  KO_TRY(make(NameSuffix{}, changed));
 
   const bool strict = strictness == Strictness::Strict;
   if (changed && rules_.mode == ReplacementMode::Refuse && strict) return ResultCode::BadIdentifier;
   if (changed && rules_.mode == ReplacementMode::ReplaceWithHash) {
-    KO_TRY(MakeIdFromObjectName(kind, name, HashSuffix(kind, name), id, changed));
+    KO_TRY(make(HashSuffix(kind, name), changed));
   } else if (changed && rules_.mode == ReplacementMode::Replace && !strict && SpellsDots(id)) {
     // Nothing but the separator is left of the name, and that is taken by the directory itself.
-    KO_TRY(MakeIdFromObjectName(kind, name, {.value = 1, .digits = 1}, id, changed));
+    KO_TRY(make(NameSuffix{.value = 1, .digits = 1}, changed));
   }
   return SpellsDots(id) ? ResultCode::BadIdentifier : ResultCode::Ok;
+}
+
+ResultCode FileSet::MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id) const {
+  return MakeObjectIdWith(kind, name, strictness, id, [&](NameSuffix suffix, bool& changed) {
+    return MakeIdFromObjectName(kind, name, suffix, id, changed);
+  });
+}
+
+ResultCode FileSet::MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id,
+                                 const NumberedIds& numbered) const {
+  return MakeObjectIdWith(kind, name, strictness, id,
+                          [&](NameSuffix suffix, bool& changed) { return numbered.Make(suffix, id, changed); });
 }
 
 std::unique_ptr<NumberedIds> FileSet::PrepareNumbering(EntryKind kind, std::u16string_view name) const {
@@ -49,8 +64,7 @@ std::unique_ptr<NumberedIds> FileSet::PrepareNumbering(EntryKind kind, std::u16s
     EachAnew(const FileSet& fileSet, EntryKind kind, std::u16string_view name)
         : fileSet_(fileSet), kind_(kind), name_(name) {}
 
-    ResultCode Make(NameSuffix suffix, ObjectId& id) const override {
-      bool changed = false;
+    ResultCode Make(NameSuffix suffix, ObjectId& id, bool& changed) const override {
       return fileSet_.MakeIdFromObjectName(kind_, name_, suffix, id, changed);
     }
 

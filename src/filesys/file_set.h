@@ -26,7 +26,12 @@ enum class FileSetType : uint8_t { Iso9660, Joliet, Udf };
 class NumberedIds {
  public:
   virtual ~NumberedIds() = default;
-  virtual ResultCode Make(NameSuffix suffix, ObjectId& id) const = 0;
+  // As MakeIdFromObjectName makes it, `changed` too.
+  virtual ResultCode Make(NameSuffix suffix, ObjectId& id, bool& changed) const = 0;
+  ResultCode Make(NameSuffix suffix, ObjectId& id) const {
+    bool changed = false;
+    return Make(suffix, id, changed);
+  }
 };
 
 // A strict name is the one the host sees: where the rules refuse changes it is refused, and it never gets a numeric
@@ -57,6 +62,9 @@ class FileSet : public Numbered<FileSet> {
 
   // The identifier that the rules give `name`, without regard to what exists; BadIdentifier when they refuse it.
   ResultCode MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id) const;
+  // The same from PrepareNumbering of the kind and the name, which spares converting the name again.
+  ResultCode MakeObjectId(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id,
+                          const NumberedIds& numbered) const;
   // One step of the above. Sets `changed` when the identifier does not spell the name, and never clears it.
   virtual ResultCode MakeIdFromObjectName(EntryKind kind, std::u16string_view name, NameSuffix suffix, ObjectId& id,
                                           bool& changed) const = 0;
@@ -97,6 +105,9 @@ class FileSet : public Numbered<FileSet> {
   uint32_t NameKeyOf(std::span<const uint8_t> id, const EntryName* folded) const;
   NameSuffix HashSuffix(EntryKind kind, std::u16string_view name) const;
   bool SpellsDots(const ObjectId& id) const;
+  template <class Make>
+  ResultCode MakeObjectIdWith(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id,
+                              Make make) const;
 
   FileSetType type_;
   bool caseSensitive_ = false;

@@ -38,21 +38,30 @@ std::u16string_view VolFsName::NameFor(const FileSet& fileSet) const {
   return wantsAlternate && !alternateName_.empty() ? alternateName_ : name_;
 }
 
+// As MakeIds, but each name that may be numbered is converted once, for its identifier and its numbering alike.
 bool VolFsName::PrepareFromSource(const HostPath& path, const HostFindData& source, const VolDirEntry& parent,
                                   FileSetMask mask, EntryKind kind) {
   name_ = path.Decode(source.name);
   alternateName_ = path.Decode(source.shortName);
   prepared_.reset();
   numberedFor_.reset();
-  if (name_.empty() || Failed(MakeIds(parent, mask, kind))) return false;
+  keyed_ = FileSetMask::None;
+  if (name_.empty()) return false;
   // The leading file set never numbers a name: its identifier is the one that the host sees.
-  bool leading = true;
+  Strictness strictness = Strictness::Strict;
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
     const FileSet& fileSet = parent.entry(type)->fileSet();
+    const std::u16string_view name = NameFor(fileSet);
+    const bool numbers = strictness == Strictness::Lenient && fileSet.rules().mode == ReplacementMode::Replace;
+    numbering_[type] = numbers ? fileSet.PrepareNumbering(kind, name) : nullptr;
+    const Strictness own = std::exchange(strictness, Strictness::Lenient);
+    const NumberedIds* const numbered = numbering_[type].get();
+    if (Failed(numbered ? fileSet.MakeObjectId(kind, name, own, ids_[type], *numbered)
+                        : fileSet.MakeObjectId(kind, name, own, ids_[type]))) {
+      return false;
+    }
     keys_[type] = fileSet.KeyOf(ids_[type]);
     keyed_ |= MaskOf(type);
-    const bool numbers = !std::exchange(leading, false) && fileSet.rules().mode == ReplacementMode::Replace;
-    numbering_[type] = numbers ? fileSet.PrepareNumbering(kind, NameFor(fileSet)) : nullptr;
   }
   prepared_ = numberedFor_ = Prepared{&parent, mask, kind};
   return true;

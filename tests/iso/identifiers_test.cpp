@@ -86,6 +86,57 @@ TEST(IsoIdentifiers, TakenIdentifiersAreNumbered) {
   EXPECT_EQ(NameOf(IsoTestVolume::AddFile(root, u"**")), u"~2.");
 }
 
+// The name converted once, then given one suffix after the other, makes the identifiers and the refusals that
+// converting it anew for each would make.
+TEST(IsoIdentifiers, PreparedNumberingMakesWhatEachConversionMakes) {
+  IsoTestVolume volume;
+  const std::u16string sixty(60, u'x');
+  const std::u16string names[] = {u"readme.txt",
+                                  u"holiday photograph 000042.jpeg",
+                                  u"a",
+                                  u".profile",
+                                  u"no extension",
+                                  sixty + u"123456.txt",
+                                  u"??.txt",
+                                  sixty + u"y\U0001F600z.md",
+                                  u"x.verylongextension"};
+  const NameSuffix suffixes[] = {{},
+                                 {.value = 7, .digits = 1},
+                                 {.value = 12345, .digits = 5},
+                                 {.value = 0xBEEF, .digits = 4},
+                                 {.value = 99999999, .digits = 8}};
+  for (FileSet* fileSet : {static_cast<FileSet*>(&volume.primary()), static_cast<FileSet*>(&volume.joliet())}) {
+    for (const ReplacementMode mode :
+         {ReplacementMode::Replace, ReplacementMode::ReplaceWithHash, ReplacementMode::Refuse}) {
+      fileSet->rules().mode = mode;
+      for (const EntryKind kind : {EntryKind::File, EntryKind::Directory}) {
+        for (const std::u16string& name : names) {
+          const std::unique_ptr<NumberedIds> numbered = fileSet->PrepareNumbering(kind, name);
+          for (const NameSuffix suffix : suffixes) {
+            ObjectId expected;
+            ObjectId made;
+            bool expectedChanged = false;
+            bool madeChanged = false;
+            const ResultCode expectedResult =
+                fileSet->MakeIdFromObjectName(kind, name, suffix, expected, expectedChanged);
+            EXPECT_EQ(numbered->Make(suffix, made, madeChanged), expectedResult);
+            EXPECT_EQ(std::u16string(fileSet->GetStringFromId(made).view()),
+                      std::u16string(fileSet->GetStringFromId(expected).view()));
+            EXPECT_EQ(madeChanged, expectedChanged);
+          }
+          for (const Strictness strictness : {Strictness::Strict, Strictness::Lenient}) {
+            ObjectId expected;
+            ObjectId made;
+            EXPECT_EQ(fileSet->MakeObjectId(kind, name, strictness, made, *numbered),
+                      fileSet->MakeObjectId(kind, name, strictness, expected));
+            EXPECT_TRUE(std::ranges::equal(made, expected));
+          }
+        }
+      }
+    }
+  }
+}
+
 // A run of numbers goes on only while the number before it stays taken and the highest of its length free, however
 // those came to change.
 TEST(IsoIdentifiers, ARunOfNumbersHeedsWhatOthersTake) {

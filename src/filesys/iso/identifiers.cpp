@@ -63,12 +63,13 @@ class EncodedText {
   }
 
   // Only ASCII, unless the coding is wide.
-  void Append(std::u16string_view text) {
+  void Append(std::u16string_view text) { AppendTo(bytes_, text); }
+  void AppendTo(ObjectId& bytes, std::u16string_view text) const {
     const size_t width = wide_ ? sizeof(char16_t) : 1;
-    const size_t start = bytes_.size();
+    const size_t start = bytes.size();
     text = text.substr(0, (ObjectId::kCapacity - start) / width);
-    bytes_.Resize(start + text.size() * width);
-    uint8_t* out = bytes_.data() + start;
+    bytes.Resize(start + text.size() * width);
+    uint8_t* out = bytes.data() + start;
     for (const char16_t unit : text) {
       if (wide_) *out++ = static_cast<uint8_t>(unit >> 8);
       *out++ = static_cast<uint8_t>(unit);
@@ -88,12 +89,18 @@ class EncodedText {
   void Cut(uint32_t limit) {
     if (size() <= limit) return;
     changed_ = true;
+    bytes_.Resize(CutSize(limit));
+  }
+  // The size that Cut(limit) leaves.
+  uint32_t CutSize(uint32_t limit) const {
+    if (size() <= limit) return size();
     if (wide_) {
       limit = RoundDown(limit, sizeof(char16_t));
       if (limit != 0 && IsUtf16HighSurrogate(BigEndianUnit(bytes_.data() + limit - 2))) limit -= 2;
     }
-    bytes_.Resize(limit);
+    return limit;
   }
+  Bytes first(uint32_t count) const { return {bytes_.data(), count}; }
 
  private:
   EntryName Filter(std::u16string_view text, const CharacterFilter& filter) {
@@ -153,29 +160,58 @@ class IdParts {
   // The name part gives way to the suffix before the extension does; the extension only yields what the name part
   // cannot hold beside it.
   void AddSuffix(NameSuffix suffix) {
-    const uint32_t width = fileSet_.characterSize();
-    const uint32_t wanted = (1 + suffix.digits) * width;
-    const uint32_t nameRoom = std::min({limits_.name, Room(), std::max(Room() - extension_.size(), wanted)});
-    const char16_t mark = Has(fileSet_.rules().flags, NameFlags::Relaxed) ? u'~' : u'_';
-    const EntryName text = suffix.Text(mark, nameRoom / width);
+    const EntryName text = SuffixText(suffix);
     if (text.empty()) return;
-    name_.Cut(nameRoom - static_cast<uint32_t>(text.size()) * width);
+    name_.Cut(SuffixedNameRoom(suffix) - static_cast<uint32_t>(text.size()) * fileSet_.characterSize());
     name_.Append(text.view());
     extension_.Cut(Room() - name_.size());
   }
 
   ResultCode Join(ObjectId& id) const {
     id.Resize(0);
-    if (name_.size() + separator_.size() + extension_.size() > kMaxIsoIdLength) {
-      return ReportInternalError("Illegal length of identifier in IsoFileSet::MakeIdFromObjectName()");
-    }
+    if (name_.size() + separator_.size() + extension_.size() > kMaxIsoIdLength) return ReportTooLong();
     for (const EncodedText* part : {&name_, &separator_, &extension_}) id.Append(part->bytes());
     return id.empty() ? ResultCode::BadIdentifier : ResultCode::Ok;
+  }
+
+  // AddSuffix and Join, leaving the parts as they are.
+  ResultCode JoinWithSuffix(NameSuffix suffix, ObjectId& id) const {
+    const EntryName text = SuffixText(suffix);
+    if (text.empty()) return Join(id);
+    const uint32_t nameSize =
+        name_.CutSize(SuffixedNameRoom(suffix) - static_cast<uint32_t>(text.size()) * fileSet_.characterSize());
+    ObjectId suffixed;
+    suffixed.Append(name_.first(nameSize));
+    name_.AppendTo(suffixed, text.view());
+    const Bytes stem(suffixed.data(), nameSize);
+    const Bytes mark(suffixed.data() + nameSize, suffixed.size() - nameSize);
+    const uint32_t extensionSize = extension_.CutSize(Room() - static_cast<uint32_t>(suffixed.size()));
+    return Join(id, stem, mark, separator_.bytes(), extension_.first(extensionSize));
   }
 
  private:
   // For the name part and the extension together.
   uint32_t Room() const { return limits_.total - separator_.size(); }
+
+  EntryName SuffixText(NameSuffix suffix) const {
+    const char16_t mark = Has(fileSet_.rules().flags, NameFlags::Relaxed) ? u'~' : u'_';
+    return suffix.Text(mark, SuffixedNameRoom(suffix) / fileSet_.characterSize());
+  }
+  // The name part and the suffix together.
+  uint32_t SuffixedNameRoom(NameSuffix suffix) const {
+    const uint32_t wanted = (1 + suffix.digits) * fileSet_.characterSize();
+    return std::min({limits_.name, Room(), std::max(Room() - extension_.size(), wanted)});
+  }
+
+  static ResultCode Join(ObjectId& id, Bytes name, Bytes suffix, Bytes separator, Bytes extension) {
+    id.Resize(0);
+    if (name.size() + suffix.size() + separator.size() + extension.size() > kMaxIsoIdLength) return ReportTooLong();
+    for (const Bytes part : {name, suffix, separator, extension}) id.Append(part);
+    return id.empty() ? ResultCode::BadIdentifier : ResultCode::Ok;
+  }
+  static ResultCode ReportTooLong() {
+    return ReportInternalError("Illegal length of identifier in IsoFileSet::MakeIdFromObjectName()");
+  }
 
   const FileSet& fileSet_;
   EntryKind kind_;
@@ -185,7 +221,7 @@ class IdParts {
   EncodedText extension_;
 };
 
-// The parts split and cut once; each suffix goes onto a copy of them.
+// The parts split and cut once; each suffix is joined to them as they stand.
 class IsoNumberedIds final : public NumberedIds {
  public:
   IsoNumberedIds(const FileSet& fileSet, EntryKind kind, std::u16string_view name) : parts_(fileSet, kind, changed_) {
@@ -193,10 +229,9 @@ class IsoNumberedIds final : public NumberedIds {
     parts_.CutToLimits();
   }
 
-  ResultCode Make(NameSuffix suffix, ObjectId& id) const override {
-    IdParts parts = parts_;
-    parts.AddSuffix(suffix);
-    return parts.Join(id);
+  ResultCode Make(NameSuffix suffix, ObjectId& id, bool& changed) const override {
+    if (changed_ || suffix.digits != 0) changed = true;
+    return parts_.JoinWithSuffix(suffix, id);
   }
 
  private:
