@@ -22,6 +22,9 @@ struct Place {
   bool operator==(const Place&) const = default;
 };
 
+// The width of each half of a 64-bit hash.
+constexpr int kHalfHashBits = 32;
+
 uint64_t HashOf(const Place& place) {
   constexpr uint64_t kOddMultiplier = 0x9E3779B97F4A7C15;
   uint64_t hash = 0;
@@ -30,7 +33,7 @@ uint64_t HashOf(const Place& place) {
     hash = (hash ^ field) * kOddMultiplier;
   }
   // The low bits of a product depend on the low bits of its factors alone, so the upper half is folded into them.
-  return hash ^ hash >> 32;
+  return hash ^ hash >> kHalfHashBits;
 }
 
 Place PlaceOf(const koObjectInfo& info, const FsVolumeZone* zone, uint64_t offset, const Directory* directory) {
@@ -106,7 +109,7 @@ struct PlaceIndex::Table {
   };
   static constexpr uint32_t kFree = UINT32_MAX;
 
-  static uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+  static uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> kHalfHashBits); }
   size_t Mask() const { return slots.size() - 1; }
 
   // Keeps the table at most half full, so that a search steps over few slots.

@@ -93,7 +93,13 @@ struct SetFile {
 std::optional<SetFile> SetFileOf(std::u16string_view name, std::u16string_view prefix) {
   constexpr size_t kSetDigits = 2;
   constexpr size_t kMostSetDigits = std::numeric_limits<uint32_t>::digits10;
-  constexpr size_t kNumberToEnd = 2 + 1 + kExtensionLength;  // "_", the number, "." and the extension
+  // Behind the set: "_", the number, "." and the extension.
+  constexpr size_t kUnderscoreAt = 0;
+  constexpr size_t kNumberAt = 1;
+  constexpr size_t kNumberDigits = 1;
+  constexpr size_t kDotAt = kNumberAt + kNumberDigits;
+  constexpr size_t kExtensionAt = kDotAt + 1;
+  constexpr size_t kNumberToEnd = kExtensionAt + kExtensionLength;
   if (!name.starts_with(prefix) || name.size() < prefix.size() + kSetDigits + kNumberToEnd ||
       name.size() > prefix.size() + kMostSetDigits + kNumberToEnd) {
     return std::nullopt;
@@ -101,13 +107,13 @@ std::optional<SetFile> SetFileOf(std::u16string_view name, std::u16string_view p
   const std::u16string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - kNumberToEnd);
   const std::u16string_view rest = name.substr(name.size() - kNumberToEnd);
   const std::optional<uint32_t> titleSet = DecimalOf(digits);
-  const std::optional<uint32_t> number = DecimalOf(rest.substr(1, 1));
+  const std::optional<uint32_t> number = DecimalOf(rest.substr(kNumberAt, kNumberDigits));
   // The set is written as at least two digits, with no zero in front of more, and numbered from 1.
-  if (!titleSet || *titleSet == 0 || (digits.size() > kSetDigits && digits[0] == u'0') || rest[0] != u'_' || !number ||
-      rest[2] != u'.') {
+  if (!titleSet || *titleSet == 0 || (digits.size() > kSetDigits && digits[0] == u'0') || rest[kUnderscoreAt] != u'_' ||
+      !number || rest[kDotAt] != u'.') {
     return std::nullopt;
   }
-  return SetFile{*titleSet, *number, rest.substr(3)};
+  return SetFile{*titleSet, *number, rest.substr(kExtensionAt)};
 }
 
 DataPriority FirstKeyOf(uint32_t titleSet) {
