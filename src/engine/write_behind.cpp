@@ -17,12 +17,19 @@ WriteBehind::~WriteBehind() {
   }
   changed_.notify_all();
   thread_.Join(nullptr);
+  {
+    const std::lock_guard lock(takeMutex_);
+    takersStopping_ = true;
+  }
+  takeChanged_.notify_all();
+  for (CsThread& taker : takers_) taker.Join(nullptr);
 }
 
 bool WriteBehind::StartOnce() {
   if (!started_ && !alone_) {
     started_ = thread_.Start([this] { Run(); }) == CsResult::Ok;
     alone_ = !started_;
+    if (started_ && file_.LiesInMemory()) StartPageTakers();
   }
   return started_;
 }
@@ -85,6 +92,11 @@ FileError WriteBehind::Wait(bool forget) {
 FileError WriteBehind::Drain() {
   const FileError handed = started_ ? Hand() : FileError::Ok;
   const FileError failure = Wait(true);
+  // Whoever uses the file next may shorten it, or delete it and expect its memory back.
+  if (takersStarted_ != 0) {
+    StartRoundOfTakers(true);
+    WaitForTakers();
+  }
   KO_TRY(Failed(handed) ? handed : failure);
   // A hole at the end, too, belongs to the file.
   if (end_ > written_) {
@@ -112,16 +124,98 @@ void WriteBehind::Run() {
 
 // Writes the bytes up to each block of zeros that can stay a hole, and passes over it.
 FileError WriteBehind::WritePiece(uint64_t offset, Bytes bytes) {
+  runs_.clear();
   size_t begin = 0;  // of the bytes still to be written
+  size_t toWrite = 0;
+  const auto addRun = [&](size_t end) {
+    if (end > begin) runs_.push_back({offset + begin, end - begin});
+    toWrite += end - begin;
+  };
   for (size_t at = 0; at < bytes.size();) {
     const size_t block = std::min<uint64_t>(bytes.size() - at, kHoleSize - (offset + at) % kHoleSize);
     if (block == kHoleSize && offset + at >= written_ && IsAllZero(bytes.subspan(at, block))) {
-      KO_TRY(WriteRun(offset + begin, bytes.subspan(begin, at - begin)));
+      addRun(at);
       begin = at + block;
     }
     at += block;
   }
-  return WriteRun(offset + begin, bytes.subspan(begin));
+  addRun(bytes.size());
+  if (toWrite >= kTakenFrom && takingPages_.load(std::memory_order_relaxed)) return WriteRunsTaken(offset, bytes);
+  for (const Extent& run : runs_) KO_TRY(WriteRun(run.offset, bytes.subspan(run.offset - offset, run.length)));
+  return FileError::Ok;
+}
+
+void WriteBehind::StartPageTakers() {
+  for (size_t taker = 0; taker < kPageTakers; ++taker) {
+    if (takers_[taker].Start([this, taker] { RunPageTaker(taker); }) != CsResult::Ok) break;
+    takersStarted_ = taker + 1;
+  }
+  takingPages_ = takersStarted_ != 0;
+}
+
+FileError WriteBehind::WriteRunsTaken(uint64_t offset, Bytes bytes) {
+  // The pages can be taken only within the file.
+  const uint64_t end = runs_.back().offset + runs_.back().length;
+  uint64_t size = 0;
+  const bool within = !Failed(file_.GetSize(size)) && (size >= end || !Failed(file_.SetSize(end)));
+  if (within) StartRoundOfTakers(false);
+  FileError error = FileError::Ok;
+  for (const Extent& run : runs_) {
+    error = WriteRun(run.offset, bytes.subspan(run.offset - offset, run.length));
+    if (Failed(error)) break;
+  }
+  if (within) WaitForTakers();
+  return error;
+}
+
+void WriteBehind::StartRoundOfTakers(bool lettingGo) {
+  {
+    const std::lock_guard lock(takeMutex_);
+    ++takeRound_;
+    takersBusy_ = takersStarted_;
+    lettingGo_ = lettingGo;
+  }
+  takeChanged_.notify_all();
+}
+
+void WriteBehind::WaitForTakers() {
+  std::unique_lock lock(takeMutex_);
+  takeChanged_.wait(lock, [this] { return takersBusy_ == 0; });
+}
+
+// Taker `taker` takes the pages of share `taker + 1` of the bytes to write, counted over the runs, where the share of
+// the thread that writes them comes first.
+void WriteBehind::RunPageTaker(size_t taker) {
+  uint32_t seen = 0;
+  FilePageTaker pages(file_);
+  std::unique_lock lock(takeMutex_);
+  for (;;) {
+    takeChanged_.wait(lock, [&] { return takeRound_ != seen || takersStopping_; });
+    if (takersStopping_) return;
+    seen = takeRound_;
+    const size_t shares = takersStarted_ + 1;
+    if (lettingGo_) {
+      pages.LetGo();
+      if (--takersBusy_ == 0) takeChanged_.notify_all();
+      continue;
+    }
+    lock.unlock();
+    uint64_t total = 0;
+    for (const Extent& run : runs_) total += run.length;
+    const uint64_t shareBegin = total * (taker + 1) / shares;
+    const uint64_t shareEnd = total * (taker + 2) / shares;
+    uint64_t counted = 0;  // bytes of the runs before this one
+    bool taken = true;
+    for (const Extent& run : runs_) {
+      const uint64_t from = std::max(shareBegin, counted);
+      const uint64_t to = std::min(shareEnd, counted + run.length);
+      if (from < to) taken &= pages.Take(run.offset + (from - counted), to - from);
+      counted += run.length;
+    }
+    if (!taken) takingPages_.store(false, std::memory_order_relaxed);
+    lock.lock();
+    if (--takersBusy_ == 0) takeChanged_.notify_all();
+  }
 }
 
 FileError WriteBehind::WriteRun(uint64_t offset, Bytes bytes) {

@@ -1,12 +1,16 @@
 // Writes a file on a thread of its own, in large pieces, while the caller makes the next bytes. What the caller hands
 // over is copied, so that its buffer is free again at once; a failure comes back from a later call, at the latest from
 // Drain, which a writer must call before it calls the file complete. Zeros where the file holds nothing yet are not
-// written but left as holes, which read as zeros and, where the file system allows, take no room.
+// written but left as holes, which read as zeros and, where the file system allows, take no room. Where the file lies
+// in memory, a few more threads take the memory for each piece while the thread writes it.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/numbers.h"
@@ -45,6 +49,17 @@ class WriteBehind {
   static constexpr size_t kHoleSize = 64 * kKiB;
   // So many bytes are written at once before the thread takes over.
   static constexpr uint64_t kWrittenAtOnce = 4 * kMiB;
+  // A file in memory takes a page of memory for every page written first, which costs more than copying the bytes
+  // (and much more where the memory of a virtual machine must first come back from its host); a write takes them one
+  // by one while it holds the file's lock. These threads take the pages of the later shares of each piece while the
+  // thread that writes it begins with the first; pieces with fewer bytes to write are left to that thread.
+  static constexpr size_t kPageTakers = 3;
+  static constexpr size_t kTakenFrom = 256 * kKiB;
+
+  struct Extent {
+    uint64_t offset = 0;
+    size_t length = 0;
+  };
 
   struct Piece {
     DioBuffer buffer;
@@ -59,6 +74,13 @@ class WriteBehind {
   FileError Wait(bool forget);
   FileError WritePiece(uint64_t offset, Bytes bytes);
   FileError WriteRun(uint64_t offset, Bytes bytes);
+  void StartPageTakers();
+  void RunPageTaker(size_t taker);
+  // Has the takers take the pages of the runs while the caller writes them, and waits for them.
+  FileError WriteRunsTaken(uint64_t offset, Bytes bytes);
+  // Each taker takes the pages of its share of the runs, or lets go of the file.
+  void StartRoundOfTakers(bool lettingGo);
+  void WaitForTakers();
 
   File& file_;
   // Beyond this the file holds nothing yet; the most when its size is not known. Whoever writes the file uses it: the
@@ -77,6 +99,18 @@ class WriteBehind {
   bool started_ = false;
   bool alone_ = false;  // no thread could be started
   CsThread thread_;
+
+  // The thread's runs of bytes to write in the piece, but for the holes.
+  std::vector<Extent> runs_;
+  std::atomic<bool> takingPages_ = false;  // until the system could not take some
+  std::mutex takeMutex_;
+  std::condition_variable takeChanged_;
+  uint32_t takeRound_ = 0;  // guarded by takeMutex_, as are the three below
+  size_t takersBusy_ = 0;
+  bool lettingGo_ = false;  // of the file: the round takes no pages
+  bool takersStopping_ = false;
+  size_t takersStarted_ = 0;
+  std::array<CsThread, kPageTakers> takers_;
 };
 
 }  // namespace ko

@@ -9,6 +9,7 @@
 #include "base/file_time.h"
 #include "base/flags.h"
 #include "base/function_ref.h"
+#include "base/numbers.h"
 #include "base/result.h"
 #include "platform/host_path.h"
 
@@ -116,6 +117,9 @@ class File {
   // Whether the file system copies into this file by itself, sharing blocks or on its server. Elsewhere the system's
   // copy moves the bytes through memory as reads and writes would, and more slowly than reads and writes that overlap.
   bool CopiesItself() const;
+  // Whether the file lies in memory, on a RAM disk, where the system takes a fresh page of memory for every page that
+  // is written first: a write holds the file's lock while it takes them, so one thread that writes waits on them alone.
+  bool LiesInMemory() const;
 
   // The same at the position, which they move.
   FileError Read(MutableBytes buffer, size_t& count);
@@ -146,6 +150,31 @@ class File {
 
   intptr_t handle_ = kClosed;
   uint64_t position_ = 0;
+};
+
+// Has the system take the pages of a file in memory (see File::LiesInMemory) ahead of the writes that fill them, on the
+// calling thread and without changing what they hold, while another thread writes the file. It keeps a view of the
+// file for many ranges, where a view made for each would take the lock of the process's memory map twice, and lets
+// the pages go from the view at once, so that they do not count as the process's memory.
+class FilePageTaker {
+ public:
+  explicit FilePageTaker(const File& file) : file_(file) {}
+  FilePageTaker(const FilePageTaker&) = delete;
+  FilePageTaker& operator=(const FilePageTaker&) = delete;
+  ~FilePageTaker();
+
+  // Only within the file's size. False where the system cannot: the write then takes the pages itself, and reports
+  // whatever failure there is.
+  bool Take(uint64_t offset, uint64_t count);
+  // Gives up the view, which keeps the file, and its memory, for as long as it lasts.
+  void LetGo();
+
+ private:
+  static constexpr uint64_t kViewSize = 256 * kMiB;
+
+  const File& file_;
+  uint8_t* view_ = nullptr;
+  uint64_t viewBegin_ = 0;  // where the view lies in the file
 };
 
 FileError DosDeleteFile(const HostPath& path);

@@ -5,6 +5,7 @@
 #include <linux/close_range.h>
 #include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -185,6 +186,11 @@ bool File::CopiesItself() const {
   return std::ranges::find(kCopyingFileSystems, static_cast<uint32_t>(system.f_type)) != std::end(kCopyingFileSystems);
 }
 
+bool File::LiesInMemory() const {
+  struct statfs system {};
+  return fstatfs(static_cast<int>(handle_), &system) == 0 && static_cast<uint32_t>(system.f_type) == TMPFS_MAGIC;
+}
+
 FileError File::GetInformation(FileInformation& information) {
   return Examine(static_cast<int>(handle_), "", AT_EMPTY_PATH, information);
 }
@@ -204,6 +210,36 @@ void File::MakeSparse() {}
 
 FileError File::Commit() {
   return Check(Uninterrupted([&] { return fdatasync(static_cast<int>(handle_)); }));
+}
+
+FilePageTaker::~FilePageTaker() { LetGo(); }
+
+void FilePageTaker::LetGo() {
+  if (view_) munmap(std::exchange(view_, nullptr), kViewSize);
+}
+
+bool FilePageTaker::Take(uint64_t offset, uint64_t count) {
+  if (count == 0) return true;
+  static const uint64_t kPage = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t begin = offset / kPage * kPage;
+  const uint64_t end = offset + count;
+  if (end - begin > kViewSize) return false;
+  if (!view_ || begin < viewBegin_ || end > viewBegin_ + kViewSize) {
+    LetGo();
+    // A view may reach beyond the end of the file, as long as nothing beyond it is touched.
+    void* const view = mmap(nullptr, kViewSize, PROT_READ | PROT_WRITE, MAP_SHARED,
+                            static_cast<int>(file_.systemHandle()), static_cast<off_t>(begin));
+    if (view == MAP_FAILED) return false;
+    view_ = static_cast<uint8_t*>(view);
+    viewBegin_ = begin;
+  }
+  uint8_t* const range = view_ + (begin - viewBegin_);
+  const size_t length = static_cast<size_t>(end - begin);
+  // Linux 5.14 on. Where the file system has no room, the answer is an error, not SIGBUS.
+  const bool taken = madvise(range, length, MADV_POPULATE_WRITE) == 0;
+  // The pages stay in the file.
+  madvise(range, length, MADV_DONTNEED);
+  return taken;
 }
 
 FileError DosDeleteFile(const HostPath& path) { return Check(unlink(NativePath(path))); }

@@ -170,6 +170,14 @@ FileError File::CopyFrom(const File&, uint64_t, uint64_t, uint64_t, uint64_t& co
 
 bool File::CopiesItself() const { return false; }
 
+bool File::LiesInMemory() const { return false; }
+
+FilePageTaker::~FilePageTaker() = default;
+
+bool FilePageTaker::Take(uint64_t, uint64_t) { return false; }
+
+void FilePageTaker::LetGo() {}
+
 FileError File::GetInformation(FileInformation& information) {
   BY_HANDLE_FILE_INFORMATION record;
   KO_TRY(Check(GetFileInformationByHandle(Native(handle_), &record)));

@@ -8,10 +8,29 @@
 namespace ko::test {
 namespace {
 
-TEST(WriteBehindThread, LeavesEveryPieceInItsPlaceAndReportsAFailure) {
-  const TempDir directory;
+// A file on a disk, and where the system has one, a file in memory, whose pages more threads take.
+struct Place {
+  const char* name;
+  const char* directory;  // the temporary directory when empty
+};
+
+void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
+
+class WriteBehindThread : public testing::TestWithParam<Place> {
+ protected:
+  void Create(File& file) const {
+    ASSERT_OK(file.Create(directory.Host("image")));
+    if (*GetParam().directory) {
+      ASSERT_TRUE(file.LiesInMemory());
+    }
+  }
+
+  const TempDir directory{*GetParam().directory ? HostPath(GetParam().directory) : CsGetTempPath()};
+};
+
+TEST_P(WriteBehindThread, LeavesEveryPieceInItsPlaceAndReportsAFailure) {
   File file;
-  ASSERT_OK(file.Create(directory.Host("image")));
+  ASSERT_NO_FATAL_FAILURE(Create(file));
   const ByteVector bytes = RandomBytes(11 * kMiB);
   ByteVector expected(bytes.size() + kMiB);
   {
@@ -48,10 +67,9 @@ TEST(WriteBehindThread, LeavesEveryPieceInItsPlaceAndReportsAFailure) {
 }
 
 // Zeros that land where the file holds nothing may stay holes; over earlier bytes they are written.
-TEST(WriteBehindThread, GivesBackZerosWhereverZerosWereHandedOver) {
-  const TempDir directory;
+TEST_P(WriteBehindThread, GivesBackZerosWhereverZerosWereHandedOver) {
   File file;
-  ASSERT_OK(file.Create(directory.Host("image")));
+  ASSERT_NO_FATAL_FAILURE(Create(file));
   const ByteVector bytes = RandomBytes(9 * kMiB);
   const ByteVector zeros(6 * kMiB);
   ByteVector expected = bytes;
@@ -74,14 +92,13 @@ TEST(WriteBehindThread, GivesBackZerosWhereverZerosWereHandedOver) {
   EXPECT_TRUE(ReadFileBytes(directory / "image") == expected);
 }
 
-TEST(WriteBehindThread, CopiesFromAnotherFileBehindWhatWasHandedOverBefore) {
-  const TempDir directory;
+TEST_P(WriteBehindThread, CopiesFromAnotherFileBehindWhatWasHandedOverBefore) {
   const ByteVector source = RandomBytes(3 * kMiB);
   File from;
   directory.Write("source", source);
   ASSERT_OK(from.Open(directory.Host("source")));
   File file;
-  ASSERT_OK(file.Create(directory.Host("image")));
+  ASSERT_NO_FATAL_FAILURE(Create(file));
   const ByteVector before = RandomBytes(5 * kMiB, 1);
 
   WriteBehind writer(file);
@@ -101,6 +118,15 @@ TEST(WriteBehindThread, CopiesFromAnotherFileBehindWhatWasHandedOverBefore) {
   ASSERT_OK(writer.Copy(from, 2 * kMiB, 0, 2 * kMiB, copied));
   EXPECT_LE(copied, kMiB);
 }
+
+INSTANTIATE_TEST_SUITE_P(In, WriteBehindThread,
+                         testing::Values(Place{"ATemporaryFolder", ""}
+#ifdef __linux__
+                                         ,
+                                         Place{"Memory", "/dev/shm/"}
+#endif
+                                         ),
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace ko::test

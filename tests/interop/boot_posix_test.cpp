@@ -37,7 +37,7 @@ TEST(BootWithUdf, TheImageLiesInFrontOfTheAnchorWhileItFits) {
     ASSERT_OK(volume.Call(KoVolAddBootDefaultImage, temp.Write("boot.img", loader).c_str(), &param));
     ASSERT_OK(volume.WriteImage(image));
 
-    EXPECT_THAT(RunTool({"xorriso", "-indev", image, "-report_el_torito", "plain"}).out,
+    EXPECT_THAT(RunTool({"xorriso", "-indev", "stdio:" + image, "-report_el_torito", "plain"}).out,
                 testing::ContainsRegex(Format("BIOS +y +%s +0x0000 +0x00 +1 +%u\n", emulation, address)));
     EXPECT_TRUE(ReadFileBytes(image, address * kDataSectorSize, loader.size()) == loader);
     RunTool({"7zz", "x", "-tudf", "-o" + temp / "out", image});

@@ -1,6 +1,5 @@
 // Folders become images and discs that other people's programs read back.
 #include <gmock/gmock.h>
-#include <sys/stat.h>
 #include <utime.h>
 
 #include "interop/disc_readers.h"
@@ -137,14 +136,6 @@ TEST_F(DataVolume, AnOverwritableDiscIsVerifiedAndItsPartitionTakesAllOfIt) {
     EXPECT_EQ(FileSize(image_), used * uint64_t{2048});
     EXPECT_TRUE(ImageHolds(image_, kAllFileSystems, tree));
   }
-}
-
-// The bytes that a file takes on its disk.
-uint64_t AllocatedBytes(const std::string& path) {
-  constexpr uint64_t kBlockUnit = 512;  // of st_blocks
-  struct stat status {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0);
-  return static_cast<uint64_t>(status.st_blocks) * kBlockUnit;
 }
 
 TEST_F(DataVolume, ARunOfZerosInASourceStaysAHoleInTheImage) {

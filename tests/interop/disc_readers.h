@@ -19,6 +19,9 @@ SourceTree ExtractTree(const std::string& image, uint32_t fileSystem);
 // ones.
 testing::AssertionResult ImageHolds(const std::string& image, uint32_t fileSystems, const SourceTree& tree);
 
+// The bytes that a file takes on its disk, which holes do not.
+uint64_t AllocatedBytes(const std::string& path);
+
 // The flat image of an overwritable disc is as large as the disc, so these are made small.
 uint32_t ReadableCapacity(uint32_t medium);
 // 7zz wants one behind a partition that fills an overwritable disc.

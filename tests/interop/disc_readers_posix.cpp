@@ -1,6 +1,7 @@
 #include "interop/disc_readers.h"
 
 #include <kodeon/disc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <numeric>
@@ -52,8 +53,9 @@ void PointAtSession(const std::string& image, uint32_t start, uint32_t fileSyste
 SourceTree ExtractTree(const std::string& image, uint32_t fileSystem) {
   const TempDir target;
   if (fileSystem == KO_FS_ISO9660) {
-    RunTool({"xorriso", "-osirrox", "on:auto_chmod_on", "-read_fs", "ecma119", "-indev", image, "-extract", "/",
-             target.path()});
+    // xorriso takes a file under /dev, on a RAM disk for one, only by this prefix.
+    RunTool({"xorriso", "-osirrox", "on:auto_chmod_on", "-read_fs", "ecma119", "-indev", "stdio:" + image, "-extract",
+             "/", target.path()});
     RunTool({"chmod", "-R", "u+rwX", target.path()});
   } else {
     RunTool({"7zz", "x", fileSystem == KO_FS_UDF ? "-tudf" : "-tiso", "-o" + target.path(), "-x![BOOT]", image});
@@ -71,6 +73,13 @@ testing::AssertionResult ImageHolds(const std::string& image, uint32_t fileSyste
     return testing::AssertionFailure() << "the ISO 9660 tree has another shape or other contents";
   }
   return testing::AssertionSuccess();
+}
+
+uint64_t AllocatedBytes(const std::string& path) {
+  constexpr uint64_t kBlockUnit = 512;  // of st_blocks
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0);
+  return static_cast<uint64_t>(status.st_blocks) * kBlockUnit;
 }
 
 uint32_t ReadableCapacity(uint32_t medium) {

@@ -23,7 +23,8 @@ SourceTree VariedTree() {
 }
 
 void ExtractWithXorriso(const IsoTestVolume& volume, const std::string& directory) {
-  RunTool({"xorriso", "-osirrox", "on:auto_chmod_on", "-indev", volume.imagePath(), "-extract", "/", directory});
+  RunTool(
+      {"xorriso", "-osirrox", "on:auto_chmod_on", "-indev", "stdio:" + volume.imagePath(), "-extract", "/", directory});
   RunTool({"chmod", "-R", "u+w", directory});
 }
 
@@ -90,7 +91,7 @@ TEST(IsoReadByOthers, BootImagesAreReported) {
         ToHostPath(volume.temp.Write("boot.img", loader)),
         {.Bootable = 1, .MediaType = mediaType, .LoadSegment = 0x7C0, .SectorCount = 4, .IdString = "Kodeon"}));
     ASSERT_OK(volume.Record());
-    EXPECT_THAT(RunTool({"xorriso", "-indev", volume.imagePath(), "-report_el_torito", "plain"}).out,
+    EXPECT_THAT(RunTool({"xorriso", "-indev", "stdio:" + volume.imagePath(), "-report_el_torito", "plain"}).out,
                 ContainsRegex(report));
     EXPECT_EQ(ReadFileBytes(volume.imagePath(), 21 * kIsoSectorSize, size), loader);
   }

@@ -18,18 +18,18 @@ void Require(FileError error, const std::string& path) {
 
 }  // namespace
 
-TempDir::TempDir() {
+TempDir::TempDir(const HostPath& parent) {
   // The file reserves the name.
   File file;
   HostPath reserved;
-  Require(file.CreateTemporary(CsGetTempPath(), "kodeon", reserved), "the temporary directory");
+  Require(file.CreateTemporary(parent, "kodeon", reserved), "the temporary directory");
   const std::u8string name = Native(reserved.unmarked()).replace_extension().generic_u8string();
   path_.assign(name.begin(), name.end());
   const bool created = fs::create_directory(Native(path_));
   Ignore(file.Close());
   Ignore(DosDeleteFile(reserved));
   if (!created) {
-    TempDir other;
+    TempDir other(parent);
     path_ = std::exchange(other.path_, {});
   }
 }

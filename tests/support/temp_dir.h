@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "platform/file.h"
 #include "platform/host_path.h"
 
 namespace ko::test {
 
 class TempDir {
  public:
-  TempDir();
+  TempDir() : TempDir(CsGetTempPath()) {}
+  // In that directory, which ends with a separator.
+  explicit TempDir(const HostPath& parent);
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();

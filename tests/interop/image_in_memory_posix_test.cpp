@@ -1,0 +1,129 @@
+// An image written onto a RAM disk, where more threads take the memory of the image's pages beside the one that writes
+// them: the same files and holes as on a disk, none of its pages held by the process, and a full RAM disk named as a
+// full disk.
+#include <gmock/gmock.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "interop/disc_readers.h"
+#include "support/host.h"
+#include "support/message_log.h"
+#include "support/temp_dir.h"
+
+namespace ko::test {
+namespace {
+
+constexpr uint32_t kAllFileSystems = KO_FS_ISO9660 | KO_FS_JOLIET | KO_FS_UDF;
+const HostPath kRamDisk("/dev/shm/");
+
+// Large files, one of them mostly zeros, and small ones.
+SourceTree FilesOfImage() {
+  ByteVector sparse = RandomBytes(kMiB);
+  sparse.resize(41 * kMiB + 5);
+  AppendBytes(sparse, RandomBytes(kMiB, 2));
+  SourceTree tree;
+  tree.AddFile("sparse", std::move(sparse)).AddFile("large", RandomBytes(24 * kMiB + 77, 3));
+  for (int n = 0; n < 50; ++n) tree.AddFile(Format("small/%d.bin", n), size_t{1} + n * 7919 % 20'000);
+  return tree;
+}
+
+bool LiesInMemory(const std::string& directory) {
+  File file;
+  return !Failed(file.Create(ToHostPath(directory + "/probe"))) && file.LiesInMemory() &&
+         !Failed(DosDeleteFile(ToHostPath(directory + "/probe")));
+}
+
+// The memory of files in memory that the process has in view, from /proc/self/status.
+uint64_t SharedMemoryInView() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("RssShmem:")) return std::stoull(line.substr(line.find_first_of("0123456789"))) * kKiB;
+  }
+  return UINT64_MAX;
+}
+
+// Whether the process has a view of a file in the folder.
+bool HasViewIn(const std::string& folder) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(folder + "/") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(ImageInMemory, HoldsItsFilesAndHolesAndNoneOfItsPagesStayInTheProcess) {
+  const SourceTree tree = FilesOfImage();
+  const TempDir source;
+  tree.WriteTo(source.path());
+  const TempDir output(kRamDisk);
+  ASSERT_TRUE(LiesInMemory(output.path()));
+  const std::string image = output / "disc.iso";
+
+  const uint64_t before = SharedMemoryInView();
+  std::atomic<uint64_t> most = before;
+  std::atomic<bool> written = false;
+  std::thread watch([&] {
+    while (!written) {
+      most = std::max<uint64_t>(most, SharedMemoryInView());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const Volume volume(DataOptions());
+  ASSERT_OK(volume.AddContents(source.path()));
+  const ResultCode result = volume.WriteImage(image);
+  written = true;
+  watch.join();
+  ASSERT_OK(result);
+
+  EXPECT_TRUE(ImageHolds(image, kAllFileSystems, tree));
+  EXPECT_GT(FileSize(image), 67 * kMiB);
+  EXPECT_LT(AllocatedBytes(image), 32 * kMiB);
+  // A few pieces of the image at a time at the most, and nothing once it is written: the image's memory goes with it.
+  EXPECT_LT(most - before, 8 * kMiB);
+  EXPECT_FALSE(HasViewIn(output.path()));
+}
+
+// The child's own RAM disk, of this size, lies over the folder in a mount namespace of its own.
+constexpr const char* kSmallRamDisk = "size=16m";
+
+enum Outcome : int { kFullDisk = 0, kOtherResult = 1, kNotNamed = 2, kLeftBehind = 3, kNoRamDisk = 4 };
+
+Outcome WriteOntoSmallRamDisk(const std::string& source, const std::string& folder) {
+  const uid_t user = getuid();
+  const gid_t group = getgid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kNoRamDisk;
+  std::ofstream("/proc/self/setgroups") << "deny";
+  std::ofstream("/proc/self/uid_map") << "0 " << user << " 1";
+  std::ofstream("/proc/self/gid_map") << "0 " << group << " 1";
+  if (mount("kodeon", folder.c_str(), "tmpfs", 0, kSmallRamDisk) != 0 || !LiesInMemory(folder)) return kNoRamDisk;
+
+  const MessageLog log;
+  const Volume volume(DataOptions());
+  if (Failed(volume.AddContents(source))) return kOtherResult;
+  const std::string image = folder + "/disc.iso";
+  if (volume.WriteImage(image) != ResultCode::DiskFull) return kOtherResult;
+  if (!log.Contains("Cannot write to the file \"" + image + "\": the disk is full.")) return kNotNamed;
+  std::vector<HostFindData> entries;
+  return !Failed(DosDirList(ToHostPath(folder), entries)) && entries.size() == 2 ? kFullDisk : kLeftBehind;
+}
+
+TEST(ImageInMemory, ThatFillsItsRamDiskFailsAsAFullDiskAndLeavesNothing) {
+  const TempDir source;
+  FilesOfImage().WriteTo(source.path());
+  const TempDir folder;
+  const pid_t child = fork();
+  if (child == 0) _exit(WriteOntoSmallRamDisk(source.path(), folder.path()));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), kFullDisk);
+}
+
+}  // namespace
+}  // namespace ko::test
