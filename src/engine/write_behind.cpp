@@ -1,6 +1,7 @@
 #include "engine/write_behind.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace ko {
 
@@ -37,7 +38,7 @@ bool WriteBehind::StartOnce() {
 FileError WriteBehind::Write(uint64_t offset, Bytes bytes) {
   end_ = std::max(end_, offset + bytes.size());
   handed_ += bytes.size();
-  if ((!started_ && handed_ <= kWrittenAtOnce) || !StartOnce()) return WritePiece(offset, bytes);
+  if ((!started_ && handed_ <= kWrittenAtOnce) || !StartOnce()) return WritePiece(offset, bytes, false);
   while (!bytes.empty()) {
     if (filling_->length != 0 && offset != filling_->offset + filling_->length) KO_TRY(Hand());
     if (filling_->length == 0) {
@@ -74,6 +75,7 @@ FileError WriteBehind::Copy(const File& source, uint64_t sourceOffset, uint64_t 
 FileError WriteBehind::Hand() {
   if (filling_->length == 0) return FileError::Ok;
   std::unique_lock lock(mutex_);
+  behind_ = pending_ != nullptr;
   changed_.wait(lock, [this] { return pending_ == nullptr; });
   pending_ = std::exchange(filling_, filling_ == &pieces_[0] ? &pieces_[1] : &pieces_[0]);
   lock.unlock();
@@ -112,8 +114,9 @@ void WriteBehind::Run() {
     changed_.wait(lock, [this] { return pending_ != nullptr || stopping_; });
     if (!pending_) return;
     Piece& piece = *pending_;
+    const bool behind = behind_;
     lock.unlock();
-    const FileError error = WritePiece(piece.offset, piece.buffer.bytes().first(piece.length));
+    const FileError error = WritePiece(piece.offset, piece.buffer.bytes().first(piece.length), behind);
     lock.lock();
     if (!Failed(failure_)) failure_ = error;
     piece.length = 0;
@@ -123,7 +126,7 @@ void WriteBehind::Run() {
 }
 
 // Writes the bytes up to each block of zeros that can stay a hole, and passes over it.
-FileError WriteBehind::WritePiece(uint64_t offset, Bytes bytes) {
+FileError WriteBehind::WritePiece(uint64_t offset, Bytes bytes, bool callerWaits) {
   runs_.clear();
   size_t begin = 0;  // of the bytes still to be written
   size_t toWrite = 0;
@@ -140,8 +143,25 @@ FileError WriteBehind::WritePiece(uint64_t offset, Bytes bytes) {
     at += block;
   }
   addRun(bytes.size());
-  if (toWrite >= kTakenFrom && takingPages_.load(std::memory_order_relaxed)) return WriteRunsTaken(offset, bytes);
-  for (const Extent& run : runs_) KO_TRY(WriteRun(run.offset, bytes.subspan(run.offset - offset, run.length)));
+  const bool worthTaking = toWrite >= kTakenFrom && takingPages_.load(std::memory_order_relaxed);
+  bool taking = false;
+  if (worthTaking && callerWaits) {
+    // Mostly the way that has been faster, and now and then the other, which may have become the faster.
+    const bool takenFaster = takenPerMiB_ < alonePerMiB_;
+    taking = ++piecesWaitedFor_ % kOtherWayEvery == 0 ? !takenFaster : takenFaster;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  if (taking) {
+    KO_TRY(WriteRunsTaken(offset, bytes));
+  } else {
+    for (const Extent& run : runs_) KO_TRY(WriteRun(run.offset, bytes.subspan(run.offset - offset, run.length)));
+  }
+  if (worthTaking) {
+    const double perMiB =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() * kMiB / toWrite;
+    double& average = taking ? takenPerMiB_ : alonePerMiB_;
+    average = average == 0 ? perMiB : average + (perMiB - average) * kNewWeight;
+  }
   return FileError::Ok;
 }
 

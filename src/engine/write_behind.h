@@ -49,12 +49,16 @@ class WriteBehind {
   static constexpr size_t kHoleSize = 64 * kKiB;
   // So many bytes are written at once before the thread takes over.
   static constexpr uint64_t kWrittenAtOnce = 4 * kMiB;
-  // A file in memory takes a page of memory for every page written first, which costs more than copying the bytes
-  // (and much more where the memory of a virtual machine must first come back from its host); a write takes them one
-  // by one while it holds the file's lock. These threads take the pages of the later shares of each piece while the
-  // thread that writes it begins with the first; pieces with fewer bytes to write are left to that thread.
+  // A file in memory takes a page of memory for every page written first; a write takes them one by one while it holds
+  // the file's lock. These threads take the pages of the later shares of each piece while the thread that writes it
+  // begins with the first. That is faster where pages come slowly, as where memory must be cleared first or a virtual
+  // machine's host must first give it back; where they come quickly, the takers and the thread only get in each
+  // other's way. So while the caller waits for the thread, the thread writes its pieces in the way that has been the
+  // faster of late, and every so often in the other. Pieces with fewer bytes to write are left to the thread.
   static constexpr size_t kPageTakers = 3;
   static constexpr size_t kTakenFrom = 256 * kKiB;
+  static constexpr uint32_t kOtherWayEvery = 16;
+  static constexpr double kNewWeight = 1.0 / 8;  // of a piece's time in the average of its way
 
   struct Extent {
     uint64_t offset = 0;
@@ -72,7 +76,8 @@ class WriteBehind {
   FileError Hand();
   // Until the thread has written what it was handed.
   FileError Wait(bool forget);
-  FileError WritePiece(uint64_t offset, Bytes bytes);
+  // With the page takers, where it is worth it, when `callerWaits` for the thread.
+  FileError WritePiece(uint64_t offset, Bytes bytes, bool callerWaits);
   FileError WriteRun(uint64_t offset, Bytes bytes);
   void StartPageTakers();
   void RunPageTaker(size_t taker);
@@ -93,7 +98,8 @@ class WriteBehind {
   size_t nextSize_ = kFirstPieceSize;  // of the piece that is filled next
   std::mutex mutex_;
   std::condition_variable changed_;
-  Piece* pending_ = nullptr;  // with the thread; guarded by the mutex, as are the two below
+  Piece* pending_ = nullptr;  // with the thread; guarded by the mutex, as are the three below
+  bool behind_ = false;       // the caller found the thread busy with the piece before
   bool stopping_ = false;
   FileError failure_ = FileError::Ok;
   bool started_ = false;
@@ -103,6 +109,10 @@ class WriteBehind {
   // The thread's runs of bytes to write in the piece, but for the holes.
   std::vector<Extent> runs_;
   std::atomic<bool> takingPages_ = false;  // until the system could not take some
+  // Nanoseconds for a MiB, of the thread alone and with the takers; zero until measured.
+  double alonePerMiB_ = 0;
+  double takenPerMiB_ = 0;
+  uint32_t piecesWaitedFor_ = 0;
   std::mutex takeMutex_;
   std::condition_variable takeChanged_;
   uint32_t takeRound_ = 0;  // guarded by takeMutex_, as are the three below

@@ -1,15 +1,12 @@
-// An image written onto a RAM disk, where more threads take the memory of the image's pages beside the one that writes
-// them: the same files and holes as on a disk, none of its pages held by the process, and a full RAM disk named as a
-// full disk.
+// An image written onto a RAM disk, where more threads may take the memory of the image's pages beside the one that
+// writes them: the same files and holes as on a disk, and a full RAM disk named as a full disk.
 #include <gmock/gmock.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
-#include <thread>
 
 #include "interop/disc_readers.h"
 #include "support/host.h"
@@ -39,25 +36,7 @@ bool LiesInMemory(const std::string& directory) {
          !Failed(DosDeleteFile(ToHostPath(directory + "/probe")));
 }
 
-// The memory of files in memory that the process has in view, from /proc/self/status.
-uint64_t SharedMemoryInView() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("RssShmem:")) return std::stoull(line.substr(line.find_first_of("0123456789"))) * kKiB;
-  }
-  return UINT64_MAX;
-}
-
-// Whether the process has a view of a file in the folder.
-bool HasViewIn(const std::string& folder) {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    if (line.find(folder + "/") != std::string::npos) return true;
-  }
-  return false;
-}
-
-TEST(ImageInMemory, HoldsItsFilesAndHolesAndNoneOfItsPagesStayInTheProcess) {
+TEST(ImageInMemory, HoldsItsFilesAndHoles) {
   const SourceTree tree = FilesOfImage();
   const TempDir source;
   tree.WriteTo(source.path());
@@ -65,28 +44,13 @@ TEST(ImageInMemory, HoldsItsFilesAndHolesAndNoneOfItsPagesStayInTheProcess) {
   ASSERT_TRUE(LiesInMemory(output.path()));
   const std::string image = output / "disc.iso";
 
-  const uint64_t before = SharedMemoryInView();
-  std::atomic<uint64_t> most = before;
-  std::atomic<bool> written = false;
-  std::thread watch([&] {
-    while (!written) {
-      most = std::max<uint64_t>(most, SharedMemoryInView());
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
   const Volume volume(DataOptions());
   ASSERT_OK(volume.AddContents(source.path()));
-  const ResultCode result = volume.WriteImage(image);
-  written = true;
-  watch.join();
-  ASSERT_OK(result);
+  ASSERT_OK(volume.WriteImage(image));
 
   EXPECT_TRUE(ImageHolds(image, kAllFileSystems, tree));
   EXPECT_GT(FileSize(image), 67 * kMiB);
   EXPECT_LT(AllocatedBytes(image), 32 * kMiB);
-  // A few pieces of the image at a time at the most, and nothing once it is written: the image's memory goes with it.
-  EXPECT_LT(most - before, 8 * kMiB);
-  EXPECT_FALSE(HasViewIn(output.path()));
 }
 
 // The child's own RAM disk, of this size, lies over the folder in a mount namespace of its own.

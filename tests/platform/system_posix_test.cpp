@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -134,6 +135,56 @@ TEST(OpenMutex, FollowsNoLinkThatWasPlantedInItsPlace) {
   const ScopedEnvironment lockDirectory("KODEON_LOCK_DIR", dir.path());
   EXPECT_EQ(OpenMutex().Wait(nullptr), CsResult::WaitFailed);
   EXPECT_FALSE(FileExists(dir / "victim"));
+}
+
+// The memory of files in memory that the process has in view, from /proc/self/status.
+uint64_t SharedMemoryInView() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("RssShmem:")) return std::stoull(line.substr(line.find_first_of("0123456789"))) * kKiB;
+  }
+  return UINT64_MAX;
+}
+
+// Whether the process has a view of a file in the folder.
+bool HasViewIn(const TempDir& folder) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(folder.path() + "/") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(FilePageTaker, TakesThePagesOfARangeAsTheyAreAndKeepsNoneOfThemInView) {
+  constexpr uint64_t kBlockUnit = 512;  // of st_blocks
+  const TempDir directory(HostPath("/dev/shm/"));
+  const std::string path = directory / "image";
+  File file;
+  ASSERT_OK(file.Create(ToHostPath(path)));
+  ASSERT_TRUE(file.LiesInMemory());
+  const ByteVector bytes = RandomBytes(kMiB);
+  ASSERT_OK(file.WriteAt(0, bytes));
+  ASSERT_OK(file.SetSize(9 * kMiB));
+  const uint64_t before = SharedMemoryInView();
+
+  FilePageTaker taker(file);
+  // Over bytes already there, and in the hole behind them, at offsets that are no page's.
+  EXPECT_TRUE(taker.Take(100, 1000));
+  EXPECT_TRUE(taker.Take(3 * kMiB + 5, 4 * kMiB));
+  EXPECT_LT(SharedMemoryInView(), before + 64 * kKiB);
+  // Beyond the end of the file there is nothing to take, and no signal either.
+  EXPECT_FALSE(taker.Take(9 * kMiB, kMiB));
+  EXPECT_TRUE(HasViewIn(directory));
+  taker.LetGo();
+  EXPECT_FALSE(HasViewIn(directory));
+
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_GE(status.st_blocks * kBlockUnit, 5 * kMiB);
+  EXPECT_LE(status.st_blocks * kBlockUnit, 5 * kMiB + 8 * kKiB);
+  ByteVector expected = bytes;
+  expected.resize(9 * kMiB);
+  EXPECT_TRUE(ReadFileBytes(path) == expected);
 }
 
 }  // namespace
