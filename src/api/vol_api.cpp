@@ -31,6 +31,8 @@ ResultCode KoVolAPI::Log(RecordType type, const CallArguments& arguments, const 
   return log_.Append(type, arguments, data.bytes());
 }
 
+// The calls of this kind have no record in a project log, and never will: the volume has done the work, but a log
+// without the call could not repeat it, so the call fails with this text, which hosts know word for word.
 ResultCode KoVolAPI::RefuseLogging(RecordType type) const {
   if (!logging_) return ResultCode::Ok;
   return ReportInternalError(Format("Logging of 0x%8.8x not yet implemented", Raw(type)));

@@ -106,6 +106,8 @@ ResultCode VideoCdVolume::MenuAddFile(Window window, uint32_t title, const koFil
   return ResultCode::Ok;
 }
 
+// A Video CD takes no play lists or navigation objects of the host's: both calls are refused, always, with the texts
+// that hosts know word for word.
 ResultCode VideoCdVolume::MenuCreatePlayList(Window, uint32_t, const koPlayList&, KoListHandle*&) {
   return ReportBadRequest("MenuCreatePlayList() not yet implemented");
 }
