@@ -191,6 +191,24 @@ TEST_F(VolumeArguments, VideoFilesAreCheckedBeforeTheFormatIsAsked) {
   EXPECT_TRUE(Refused(volume.Call(KoVolMenuAddFileW, 1, &wide), NameTooLong));
 }
 
+// A Video CD takes no play lists, navigation objects or CD-i application of the host's, whether the calls are logged
+// or not.
+TEST_F(VolumeArguments, AVideoCdRefusesPlayListsNavigationObjectsAndCdiApplications) {
+  for (const auto logging : {Volume::kNoLogging, Volume::kLogging}) {
+    SCOPED_TRACE(logging);
+    const Volume videoCd(OptionsFor(KO_FORMAT_VCD_20), logging);
+    log.Clear();
+    const auto list = Sized<koPlayList>();
+    EXPECT_TRUE(Refused(videoCd.Call(KoVolMenuCreatePlayList, 1, &list), BadRequest,
+                        "MenuCreatePlayList() not yet implemented"));
+    const auto object = Sized<koNavObject>();
+    EXPECT_TRUE(Refused(videoCd.Call(KoVolMenuCreateNavigationObject, 1, &object), BadRequest,
+                        "MenuCreateNavigationObject() not yet implemented"));
+    EXPECT_TRUE(Refused(videoCd.Call(KoVolAddCdiApplication, "cdi.app", nullptr), BadRequest,
+                        "AddCdiApplication() not allowed"));
+  }
+}
+
 TEST_F(VolumeArguments, WritingIsCheckedBeforeAnythingIsWritten) {
   EXPECT_TRUE(BadField(volume.Call(KoVolWriteToDisc, 3), "koLiaLoaType"));
   EXPECT_TRUE(Refused(volume.Call(KoVolMountDev, reinterpret_cast<KoDevHandle*>(volume.handle())), BadHandle));
