@@ -6,9 +6,11 @@
 #include "console.h"
 
 static KoBool FillAndWrite(KoResult* result, KoVolHandle* volume, const char* folder, const char* path) {
-  /* Without the first, "Readme" and "README" in one folder would be the same name in UDF. Without the second, ISO 9660
-   * would stop at folders nested more than eight levels deep. */
-  const koUdfRules udf = {.StructLength = sizeof udf, .Flags = KO_RULE_REPLACE | KO_RULE_CASE_SENSITIVE};
+  /* Without the case rule, "Readme" and "README" in one folder would be the same name in UDF; without the hash,
+   * "Dpkg::Build::Info.3perl.gz" and "Dpkg::BuildInfo.3perl.gz", as UDF leaves the colons out. Without the second
+   * record, ISO 9660 would stop at folders nested more than eight levels deep. */
+  const koUdfRules udf = {.StructLength = sizeof udf,
+                          .Flags = KO_RULE_REPLACE | KO_RULE_HASH_SUFFIX | KO_RULE_CASE_SENSITIVE};
   const koIso9660Rules iso = {
       .StructLength = sizeof iso, .Level = KO_ISO_LEVEL_2, .MaxDepth = 32, .Flags = KO_RULE_REPLACE};
   const koAttribute rules[] = {{.StructLength = sizeof rules[0], .Type = KO_ATTR_UDF_RULES, .Value = &udf},

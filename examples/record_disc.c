@@ -40,8 +40,10 @@ static KoDevHandle* OpenTarget(KoResult* result, const char* target) {
 }
 
 static KoBool FillAndRecord(KoResult* result, KoVolHandle* volume, const char* folder, KoDevHandle* device) {
-  /* As in make_image.c: names that differ only in case, and folders nested more than eight levels deep. */
-  const koUdfRules udf = {.StructLength = sizeof udf, .Flags = KO_RULE_REPLACE | KO_RULE_CASE_SENSITIVE};
+  /* As in make_image.c: names that differ only in case or in characters that UDF leaves out, and folders nested more
+   * than eight levels deep. */
+  const koUdfRules udf = {.StructLength = sizeof udf,
+                          .Flags = KO_RULE_REPLACE | KO_RULE_HASH_SUFFIX | KO_RULE_CASE_SENSITIVE};
   const koIso9660Rules iso = {
       .StructLength = sizeof iso, .Level = KO_ISO_LEVEL_2, .MaxDepth = 32, .Flags = KO_RULE_REPLACE};
   const koAttribute rules[] = {{.StructLength = sizeof rules[0], .Type = KO_ATTR_UDF_RULES, .Value = &udf},

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "interop/disc_readers.h"
@@ -56,16 +58,61 @@ TEST(ImageInMemory, HoldsItsFilesAndHoles) {
 // The child's own RAM disk, of this size, lies over the folder in a mount namespace of its own.
 constexpr const char* kSmallRamDisk = "size=16m";
 
-enum Outcome : int { kFullDisk = 0, kOtherResult = 1, kNotNamed = 2, kLeftBehind = 3, kNoRamDisk = 4 };
+enum Outcome : int {
+  kFullDisk = 0,
+  kOtherResult = 1,
+  kNotNamed = 2,
+  kLeftBehind = 3,
+  kNoRamDisk = 4,
+  kNoNamespace = 5,
+};
 
-Outcome WriteOntoSmallRamDisk(const std::string& source, const std::string& folder) {
+std::string SystemError(const std::string& call) { return call + ": " + std::strerror(errno); }
+
+// A mount made in a new mount namespace shows in the old one too where the mount beneath it shares its mounts, as "/"
+// does under systemd. The nearest mount point above the folder stops that; in a chroot, "/" may be none.
+std::string MakePrivateAbove(std::string path) {
+  for (;;) {
+    path.erase(path.find_last_of('/'));
+    if (path.empty()) path = "/";
+    if (mount(nullptr, path.c_str(), nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) return {};
+    const bool noMountPoint = errno == EINVAL;
+    if (noMountPoint && path != "/") continue;
+    std::string why = SystemError("mount(" + path + ", MS_REC | MS_PRIVATE)");
+    if (noMountPoint)
+      why += " (no mount point above the folder, as in a chroot whose root is none: a RAM disk could show outside)";
+    return why;
+  }
+}
+
+// Root needs only a mount namespace. Anyone else is root in a user namespace of their own, which the kernel refuses
+// in a chroot (user_namespaces(7)) and where the system allows none. Empty when the child is in one, else why not.
+std::string EnterMountNamespace(const std::string& folder) {
+  if (unshare(CLONE_NEWNS) == 0) return MakePrivateAbove(folder);
+  const std::string alone = SystemError("unshare(CLONE_NEWNS)");
   const uid_t user = getuid();
   const gid_t group = getgid();
-  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kNoRamDisk;
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    return alone + "; " + SystemError("unshare(CLONE_NEWUSER | CLONE_NEWNS)") +
+           " (a chroot refuses user namespaces, and so may the system's settings)";
+  }
   std::ofstream("/proc/self/setgroups") << "deny";
   std::ofstream("/proc/self/uid_map") << "0 " << user << " 1";
   std::ofstream("/proc/self/gid_map") << "0 " << group << " 1";
-  if (mount("kodeon", folder.c_str(), "tmpfs", 0, kSmallRamDisk) != 0 || !LiesInMemory(folder)) return kNoRamDisk;
+  return {};
+}
+
+Outcome WriteOntoSmallRamDisk(const std::string& source, const std::string& folder, std::string& why) {
+  why = EnterMountNamespace(folder);
+  if (!why.empty()) return kNoNamespace;
+  if (mount("kodeon", folder.c_str(), "tmpfs", 0, kSmallRamDisk) != 0) {
+    why = SystemError("mount(tmpfs)");
+    return kNoRamDisk;
+  }
+  if (!LiesInMemory(folder)) {
+    why = "the tmpfs mounted over " + folder + " does not hold its files in memory";
+    return kNoRamDisk;
+  }
 
   const MessageLog log;
   const Volume volume(DataOptions());
@@ -77,16 +124,31 @@ Outcome WriteOntoSmallRamDisk(const std::string& source, const std::string& fold
   return !Failed(DosDirList(ToHostPath(folder), entries)) && entries.size() == 2 ? kFullDisk : kLeftBehind;
 }
 
+// The child tells the parent why it could not go on through a pipe.
 TEST(ImageInMemory, ThatFillsItsRamDiskFailsAsAFullDiskAndLeavesNothing) {
   const TempDir source;
   FilesOfImage().WriteTo(source.path());
   const TempDir folder;
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
   const pid_t child = fork();
-  if (child == 0) _exit(WriteOntoSmallRamDisk(source.path(), folder.path()));
+  if (child == 0) {
+    close(channel[0]);
+    std::string why;
+    const Outcome outcome = WriteOntoSmallRamDisk(source.path(), folder.path(), why);
+    if (write(channel[1], why.data(), why.size()) < 0) _exit(kOtherResult);
+    _exit(outcome);
+  }
+  close(channel[1]);
+  std::string why;
+  char piece[256];
+  for (ssize_t got; (got = read(channel[0], piece, sizeof piece)) > 0;) why.append(piece, static_cast<size_t>(got));
+  close(channel[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), kFullDisk);
+  if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "No mount namespace of its own for a RAM disk: " << why;
+  EXPECT_EQ(WEXITSTATUS(status), kFullDisk) << why;
 }
 
 }  // namespace
