@@ -33,6 +33,24 @@ struct Medium {
 
 void PrintTo(const Medium& medium, std::ostream* out) { *out << medium.name; }
 
+// isoinfo lists the Joliet tree as the tree holds it, with the files' version numbers.
+void ExpectIsoinfoLists(const Recorder& disc, const SourceTree& tree) {
+  const TempDir temp;
+  const std::string image = WriteLastSession(disc, kAllFileSystems, temp);
+  std::set<std::string> listed;
+  std::istringstream lines(RunTool({"isoinfo", "-f", "-J", "-i", image}).out);
+  for (std::string line; std::getline(lines, line);)
+    listed.insert(line.ends_with(";1") ? line.erase(line.size() - 2) : line);
+  std::set<std::string> expected;
+  for (const auto& [path, contents] : tree.entries) {
+    expected.insert("/" + (path.ends_with('/') ? path.substr(0, path.size() - 1) : path));
+  }
+  EXPECT_EQ(listed, expected);
+}
+
+// How a disc that a cut left was brought to take a data volume.
+enum class Way { AsItWas, Finalised, Recovered };
+
 class CutDirectRecording : public testing::TestWithParam<Medium> {
  protected:
   void SetUp() override { files_.WriteTo(sources_.path()); }
@@ -50,6 +68,49 @@ class CutDirectRecording : public testing::TestWithParam<Medium> {
     raise(SIGKILL);
   }
 
+  // The writes to the image file from the beginning of the recording to the end of its stream.
+  int64_t WritesOfRecording() const {
+    const Recorder disc(GetParam().type);
+    const Volume volume(DataOptions(kAllFileSystems));
+    EXPECT_OK(volume.AddContents(sources_.path()));
+    EXPECT_OK(volume.Mount(disc));
+    WriteWatch::Watch(disc.path());
+    const koDirectRecParam param = DataFileParam();
+    EXPECT_OK(WriteInPieces(volume.Get(KoVolDirectRecBegin, &param), stream_, kPiece));
+    WriteWatch::Forget();
+    return WriteWatch::writes();
+  }
+
+  // Mounts a data volume as the messages tell, takes what can be recovered of the stream, and records the files.
+  Way RecordDataVolume(const Recorder& disc) const {
+    Way way = Way::AsItWas;
+    const MessageLog log;
+    const Volume volume(DataOptions(kAllFileSystems));
+    if (const ResultCode mounted = volume.Mount(disc); Failed(mounted)) {
+      EXPECT_EQ(mounted, ResultCode::UnsupportedMedium);
+      EXPECT_TRUE(log.Contains(kLeftOut)) << log.text();
+      EXPECT_OK(Call(KoDevFinalise, disc.handle(), KO_CLOSE_SESSION));
+      EXPECT_OK(volume.Mount(disc));
+      way = Way::Finalised;
+    }
+    SourceTree expected = files_;
+    auto found = Sized<koDirectRecInfo>();
+    if (volume.Call(KoVolTitleDirectRecRetrieveFileSection, 1, &found) == ResultCode::Ok) {
+      EXPECT_TRUE(found.Dirty);
+      EXPECT_OK(volume.Call(KoVolDirectRecRecoverFile, kStreamSectors));
+      const uint32_t recovered = RetrieveSection(volume).RecordedSectors;
+      EXPECT_LE(recovered, kStreamSectors);
+      EXPECT_OK(AddRecordedFile(volume, "stream.bin"));
+      expected.AddFile("stream.bin", ByteVector(stream_.begin(), stream_.begin() + recovered * kDataSectorSize));
+      way = Way::Recovered;
+    }
+    EXPECT_OK(volume.AddContents(sources_.path()));
+    EXPECT_OK(volume.Write(KO_CLOSE_SESSION));
+    EXPECT_TRUE(DiscHolds(disc, kAllFileSystems, expected));
+    ExpectIsoinfoLists(disc, expected);
+    return way;
+  }
+
   static constexpr uint32_t kStreamSectors = 3 * kDvdEccBlock;
   static constexpr uint32_t kPiece = kDvdEccBlock;
 
@@ -57,6 +118,23 @@ class CutDirectRecording : public testing::TestWithParam<Medium> {
   const SourceTree files_ = SourceTree().AddFile("a.txt", 5000).AddFile("folder/b.bin", 70'000);
   const ByteVector stream_ = RandomBytes(size_t{kStreamSectors} * kDataSectorSize);
 };
+
+// Up to the opening block nothing is left that finalising could not leave out; from the opening block on, the
+// recording is found and recovered.
+TEST_P(CutDirectRecording, AtEachWriteOfItsFirstPacketsLeavesADiscThatTakesADataVolume) {
+  const int64_t writes = WritesOfRecording();
+  ASSERT_GT(writes, 0);
+  std::set<Way> ways;
+  for (int64_t kill = 0; kill <= writes; ++kill) {
+    SCOPED_TRACE(testing::Message() << "killed before write " << kill << " of " << writes);
+    Recorder disc(GetParam().type);
+    ASSERT_EXIT(RecordAndDie(disc, kill), testing::KilledBySignal(SIGKILL), "");
+    ASSERT_EQ(disc.Reopen(), KO_OK);
+    ways.insert(RecordDataVolume(disc));
+    if (HasFatalFailure() || HasNonfatalFailure()) break;
+  }
+  EXPECT_EQ(ways, (std::set<Way>{Way::AsItWas, Way::Finalised, Way::Recovered}));
+}
 
 // A track that finalising cannot close stays, and mounting does not send the host there. Here the recording's opening
 // block is lost, so that it is not found.
