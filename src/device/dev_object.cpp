@@ -103,6 +103,18 @@ std::optional<DvdRwMode> DevObject::GetDvdRwMode(Window window) {
   return std::nullopt;
 }
 
+DevStatus DevObject::PreviewClosing(Window window, SessionClosing& closing) {
+  closing = {};
+  KO_TRY(Open(window));
+  const DevMedium& disc = medium();
+  if (!disc.info.appendable) return DevStatus::Ok;
+  for (uint32_t number = disc.info.lastTrack; disc.info.HasTrack(number); --number) {
+    if (disc.tracks[number].session != disc.info.sessions) break;
+    ++closing.closed;
+  }
+  return DevStatus::Ok;
+}
+
 DevStatus DevObject::FindWritableTrack(Window window, DevIncParam& param) {
   KO_TRY(Open(window));
   if (!info().hasTracks() || !Has(info().capabilities, MediumCapabilities::TrackQuery)) return DevStatus::NotPossible;

@@ -147,6 +147,13 @@ class DevObject {
   virtual DevStatus WrSetSessionLiaRw(Window window, const DevCdTextRequest& text) = 0;
   virtual DevStatus FinaliseSession(Window window, SessionFormat format, CloseType closeType,
                                     std::string_view catalogNumber) = 0;
+  // What FinaliseSession would do with the tracks of the open session. A drive closes it with all that it burnt.
+  // The last tracks, of which nothing has reached the medium, are left out; the others stay, closed with it.
+  struct SessionClosing {
+    uint8_t closed = 0;
+    bool refused = false;  // a track that stays cannot be closed
+  };
+  virtual DevStatus PreviewClosing(Window window, SessionClosing& closing);
   virtual DevStatus Erase(Window window, EraseKind kind, uint32_t argument) = 0;
   // Records a session of empty tracks; enters and leaves write mode itself.
   DevStatus CheckCompatibility(Window window, const TestSession& tracks);

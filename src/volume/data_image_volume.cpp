@@ -14,6 +14,20 @@ bool NeedsCd(uint32_t format) {
 
 ResultCode RefuseDisc(std::string_view reason) { return ReportFailure(reason, ResultCode::UnsupportedMedium); }
 
+// Sends the host to KoDevFinalise only where that closes the session, and says what becomes of its tracks.
+ResultCode RefuseOpenSession(Window window, DevObject& device) {
+  constexpr std::string_view kOpen = "Last session of disc has not been finalised yet";
+  DevObject::SessionClosing closing;
+  if (Failed(device.PreviewClosing(window, closing)) || closing.refused) return RefuseDisc(kOpen);
+  if (closing.closed == 0) {
+    return RefuseDisc(std::string(kOpen) +
+                      "; it holds only a recording that was cut off before anything of it reached the disc, and "
+                      "KoDevFinalise with KO_CLOSE_SESSION leaves that out");
+  }
+  return RefuseDisc(std::string(kOpen) +
+                    "; KoDevFinalise with KO_CLOSE_SESSION closes it with all that was recorded in it");
+}
+
 }  // namespace
 
 ResultCode DataImageVolume::Create(Window window, const koVolOptionsW& options) {
@@ -60,11 +74,7 @@ ResultCode DataImageVolume::CheckSequentialDisc(Window window) {
   if (ContinuesSession() && disc.info.sessions < 2) {
     return RefuseDisc("Multi-session recording not applicable, no complete session present");
   }
-  if (disc.HasTrackInOpenSession() && !recordedFile()) {
-    return RefuseDisc(
-        "Last session of disc has not been finalised yet; KoDevFinalise with KO_CLOSE_SESSION closes "
-        "it, and leaves out a recording that was cut off");
-  }
+  if (disc.HasTrackInOpenSession() && !recordedFile()) return RefuseOpenSession(window, *medium()->GetDevice());
   return ResultCode::Ok;
 }
 

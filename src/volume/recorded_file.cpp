@@ -70,8 +70,10 @@ ResultCode KoDirectVolume::LocateBlocks(Window window, BlockPlaces& places) cons
     }
     KO_TRY(askLastTrack());
     const uint32_t used = Remainder(track.nextWritable, track.start);
-    if (used < track.linkSize + blockingFactor || used > track.length) return ResultCode::ObjectNotFound;
-    const uint32_t dataEnd = track.nextWritable - track.linkSize;
+    if (used < blockingFactor || used > track.length) return ResultCode::ObjectNotFound;
+    // Whether a link follows what was written the medium cannot tell, so a link's worth is taken off; but a recording
+    // cut off right behind its opening block has written that block's packet and no more.
+    const uint32_t dataEnd = std::max(Remainder(track.nextWritable, track.linkSize), track.start + blockingFactor);
     places = {track.start, dataEnd - blockingFactor, dataEnd, track.nextWritable};
     return ResultCode::Ok;
   }

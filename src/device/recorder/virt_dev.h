@@ -69,6 +69,7 @@ class VirtDev : public DevObject {
   DevStatus WrSetSessionLiaRw(Window window, const DevCdTextRequest& text) override;
   DevStatus FinaliseSession(Window window, SessionFormat format, CloseType closeType,
                             std::string_view catalogNumber) override;
+  DevStatus PreviewClosing(Window window, SessionClosing& closing) override;
   DevStatus BeginWrite(Window window) override;
   DevStatus Write(Window window, const uint8_t* data, uint32_t size, uint32_t& written) override;
   DevStatus Seek(Window window, uint64_t position, uint64_t& reached) override;

@@ -12,8 +12,21 @@
 namespace ko {
 namespace {
 
-DevStatus CheckOpenSessionIsComplete(const EmulatedMedium& disc) {
-  for (uint32_t number = disc.info.lastTrack; disc.tracks[number].session == disc.info.sessions; --number) {
+// A track at the end of the open session of which nothing is known to be on the medium: a recording that was killed,
+// cancelled or failed left it behind.
+bool IsCut(const EmulatedMedium& disc, uint32_t number) {
+  const DevTrackEntry& track = disc.tracks[number];
+  return IsOneOf(track.state, TrackState::Open, TrackState::Invisible, TrackState::Writing) &&
+         disc.records[number].recorded == 0;
+}
+
+bool InOpenSession(const EmulatedMedium& disc, uint32_t number) {
+  return disc.info.HasTrack(number) && disc.tracks[number].session == disc.info.sessions;
+}
+
+// From `last` back to the start of the open session.
+DevStatus CheckOpenSessionIsComplete(const EmulatedMedium& disc, uint32_t last) {
+  for (uint32_t number = last; InOpenSession(disc, number); --number) {
     const TrackState state = disc.tracks[number].state;
     const ImageTrackInfo& record = disc.records[number];
     if (state == TrackState::Reserved) return kEmptyTrackInSession;
@@ -238,23 +251,29 @@ DevStatus VirtDev::FinaliseSession(Window /*window*/, SessionFormat format, Clos
   });
 }
 
-// The tracks at the end of the open session of which nothing is known to be on the medium: a recording that was killed,
-// cancelled or failed left them behind. They go, so that the session never lists what they were to hold.
+DevStatus VirtDev::PreviewClosing(Window /*window*/, SessionClosing& closing) {
+  return Run([&] {
+    closing = {};
+    if (!disc_.info.appendable) return DevStatus::Ok;
+    uint32_t number = disc_.info.lastTrack;
+    while (InOpenSession(disc_, number) && IsCut(disc_, number)) --number;
+    closing.refused = Failed(CheckOpenSessionIsComplete(disc_, number));
+    for (; InOpenSession(disc_, number); --number) ++closing.closed;
+    return DevStatus::Ok;
+  });
+}
+
+// The cut tracks go, so that the session never lists what they were to hold.
 DevStatus VirtDev::GiveUpCutTracks() {
-  const auto isCut = [&](uint8_t number) {
-    const DevTrackEntry& track = disc_.tracks[number];
-    return IsOneOf(track.state, TrackState::Open, TrackState::Invisible, TrackState::Writing) &&
-           disc_.records[number].recorded == 0;
-  };
   bool dropped = false;
-  for (; disc_.HasTrackInOpenSession() && isCut(disc_.info.lastTrack); dropped = true) disc_.DropLastTrack();
+  for (; disc_.HasTrackInOpenSession() && IsCut(disc_, disc_.info.lastTrack); dropped = true) disc_.DropLastTrack();
   if (dropped) image_.MarkChanged();
   return image_.Save();
 }
 
 DevStatus VirtDev::CloseSession(CloseType closeType, std::string_view catalogNumber) {
   if (closeType == CloseType::None || !disc_.info.appendable || !disc_.HasTrackInOpenSession()) return DevStatus::Ok;
-  KO_TRY(CheckOpenSessionIsComplete(disc_));
+  KO_TRY(CheckOpenSessionIsComplete(disc_, disc_.info.lastTrack));
 
   if (!catalogNumber.empty()) disc_.catalogNumber = catalogNumber;
   if (closeType == CloseType::Session) {
