@@ -172,6 +172,25 @@ TEST_F(VolumeArguments, AttributesAreCheckedByType) {
   EXPECT_OK(Set(KO_ATTR_ISO9660_OPT, texts));
 }
 
+// Refused under UDF rules that change nothing: the messages say why, and nothing of the identifier set before.
+TEST_F(VolumeArguments, ARefusedUdfVolumeIdentifierIsRefusedForItsOwnFault) {
+  for (const char* former : {"", "ARCHIVE"}) {
+    SCOPED_TRACE(former);
+    koVolOptions options = DataOptions();
+    CopyText(options.For.Data.VolumeId, former);
+    const Volume udf(options);
+    const auto refuse = Sized<koUdfRules>();
+    ASSERT_OK(udf.SetAttribute(KO_ATTR_UDF_RULES, &refuse));
+    auto id = Sized<koVolumeAttr>();
+    CopyText(id.VolumeId, "TAB\tBED");
+    EXPECT_TRUE(Refused(udf.SetAttribute(KO_ATTR_VOLUME_ID, &id), BadIdentifier));
+    CopyText(id.VolumeId, "");
+    EXPECT_EQ(udf.SetAttribute(KO_ATTR_VOLUME_ID, &id), BadRequest);
+    EXPECT_EQ(log.text(), "An empty volume identifier is not allowed on a UDF volume\n");
+    log.Clear();
+  }
+}
+
 TEST_F(VolumeArguments, VideoFilesAreCheckedBeforeTheFormatIsAsked) {
   koFile files[2] = {FileOf("a.mpg"), {}};
   EXPECT_TRUE(Refused(volume.Call(KoVolTitleAddFileSet, 1, 2, files), BadRequest, "KoVolTitleAddFileSet not allowed"));
