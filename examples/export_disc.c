@@ -165,7 +165,7 @@ static int IsRaw(unsigned mode) {
 }
 static int IsBlockMode(unsigned mode) { return mode >= 32 && mode <= 36; }
 
-/* Where the user data begin in a stored sector: behind the XA subheader (ECMA-130 annex 2) and the header. */
+/* Where the user data begin in a stored sector: behind the header, and behind the subheader of CD-ROM XA. */
 static uint32_t UserOffset(unsigned mode) {
   if (mode == 3 || mode == 5 || mode == 6) return 8;
   if (mode == 8 || mode == 12) return 24;
@@ -250,7 +250,7 @@ static int ReadSectors(const Disc* disc, const Track* track, int64_t first, uint
 
 static uint8_t Bcd(uint32_t value) { return (uint8_t)(value / 10 << 4 | value % 10); }
 
-/* ECMA-130 14: sync and header, then the contents. The recorder keeps no error correction, so it stays zero. */
+/* ECMA-130 14: sync and header, then the contents. Error correction that the recorder does not keep stays zero. */
 static void MakeFrame(const Track* track, uint32_t address, const uint8_t* stored, uint8_t* frame) {
   memset(frame, 0, kFrameSize);
   if (IsRaw(track->mode)) {
@@ -313,7 +313,7 @@ static void WriteCueTrack(FILE* cue, const Disc* disc, const Track* track, const
           IsAudio(track->mode)   ? "AUDIO"
           : IsMode2(track->mode) ? "MODE2/2352"
                                  : "MODE1/2352");
-  /* ECMA-130 22.3.2.1: the control field of the Q channel */
+  /* The control field of the Q channel (ECMA-130 22) */
   if ((track->control & 0x02) != 0 || (IsAudio(track->mode) && (track->control & 0x09) != 0)) {
     fprintf(cue, "    FLAGS%s%s%s\n", (track->control & 0x02) ? " DCP" : "",
             IsAudio(track->mode) && (track->control & 0x08) ? " 4CH" : "",
