@@ -59,7 +59,8 @@ TEST_F(VolumeArguments, CreationChecksEveryField) {
     const char* message;
   } cases[] = {
       {[](auto& o) { o.StructLength = 184; }, "koVolOptions::StructLength"},
-      {[](auto& o) { o.Format = KO_FORMAT_STUB_CD; }, "koVolOptions::Format"},
+      {[](auto& o) { o.Format = KO_FORMAT_STUB_CD; }, "\"koVolOptionsW::Format\""},
+      {[](auto& o) { o.Format = KO_FORMAT_DATA_OR_SESSION + 1; }, "\"koVolOptionsW::Format\""},
       {[](auto& o) { o.For.Data.VolumeSetSize = 65536; }, "volume set size out of range"},
       {[](auto& o) { o.For.Data.VolumeSequenceNo = 1; }, "volume set sequence number out of range"},
       {[](auto& o) { FillWithoutEnd(o.For.Data.VolumeSetId); }, "volume set identifier too long"},
@@ -79,8 +80,14 @@ TEST_F(VolumeArguments, CreationChecksEveryField) {
   auto wide = Sized<koVolOptionsW>();
   EXPECT_TRUE(Refused(Call(KoVolCreateFromOptionsW, &wide, nullptr, Volume::kLogging), BadRequest));
   EXPECT_TRUE(Refused(Call(KoVolCreateFromOptionsW, &wide, std::u16string(100, u'\u20AC').c_str(), 0), NameTooLong));
-  wide.Format = 23;
-  EXPECT_TRUE(BadField(Call(KoVolCreateW, &wide), "koVolOptionsW::Format"));
+  wide.Format = KO_FORMAT_DATA_OR_SESSION + 1;
+  EXPECT_TRUE(BadField(Call(KoVolCreateW, &wide), "koVolOptions::Format"));
+  // The 8-bit options cannot make the stub that refuses everything; the UTF-16 ones can.
+  wide.Format = KO_FORMAT_STUB_CD;
+  KoResult result = KO_ERR_BUSY;
+  const Volume stub(KoVolCreateW(nullptr, &result, &wide));
+  EXPECT_EQ(result, KO_OK);
+  EXPECT_EQ(stub.AddFile(file), BadRequest);
 }
 
 TEST_F(VolumeArguments, OlderOptionsIgnoreWhatLiesBeyondThem) {
