@@ -24,12 +24,14 @@ enum {
   kIndexTable = 66080,
   kIndexPointsPerTrack = 98,
   kPackTable = 544,
+  kPackRoom = 65536,
   kFrameSize = 2352,
   kUserSize = 2048,
   kCdStartOffset = 150, /* address 0 is 00:02:00 */
   kFramesPerSecond = 75,
   kSectorsPerPiece = 64,
   kLargestSector = 8192,
+  kLastAddress = 0x7FFFFFFF,
 };
 
 typedef struct {
@@ -156,8 +158,18 @@ static uint32_t StoredSize(unsigned mode) {
 
 static int IsAudio(unsigned mode) { return mode >= 16 && mode <= 23; }
 static int IsMode2(unsigned mode) {
-  return (mode >= 2 && mode <= 3) || (mode >= 5 && mode <= 6) || mode == 8 || mode == 9 || mode == 10 || mode == 12 ||
-         mode == 13;
+  switch (mode) {
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13: return 1;
+    default: return 0;
+  }
 }
 /* Stored as the whole frame, sync and header included. */
 static int IsRaw(unsigned mode) {
@@ -189,22 +201,28 @@ static void ReadTrack(Track* track, const uint8_t* record) {
   track->sectorSize = StoredSize(track->mode);
 }
 
+/* A block that a cut has torn holds nothing, as the recorder reads it too. */
 static const char* ReadCdExtension(Disc* disc) {
   uint8_t* block = malloc(kCdExtSize);
-  if (block == NULL) return "not enough memory";
+  if (block == NULL) return "there is not enough memory";
   if (!ReadAt(disc->file, 0x20000, block, kCdExtSize) ||
       !IsSealed(block, kCdExtSize, "Orvel Image Recorder (CD-EXT)")) {
+    fputs("export_disc: the CD-Text and index points are lost: their block is damaged\n", stderr);
     free(block);
-    return "its CD extension is damaged";
+    return NULL;
   }
   disc->sixBitPacks = block[520] != 0;
-  disc->cdTextSize = Word(block + 516) * (disc->sixBitPacks ? 24 : 18);
-  if (disc->cdTextSize > 65536) disc->cdTextSize = 0;
+  const uint64_t packs = (uint64_t)Word(block + 516) * (disc->sixBitPacks ? 24 : 18);
+  disc->cdTextSize = packs <= kPackRoom ? (uint32_t)packs : 0;
   disc->cdText = malloc(disc->cdTextSize + 1);
-  if (disc->cdText != NULL) memcpy(disc->cdText, block + kPackTable, disc->cdTextSize);
+  if (disc->cdText == NULL) {
+    free(block);
+    return "there is not enough memory";
+  }
+  memcpy(disc->cdText, block + kPackTable, disc->cdTextSize);
   for (unsigned i = 0; i < disc->trackCount; ++i) {
     Track* track = &disc->tracks[i];
-    const uint8_t* points = block + kIndexTable + 392 * track->number;
+    const uint8_t* points = block + kIndexTable + kIndexPointsPerTrack * 4 * track->number;
     for (unsigned point = 0; point < kIndexPointsPerTrack && Word(points + 4 * point) != 0; ++point) {
       track->indexPoints[track->indexCount++] = Word(points + 4 * point);
     }
@@ -233,6 +251,8 @@ static const char* ReadDisc(Disc* disc) {
     Track* track = &disc->tracks[disc->trackCount++];
     ReadTrack(track, toc + kTrackRecords + kTrackRecordSize * number);
     if (track->sectorSize == 0) return "a track has a sector mode that this program does not know";
+    if ((uint64_t)track->start + track->size > kLastAddress || track->preGap > kLastAddress)
+      return "a track lies beyond the end of any disc";
     const uint64_t trackStart = (offset + 4095) / 4096 * 4096;
     track->fileOffset = trackStart + (uint64_t)(track->preGapStored ? track->preGap : 0) * track->sectorSize;
     offset = track->fileOffset + (uint64_t)track->size * track->sectorSize;
@@ -382,6 +402,7 @@ static int WriteBinCue(const Disc* disc, const char* name) {
       !WriteFile(disc, name, ".cue", withText, WriteCueSheet))
     return 0;
   printf("%s.cue: %u tracks%s\n", name, disc->trackCount, withText ? ", with CD-Text" : "");
+  if (disc->cdTextSize != 0 && !withText) fputs("export_disc: CD-Text of 24-byte packs is not written\n", stderr);
   return 1;
 }
 
@@ -411,12 +432,13 @@ static int MoveAnchor(uint8_t* sector) {
   sector[4] = sum;
   return 1;
 }
-static int IsEmpty(uint8_t* sector) {
-  for (unsigned i = 0; i < kUserSize; ++i) {
-    if (sector[i] != 0) return 0;
+static int IsZero(const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] != 0) return 0;
   }
   return 1;
 }
+static int IsEmpty(uint8_t* sector) { return IsZero(sector, kUserSize); }
 
 /* Readers look for a volume at the beginning of an image, so the descriptors of a later session are copied over those
  * of the first, as on a growing image. Its anchor only where the first one had one too. */
@@ -446,6 +468,8 @@ static int WriteSession(const Disc* disc, unsigned session, const char* name) {
       const uint32_t count = track->size - first < kSectorsPerPiece ? track->size - first : kSectorsPerPiece;
       written = ReadSectors(disc, track, first, count, stored);
       for (uint32_t s = 0; s < count; ++s) memcpy(user + s * size, stored + s * track->sectorSize + offset, size);
+      /* Zeros stay holes, as in the recorder's file; the last piece gives the image its size. */
+      if (IsZero(user, (size_t)count * size) && first + count < track->size) continue;
       written = written && fseeko(image, (off_t)(((uint64_t)track->start + first) * size), SEEK_SET) == 0 &&
                 fwrite(user, size, count, image) == count;
     }

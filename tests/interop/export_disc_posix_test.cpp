@@ -111,6 +111,37 @@ TEST_F(ExportDisc, GivesAnAudioCdWithItsCodesIndexesAndTextsAsCdInfoReadsTheReco
   // The reference gives no control flags; the tracks permit copies.
   EXPECT_THAT(info, ContainsRegex("3: 00:14:00  000900 audio  false  yes "));
   EXPECT_EQ(std::regex_replace(info, std::regex("false  yes "), "false  no  "), Describe(ReferenceCue(disc)));
+
+  // A torn block of CD-Text costs the texts and index points, and nothing else.
+  PatchFile(disc.path(), 0x20000 + 600, ByteVector{0xA5});
+  const std::string torn = temp.MakeDirectory("torn") + "/disc";
+  EXPECT_THAT(RunTool({KO_EXPORT_DISC, disc.path(), torn}).err, HasSubstr("CD-Text and index points are lost"));
+  EXPECT_THAT(ReadFileText(torn + ".cue"), testing::Not(testing::AnyOf(HasSubstr("CDTEXT"), HasSubstr("INDEX 02"))));
+  EXPECT_TRUE(ReadFileBytes(torn + ".bin") == ReadFileBytes(cue.substr(0, cue.size() - 4) + ".bin"));
+}
+
+TEST_F(ExportDisc, LeavesTheUnwrittenPartOfAnOverwritableDiscAsHoles) {
+  const SourceTree tree = SourceTree().AddFile("only.txt", 100'000);
+  const Recorder disc(KO_MEDIUM_DVD_PLUS_RW, 65536);
+  const Volume volume(DataOptions(kAllFileSystems));
+  AskForEndAnchor(volume, kAllFileSystems);
+  const TempDir sources;
+  ASSERT_OK(AddTree(volume, tree, sources));
+  ASSERT_OK(volume.Mount(disc));
+  ASSERT_OK(volume.Write());
+
+  const std::string image = Export(disc) + "-1.iso";
+  EXPECT_EQ(FileSize(image), uint64_t{RecorderFile(disc.path()).tracks.at(0).size} * kDataSectorSize);
+  EXPECT_LT(AllocatedBytes(image), 16U << 20);
+  EXPECT_TRUE(ImageHolds(image, kAllFileSystems, tree));
+}
+
+TEST_F(ExportDisc, RefusesAFileThatIsNoRecordersAndSaysWhy) {
+  const std::string image = temp.Write("image", RandomBytes(0x40000));
+  const ToolRun run = TryTool({KO_EXPORT_DISC, image, temp / "disc"});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_THAT(run.err, HasSubstr(image + " is no image recorder's file that can be read"));
+  EXPECT_FALSE(FileExists(temp / "disc.cue"));
 }
 
 TEST_F(ExportDisc, GivesAVideoCdWhoseTitlesVcdxripTakesOut) {
