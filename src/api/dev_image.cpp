@@ -77,7 +77,8 @@ KoDevHandle* CreateImage(ApiCall call, const Char* text, const koImageOptions* o
     KO_TRY(CheckImageOptions(options));
 
     const MediumType type = MediumTypeFromApi(options->MediaType);
-    if (MediumTypeToMask(type) == 0) return ResultCode::NoMediumFamily;
+    // A type of no family, such as a recordable HD DVD, is one that an image recorder cannot make.
+    if (MediumTypeToMask(type) == 0) return ReportBadParameter("koImageOptions::MediaType");
     const auto make = [&](VirtDev& recorder) {
       return FsMapError(recorder.MakeFile(type, options->BlockSize, options->Capacity));
     };

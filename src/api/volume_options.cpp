@@ -90,13 +90,14 @@ ResultCode ConvertVolOptions(const koVolOptions* options, koVolOptionsW& convert
     case OptionsGroup::Session: converted.For.Session = from.For.Session; return ResultCode::Ok;
     case OptionsGroup::None: break;
   }
-  return ReportBadParameter("koVolOptions::Format");
+  // Hosts know these two refusals word for word: each names the Format of the other width's options.
+  return ReportBadParameter("koVolOptionsW::Format");
 }
 
 ResultCode ConvertVolOptions(const koVolOptionsW* options, koVolOptionsW& converted) {
   converted = ZeroExtended(options);
   converted.StructLength = sizeof(converted);
-  if (converted.Format > KO_FORMAT_DATA_OR_SESSION) return ReportBadParameter("koVolOptionsW::Format");
+  if (converted.Format > KO_FORMAT_DATA_OR_SESSION) return ReportBadParameter("koVolOptions::Format");
   return ResultCode::Ok;
 }
 

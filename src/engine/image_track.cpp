@@ -69,6 +69,8 @@ ResultCode FsVolumeZoneImage::CheckAndAdoptZoneMode() {
   } else if (param_.SectorSize == kRawSectorSize) {
     conversion_.dropInFront = kSyncAndHeaderSize;
   } else {
+    // A Mode 1 sector of 2,336 bytes is all that follows its header: the user data first, then EDC, eight zeros and
+    // ECC (ECMA-130 14), so its first 2,048 bytes are taken.
     conversion_.addSubheader = param_.TrackMode == KO_TRACK_MODE_MODE2 && param_.SectorSize == kDataSectorSize;
   }
   return ResultCode::Ok;

@@ -73,11 +73,21 @@ ResultCode KoVolume::SetFileSetAttribute(const koAttribute& attribute) {
   }
 }
 
-// When one file set refuses the new identifier, the others get the old one back.
+// When one file set refuses the new identifier, those that took it get the old one back. The one that refused it has
+// kept its own, and those behind it were not asked.
 ResultCode KoVolume::ApplyVolumeId(std::u16string_view id) {
-  const ResultCode result = SetInAll(*this, [&](auto& fileSet) { return fileSet.SetVolumeId(id); });
+  size_t taken = 0;
+  const ResultCode result = SetInAll(*this, [&](auto& fileSet) {
+    KO_TRY(fileSet.SetVolumeId(id));
+    ++taken;
+    return ResultCode::Ok;
+  });
   if (Failed(result)) {
-    RestoreInAll(*this, [&](auto& fileSet) { return fileSet.SetVolumeId(params_.volumeId); });
+    RestoreInAll(*this, [&](auto& fileSet) {
+      if (taken == 0) return ResultCode::Ok;
+      --taken;
+      return fileSet.SetVolumeId(params_.volumeId);
+    });
   } else {
     VolFsGetVolumeIds();
   }

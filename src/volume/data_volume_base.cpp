@@ -22,14 +22,21 @@ ResultCode DataVolumeBase::WriteToDisc(Window window, CloseMode closeMode) {
   return RunAndUnmount(window, [&] { return WriteMedium(window); });
 }
 
+// A volume of tracks has no zone before its first track; one that makes no image at all says so first.
+ResultCode DataVolumeBase::CheckImageContents() const {
+  KO_TRY(CheckWritesImages());
+  return GetFirstZone() ? ResultCode::Ok : ResultCode::BadRequest;
+}
+
+// A refusal leaves a mounted disc as it is: unmounting it would drop a further session with all that the host added.
 ResultCode DataVolumeBase::GetUsedImageSpace(Window window, const koImageOptions& options, SpaceRecord& space) {
-  if (!GetFirstZone()) return ResultCode::BadRequest;
+  KO_TRY(CheckImageContents());
   KO_TRY(MountMedium(window, nullptr, options));
   return RunAndUnmount(window, [&] { return UpdateForImage(window, LayoutFor::Query, &space); });
 }
 
 ResultCode DataVolumeBase::WriteToImage(Window window, const HostPath& path, const koImageOptions& options) {
-  if (!GetFirstZone()) return ResultCode::BadRequest;
+  KO_TRY(CheckImageContents());
   return RecordImageFile(window, path, options, [&] {
     KO_TRY(UpdateForImage(window, LayoutFor::Writing, nullptr));
     return WriteMedium(window);

@@ -24,6 +24,7 @@ class DataVolumeBase : public KoDirectVolume {
   void SetCloseMode(CloseMode closeMode) { closeMode_ = closeMode; }
 
  private:
+  ResultCode CheckImageContents() const;
   ResultCode UpdateForImage(Window window, LayoutFor purpose, SpaceRecord* space);
 
   CloseMode closeMode_ = CloseMode::CloseDisc;

@@ -107,8 +107,14 @@ ResultCode KoVolume::MountMedium(Window window, DevObject& device) {
   return ResultCode::Ok;
 }
 
+ResultCode KoVolume::ReportNoImages() {
+  return ReportBadRequest("ISO images are not supported for this type of volume");
+}
+
+ResultCode KoVolume::CheckWritesImages() const { return CanWriteImage(format_) ? ResultCode::Ok : ReportNoImages(); }
+
 ResultCode KoVolume::MountMedium(Window /*window*/, const HostPath* path, const koImageOptions& options) {
-  if (!CanWriteImage(format_)) return ReportBadRequest("ISO images are not supported for this type of volume");
+  KO_TRY(CheckWritesImages());
   KO_TRY(CheckNothingMounted());
   if (!FormatTakesImageType(format_, MediumTypeFromApi(options.MediaType))) return ResultCode::WrongMedium;
 

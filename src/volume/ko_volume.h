@@ -193,6 +193,10 @@ class KoVolume : public FsVolume {
  protected:
   // "Bad request: <function> not allowed for this format"
   static ResultCode ReportNotAllowed(ApiId function);
+  // "Bad request: ISO images are not supported for this type of volume"
+  static ResultCode ReportNoImages();
+  // Ok for a format that records image files; otherwise ReportNoImages.
+  ResultCode CheckWritesImages() const;
 
   // ---- Creation
 

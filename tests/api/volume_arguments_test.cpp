@@ -59,7 +59,8 @@ TEST_F(VolumeArguments, CreationChecksEveryField) {
     const char* message;
   } cases[] = {
       {[](auto& o) { o.StructLength = 184; }, "koVolOptions::StructLength"},
-      {[](auto& o) { o.Format = KO_FORMAT_STUB_CD; }, "koVolOptions::Format"},
+      {[](auto& o) { o.Format = KO_FORMAT_STUB_CD; }, "\"koVolOptionsW::Format\""},
+      {[](auto& o) { o.Format = KO_FORMAT_DATA_OR_SESSION + 1; }, "\"koVolOptionsW::Format\""},
       {[](auto& o) { o.For.Data.VolumeSetSize = 65536; }, "volume set size out of range"},
       {[](auto& o) { o.For.Data.VolumeSequenceNo = 1; }, "volume set sequence number out of range"},
       {[](auto& o) { FillWithoutEnd(o.For.Data.VolumeSetId); }, "volume set identifier too long"},
@@ -79,8 +80,14 @@ TEST_F(VolumeArguments, CreationChecksEveryField) {
   auto wide = Sized<koVolOptionsW>();
   EXPECT_TRUE(Refused(Call(KoVolCreateFromOptionsW, &wide, nullptr, Volume::kLogging), BadRequest));
   EXPECT_TRUE(Refused(Call(KoVolCreateFromOptionsW, &wide, std::u16string(100, u'\u20AC').c_str(), 0), NameTooLong));
-  wide.Format = 23;
-  EXPECT_TRUE(BadField(Call(KoVolCreateW, &wide), "koVolOptionsW::Format"));
+  wide.Format = KO_FORMAT_DATA_OR_SESSION + 1;
+  EXPECT_TRUE(BadField(Call(KoVolCreateW, &wide), "koVolOptions::Format"));
+  // The 8-bit options cannot make the stub that refuses everything; the UTF-16 ones can.
+  wide.Format = KO_FORMAT_STUB_CD;
+  KoResult result = KO_ERR_BUSY;
+  const Volume stub(KoVolCreateW(nullptr, &result, &wide));
+  EXPECT_EQ(result, KO_OK);
+  EXPECT_EQ(stub.AddFile(file), BadRequest);
 }
 
 TEST_F(VolumeArguments, OlderOptionsIgnoreWhatLiesBeyondThem) {
@@ -170,6 +177,25 @@ TEST_F(VolumeArguments, AttributesAreCheckedByType) {
   EXPECT_TRUE(Refused(Set(KO_ATTR_ISO9660_OPT, texts), BadParameter));
   texts.StructLength = KO_ISO9660_OPT_SHORT_LENGTH;
   EXPECT_OK(Set(KO_ATTR_ISO9660_OPT, texts));
+}
+
+// Refused under UDF rules that change nothing: the messages say why, and nothing of the identifier set before.
+TEST_F(VolumeArguments, ARefusedUdfVolumeIdentifierIsRefusedForItsOwnFault) {
+  for (const char* former : {"", "ARCHIVE"}) {
+    SCOPED_TRACE(former);
+    koVolOptions options = DataOptions();
+    CopyText(options.For.Data.VolumeId, former);
+    const Volume udf(options);
+    const auto refuse = Sized<koUdfRules>();
+    ASSERT_OK(udf.SetAttribute(KO_ATTR_UDF_RULES, &refuse));
+    auto id = Sized<koVolumeAttr>();
+    CopyText(id.VolumeId, "TAB\tBED");
+    EXPECT_TRUE(Refused(udf.SetAttribute(KO_ATTR_VOLUME_ID, &id), BadIdentifier));
+    CopyText(id.VolumeId, "");
+    EXPECT_EQ(udf.SetAttribute(KO_ATTR_VOLUME_ID, &id), BadRequest);
+    EXPECT_EQ(log.text(), "An empty volume identifier is not allowed on a UDF volume\n");
+    log.Clear();
+  }
 }
 
 TEST_F(VolumeArguments, VideoFilesAreCheckedBeforeTheFormatIsAsked) {

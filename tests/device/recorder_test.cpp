@@ -94,7 +94,7 @@ TEST(Recorder, MakesAndReopensEveryMediumType) {
 
 TEST(Recorder, RefusesBadPathsAndOptionsAndLeavesNoFile) {
   const TempDir dir;
-  const MessageLog log;
+  MessageLog log;
   const size_t handles = OpenHandleCount();
   dir.Write("taken", "precious");
   const auto create = [&](const char* name, koImageOptions options) {
@@ -111,7 +111,11 @@ TEST(Recorder, RefusesBadPathsAndOptionsAndLeavesNoFile) {
   EXPECT_EQ(create("a", {20, 0, KO_MEDIUM_DVD_RW, 4096, 1000}), KO_ERR_BAD_PARAMETER);
   EXPECT_EQ(create("a", {20, 0, KO_MEDIUM_DVD_RW, 2048, 0}), KO_ERR_BAD_PARAMETER);
   EXPECT_EQ(create("a", {20, 0, KO_MEDIUM_DVD_RW_DL, 2048, 1000}), KO_ERR_BAD_PARAMETER);
-  EXPECT_EQ(create("a", {20, 0, KO_MEDIUM_HD_DVD_R, 2048, 1000}), KO_ERR_NO_MEDIUM_FAMILY);
+  for (const uint32_t unmade : {KO_MEDIUM_HD_DVD_R, KO_MEDIUM_HD_DVD_RW}) {
+    EXPECT_EQ(create("a", {20, 0, unmade, 2048, 1000}), KO_ERR_BAD_PARAMETER);
+    EXPECT_TRUE(log.Contains("\"koImageOptions::MediaType\""));
+    log.Clear();
+  }
   EXPECT_THAT(dir.List(), ElementsAre("taken"));
   EXPECT_EQ(ReadFileText(dir / "taken"), "precious");
 

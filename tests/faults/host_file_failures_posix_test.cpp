@@ -161,11 +161,11 @@ TEST(HostFileFailures, EachHasItsOwnResultAndAMessageThatNamesTheFileOrTheField)
       {"an unknown format",
        [] { return CreateVolumeOfFormat<koVolOptions>(KoVolCreate, 99); },
        ResultCode::BadParameter,
-       {"\"koVolOptions::Format\""}},
+       {"\"koVolOptionsW::Format\""}},
       {"an unknown format, in UTF-16",
        [] { return CreateVolumeOfFormat<koVolOptionsW>(KoVolCreateW, 99); },
        ResultCode::BadParameter,
-       {"\"koVolOptionsW::Format\""}},
+       {"\"koVolOptions::Format\""}},
   };
 
   const InstantRetries instant;

@@ -273,6 +273,23 @@ TEST_F(DataVolume, AJolietSuffixShortensTheNameAndKeepsTheExtension) {
             "/" + std::string(60, 'x') + ".txt;1\n/" + std::string(58, 'x') + "~1.txt;1\n");
 }
 
+// ECMA-119 7.5 ends a file identifier with ";" and its version, and Joliet allows no ";": both leave it out of a name
+// whatever their rules keep, and UDF keeps it.
+TEST_F(DataVolume, ASemicolonStaysOnlyInUdfNames) {
+  const Volume volume(DataOptions());
+  SourceTree tree;
+  ASSERT_OK(volume.AddContents(WriteSource(tree.AddFile("a;b.txt", 1).AddFile("c;", 2))));
+  ASSERT_OK(volume.WriteImage(image_));
+  EXPECT_EQ(RunTool({"isoinfo", "-f", "-i", image_}).out, "/ab.txt;1\n/c.;1\n");
+  EXPECT_EQ(RunTool({"isoinfo", "-f", "-J", "-i", image_}).out, "/ab.txt;1\n/c;1\n");
+  EXPECT_TRUE(ImageHolds(image_, KO_FS_UDF, tree));
+
+  const Volume strict(DataOptions(KO_FS_ISO9660 | KO_FS_JOLIET));
+  const koJolietRules refuse{.StructLength = sizeof(refuse)};
+  ASSERT_OK(strict.SetAttribute(KO_ATTR_JOLIET_RULES, &refuse));
+  EXPECT_EQ(strict.AddFile(temp_ / "source/a;b.txt"), ResultCode::BadIdentifier);
+}
+
 TEST_F(DataVolume, FileTimesFollowTheirMode) {
   const std::string file = temp_.Write("dated", "x");
   const utimbuf written{1'000'000'000, 1'000'000'000};

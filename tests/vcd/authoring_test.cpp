@@ -191,10 +191,15 @@ TEST_F(Authoring, NeedsATitleAndABlankCdThatItMayClose) {
   EXPECT_EQ(super.Mount(Recorder(KO_MEDIUM_DVD_R)), ResultCode::WrongMedium);
   const Recorder recorder;
   ASSERT_OK(super.Mount(recorder));
+  // A Super Video CD's search file needs a scan point, which only a title has.
   auto space = Sized<koSpaceAndTimeInfo>();
-  EXPECT_OK(super.Call(KoVolGetSpaceAndTimeInfo, &space));
+  EXPECT_EQ(super.Call(KoVolGetSpaceAndTimeInfo, &space), ResultCode::BadRequest);
+  EXPECT_EQ(messages.text(), "Illegal no. of scan Points for a (Super) Video CD volume\n");
   EXPECT_EQ(super.Write(), ResultCode::BadRequest);
   ASSERT_OK(super.Call(KoVolUnmountDev));
+  ASSERT_OK(volume.Mount(recorder));
+  EXPECT_OK(volume.Call(KoVolGetSpaceAndTimeInfo, &space));
+  ASSERT_OK(volume.Call(KoVolUnmountDev));
 
   EXPECT_EQ(volume.AddTitle(2, Stream(Film(1))), ResultCode::BadRequest);
   ASSERT_OK(volume.AddTitle(1, Stream(Film(1))));

@@ -102,6 +102,21 @@ TEST_F(Mounting, AnImageNeedsAMediumOfTheFormatAndRoomOnIt) {
   EXPECT_OK(volume.WriteImage(temp_ / "image", ImageOptions(KO_MEDIUM_CD_R)));
 }
 
+TEST_F(Mounting, AFormatThatMakesNoImagesSaysSoEvenWithNothingToWrite) {
+  const koImageOptions image = ImageOptions(KO_MEDIUM_CD_R);
+  for (const uint32_t format : {KO_FORMAT_VCD_20, KO_FORMAT_SVCD_RAW, KO_FORMAT_TRACKS_CD, KO_FORMAT_TRACKS}) {
+    SCOPED_TRACE(format);
+    const Volume volume(OptionsFor(format));
+    EXPECT_EQ(volume.Call(KoVolGetUsedImageSpace, &image), BadRequest);
+    EXPECT_EQ(volume.WriteImage(temp_ / "image", image), BadRequest);
+    EXPECT_EQ(log_.text(),
+              "Bad request: ISO images are not supported for this type of volume\n"
+              "Bad request: ISO images are not supported for this type of volume\n");
+    EXPECT_FALSE(FileExists(temp_ / "image"));
+    log_.Clear();
+  }
+}
+
 TEST_F(Mounting, AFormatRefusesWhatItDoesNotOffer) {
   const Volume stub(OptionsFor(KO_FORMAT_STUB_DVD));
   EXPECT_EQ(stub.WriteImage(temp_ / "image"), BadRequest);

@@ -83,6 +83,12 @@ ResultCode VideoCdBaseVolume::WriteToDisc(Window window, CloseMode closeMode) {
   return RunAndUnmount(window, [&] { return WriteMedium(window); });
 }
 
+ResultCode VideoCdBaseVolume::GetUsedImageSpace(Window, const koImageOptions&, SpaceRecord&) {
+  return ReportNoImages();
+}
+
+ResultCode VideoCdBaseVolume::WriteToImage(Window, const HostPath&, const koImageOptions&) { return ReportNoImages(); }
+
 ResultCode VideoCdBaseVolume::AddCdiApplication(Window, const HostPath&, const HostPath&) {
   return ReportBadRequest("AddCdiApplication() not allowed");
 }

@@ -16,6 +16,9 @@ class VideoCdBaseVolume : public KoVolume {
   ResultCode MountDev(Window window, DevObject& device) final;
   ResultCode GetSpaceAndTimeInfo(Window window, SpaceRecord& space) final;
   ResultCode WriteToDisc(Window window, CloseMode closeMode) final;
+  // A Video CD goes onto a CD only: both are refused as an image mount is.
+  ResultCode GetUsedImageSpace(Window window, const koImageOptions& options, SpaceRecord& space) final;
+  ResultCode WriteToImage(Window window, const HostPath& path, const koImageOptions& options) final;
   ResultCode AddCdiApplication(Window window, const HostPath& first, const HostPath& second) final;
 
   VideoCdFormat videoCdFormat() const { return VideoCdFormat(format()); }

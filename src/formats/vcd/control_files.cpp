@@ -74,7 +74,7 @@ void BuildListOffsetTable(const VideoCdVolume& disc, ByteVector& contents) {
 ResultCode BuildSearch(const VideoCdVolume& disc, ByteVector& contents) {
   uint64_t count = 0;
   for (const auto& title : disc.titles()) count += title->GetScanPointCount();
-  if ((count == 0 && !disc.titles().empty()) || count > SearchHeader::kMaxPoints) {
+  if (count == 0 || count > SearchHeader::kMaxPoints) {
     return ReportFailure("Illegal no. of scan Points for a (Super) Video CD volume", ResultCode::BadRequest);
   }
   Append(contents, SearchHeader{MakeHeader(kSearchSignature, disc.videoCdFormat()), static_cast<uint16_t>(count), 1});
