@@ -167,7 +167,9 @@ ResultCode KoVolume::Update(Window window, DevSessionParam& session, LayoutFor p
     session = asked;
     result = LayOut(window, session, purpose, space, fits);
   }
-  if (result == ResultCode::NoSpace && session.size > session.room) {
+  if (result == ResultCode::NoSpace && !layoutConflict().empty()) {
+    MsgPrint(MsgSeverity::Error, MsgId::Plain, {layoutConflict()});
+  } else if (result == ResultCode::NoSpace && session.size > session.room) {
     ReportMessage("The volume needs " + std::to_string(session.size) + " sectors, but the medium has room for only " +
                   std::to_string(session.room));
   }
