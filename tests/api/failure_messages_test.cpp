@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "base/endian.h"
+#include "support/cd_text_samples.h"
 #include "support/host.h"
 #include "support/join_bytes.h"
 #include "support/message_log.h"
@@ -116,6 +117,61 @@ TEST_F(FailureMessages, NameTheirCause) {
     EXPECT_EQ(call(), result) << what;
     EXPECT_TRUE(log.Contains(message)) << what;
   }
+}
+
+TEST_F(FailureMessages, AreThoseThatTheHeadersDescribe) {
+  MessageLog log;
+  const Volume data(DataOptions());
+  ASSERT_OK(data.AddFile(file_));
+  EXPECT_EQ(data.WriteImage(temp_ / "no such folder/disc.iso"), FileNotFound);
+  EXPECT_TRUE(log.Contains("Cannot create the file")) << log.text();
+
+  // Neither form of the track parameters takes an MP3 file.
+  const std::string mp3 = temp_.Write(
+      "song.mp3", Join({TextBytes("ID3\x04"), ByteVector(6), TextBytes("\xFF\xFB\x90\x64"), ByteVector(4000)}));
+  koTrackParam present{.StructLength = sizeof(present), .TrackMode = KO_TRACK_MODE_AUDIO};
+  EXPECT_EQ(Call(KoVolDetermineTrackParam, Marked(mp3).c_str(), &present), BadFile);
+  koTrackParamV1 older{.StructLength = sizeof(older), .TrackMode = KO_TRACK_MODE_AUDIO};
+  EXPECT_EQ(Call(KoVolDetermineTrackParam, Marked(mp3).c_str(), reinterpret_cast<koTrackParam*>(&older)), BadFile);
+  EXPECT_TRUE(log.Contains("song.mp3\" is neither a WAVE nor an AIFF file"));
+
+  // An image recorder keeps the CD-Text that it records, but gives none of it as an item of the disc.
+  Recorder recorder;
+  const Volume album(OptionsFor(KO_FORMAT_TRACKS_CD));
+  for (int track = 0; track < 5; ++track) ASSERT_OK(album.AddTrack(wave_, KO_TRACK_MODE_AUDIO));
+  ASSERT_OK(RecordSessionAtOnce(recorder.handle()));
+  ASSERT_OK(album.Mount(recorder));
+  koCdTextToc1 toc{};
+  ASSERT_OK(album.Call(KoVolGetCdTextToc1, &toc));
+  const auto group = TwoLanguageAlbum();
+  group->Blocks[0].Toc = toc.Toc;
+  std::copy_n(toc.TrackTimes + 1, KO_CDTEXT_MAX_TRACK, group->Blocks[0].TocTimes);
+  const auto packs = NewStruct<koCdTextPacks>();
+  ASSERT_OK(Call(KoCdTextGetFromGroup, group.get(), packs.get()));
+  ASSERT_OK(album.Call(KoVolAddCdTextFromPacks, packs.get()));
+  ASSERT_OK(album.Write());
+  recorder.Close();
+  EXPECT_FALSE(RecorderFile(recorder.path()).cdText.empty());
+  ASSERT_EQ(recorder.Reopen(), KO_OK);
+
+  const auto cdText = NewStruct<koCdTextPacks>();
+  koSpecialInfo special{sizeof(special), KO_INFO_CD_TEXT, 0, 0, cdText.get()};
+  EXPECT_EQ(Call(KoDevGetSpecialInfo, recorder.handle(), &special), BadRequest);
+  auto catalog = Sized<koCodeInfo>();
+  special = {sizeof(special), KO_INFO_CATALOG, 0, 0, &catalog};
+  EXPECT_OK(Call(KoDevGetSpecialInfo, recorder.handle(), &special));
+  auto atip = Sized<koAtipInfo>();
+  special = {sizeof(special), KO_INFO_ATIP, 0, 0, &atip};
+  EXPECT_EQ(Call(KoDevGetSpecialInfo, recorder.handle(), &special), BadRequest);
+
+  // The answers that the guide names as coming without a message.
+  log.Clear();
+  auto volumeInfo = Sized<koVolumeInfo>();
+  EXPECT_EQ(Call(KoDevGetVolumeInfo, recorder.handle(), &volumeInfo), UnsupportedMedium);
+  koImageOptions options = ImageOptions();
+  options.BlockSize = 0;
+  EXPECT_EQ(data.WriteImage(temp_ / "disc.iso", options), BadParameter);
+  EXPECT_TRUE(log.empty()) << log.text();
 }
 
 }  // namespace
