@@ -89,8 +89,8 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case NameTaken: return u"The name of \"%1\" is already taken in the volume.";
     case TooBigForIso: return u"\"%1\" is too big for ISO 9660 and Joliet, which hold no file of 4 GiB or more.";
     case NoSuchFolder: return u"The volume has no folder \"%1\".";
-    case NoSuchFolderSlashed:
-      return u"The volume has no folder \"%1\": the names in a path inside a volume are separated by \"\\\", not by "
+    case SlashInVolumePath:
+      return u"The volume has nothing at \"%1\": the names in a path inside a volume are separated by \"\\\", not by "
              u"\"/\".";
   }
   return u"Unknown message: %1";

@@ -99,14 +99,6 @@ ResultCode KoVolume::AddDirSub(const HostPath& source, std::u16string_view direc
   return AddHostDirectory(objectName, source, folder, *parent, action, listings);
 }
 
-ResultCode KoVolume::FindDestination(std::u16string_view path, VolDirEntry*& folder) {
-  const ResultCode result = FindObjectOfKind(path, ObjectKind::Directory, folder);
-  if (result == ResultCode::ObjectNotFound) {
-    ReportFileMessage(path.find(u'/') != path.npos ? MsgId::NoSuchFolderSlashed : MsgId::NoSuchFolder, path);
-  }
-  return result;
-}
-
 // An imported directory may have one record in UDF and another under its shortened ISO 9660 name. The name of the host
 // directory that it was once made from tells which belong together.
 void KoVolume::JoinDestination(const HostPath& path, const HostFindData& source, VolDirEntry*& destination) const {

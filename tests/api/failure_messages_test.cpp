@@ -68,10 +68,16 @@ TEST_F(FailureMessages, NameTheirCause) {
       {"a file into a folder that is not there", [&] { return tree.AddFile(file_, "nothere"); }, ObjectNotFound,
        "The volume has no folder \"nothere\"."},
       {"a path written with \"/\"", [&] { return tree.AddFile(file_, "docs/sub"); }, ObjectNotFound,
-       "The volume has no folder \"docs/sub\": the names in a path inside a volume are separated by \"\\\", not by "
+       "The volume has nothing at \"docs/sub\": the names in a path inside a volume are separated by \"\\\", not by "
        "\"/\"."},
       {"a new folder there", [&] { return tree.CreateDir("new", "docs/sub"); }, ObjectNotFound,
        "are separated by \"\\\""},
+      {"the information of an object there",
+       [&] {
+         auto info = Sized<koObjectInfo>();
+         return tree.Call(KoVolGetObjectInfo, "docs/sub", &info);
+       },
+       ObjectNotFound, "nothing at \"docs/sub\""},
       {"an image larger than its medium",
        [&] {
          const Volume volume(DataOptions());
@@ -116,7 +122,14 @@ TEST_F(FailureMessages, NameTheirCause) {
     const MessageLog log;
     EXPECT_EQ(call(), result) << what;
     EXPECT_TRUE(log.Contains(message)) << what;
+    EXPECT_EQ(log.messages().size(), 1U) << what << ": " << log.text();
   }
+
+  // Deleting what is not there is no failure, and says nothing.
+  const MessageLog log;
+  EXPECT_OK(tree.Call(KoVolDeleteFile, "docs/sub"));
+  EXPECT_OK(tree.Call(KoVolDeleteFile, "nothere"));
+  EXPECT_TRUE(log.empty()) << log.text();
 }
 
 TEST_F(FailureMessages, AreThoseThatTheHeadersDescribe) {
