@@ -83,8 +83,8 @@ KO_API KoBool KoVolWriteToDisc(KoWindow window, KoResult* result, KoVolHandle* v
  * needs a CD type (KO_ERR_WRONG_MEDIUM). Track, session, editing and Video CD volumes give KO_ERR_BAD_REQUEST: record
  * those on an image recorder. The image file that cannot be made answers as the system does, with the path: a folder
  * that is not there KO_ERR_FILE_NOT_FOUND, one that may not be written KO_ERR_ACCESS_DENIED, a path or name that the
- * system cannot take KO_ERR_NAME_TOO_LONG. A disk that fills up gives KO_ERR_DISK_FULL; other failures of the image file
- * while it is written count as the medium's, as KO_ERR_WRITE. */
+ * system cannot take KO_ERR_NAME_TOO_LONG. A disk that fills up gives KO_ERR_DISK_FULL; other failures of the image
+ * file while it is written count as the medium's, as KO_ERR_WRITE. */
 KO_API KoBool KoVolWriteToImage(KoWindow window, KoResult* result, KoVolHandle* volume, const char* path,
                                 const koImageOptions* options);
 KO_API KoBool KoVolWriteToImageW(KoWindow window, KoResult* result, KoVolHandle* volume, const KoChar16* path,
