@@ -227,7 +227,9 @@ typedef struct koBdId {
 } koBdId;
 
 /* Reads one item of the disc. The catalogue number, ISRCs and CD-Text give 211 on a disc without tracks; CD-Text that
- * does not fit gives 212. An item that the disc does not have gives 100 or 204 on a drive, 5 on an image recorder. */
+ * does not fit gives 212. An item that the disc does not have gives 100 or 204 on a drive. An image recorder answers
+ * only KO_INFO_CATALOG and KO_INFO_ISRC of a CD and KO_INFO_LAYERS: every other type gives 5 there, KO_INFO_CD_TEXT
+ * too, even for a disc that it recorded with CD-Text. */
 KO_API KoBool KoDevGetSpecialInfo(KoWindow window, KoResult* result, KoDevHandle* device, const koSpecialInfo* info);
 
 /* ---- Speed and way of recording ---- */

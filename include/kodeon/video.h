@@ -79,7 +79,8 @@ typedef struct KoNavHandle KoNavHandle;
 
 /* Adds a file to title `titleNo` (from 1; the next free number makes a new title). A stream is analysed now, with
  * progress, and read again when the volume is written. Returns the file's handle, or null: KO_ERR_BAD_FILE for a stream
- * that the format cannot take. When only the logging fails, the handle comes with the error. */
+ * that the format cannot take. When only the logging fails, the handle comes with the error. A DVD-Video volume hands
+ * out no handle: it returns null with KO_OK, so that only the result tells whether the file was added. */
 KO_API KoFileHandle* KoVolTitleAddFile(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,
                                        const koFile* file);
 KO_API KoFileHandle* KoVolTitleAddFileW(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t titleNo,

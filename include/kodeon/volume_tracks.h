@@ -15,7 +15,7 @@ extern "C" {
 
 /* koAudioSource::SourceFormat */
 #define KO_SOURCE_PCM 0
-#define KO_SOURCE_MP3 10 /* recognised, but not recorded */
+#define KO_SOURCE_MP3 10 /* never given: an MP3 file is not recognised */
 
 #define KO_MAX_TRACK_INDEXES 98
 
@@ -91,8 +91,8 @@ typedef struct koTrackParamV1 {
 } koTrackParamV1;
 
 /* Examines a WAV, AIFF or image file and fills `param` for KoVolAddTrack. Set TrackMode beforehand: KO_TRACK_MODE_AUDIO
- * looks for audio, 0 for any data. KO_ERR_BAD_FILE when the file is not recognised. The older form cannot describe an
- * MP3 file and stays empty for one, with KO_OK. */
+ * looks for audio, 0 for any data. KO_ERR_BAD_FILE, in both forms, when the file is not recognised, as an MP3 file, a
+ * cue sheet, an image of several tracks or of audio is not. */
 KO_API KoBool KoVolDetermineTrackParam(KoWindow window, KoResult* result, const char* path, koTrackParam* param);
 KO_API KoBool KoVolDetermineTrackParamW(KoWindow window, KoResult* result, const KoChar16* path, koTrackParam* param);
 

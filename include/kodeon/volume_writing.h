@@ -81,8 +81,10 @@ KO_API KoBool KoVolWriteToDisc(KoWindow window, KoResult* result, KoVolHandle* v
  * that fails or is cancelled leaves that file as it was, so `path` may also be one of the volume's sources. No device
  * may be mounted (KO_ERR_ALREADY_MOUNTED). KO_FORMAT_DATA takes any koImageOptions::MediaType, but KO_FORMAT_DATA_CD
  * needs a CD type (KO_ERR_WRONG_MEDIUM). Track, session, editing and Video CD volumes give KO_ERR_BAD_REQUEST: record
- * those on an image recorder. A disk that fills up gives KO_ERR_DISK_FULL, a path or name that the system cannot take
- * KO_ERR_NAME_TOO_LONG; other failures of the image file count as the medium's, as KO_ERR_WRITE. */
+ * those on an image recorder. The image file that cannot be made answers as the system does, with the path: a folder
+ * that is not there KO_ERR_FILE_NOT_FOUND, one that may not be written KO_ERR_ACCESS_DENIED, a path or name that the
+ * system cannot take KO_ERR_NAME_TOO_LONG. A disk that fills up gives KO_ERR_DISK_FULL; other failures of the image
+ * file while it is written count as the medium's, as KO_ERR_WRITE. */
 KO_API KoBool KoVolWriteToImage(KoWindow window, KoResult* result, KoVolHandle* volume, const char* path,
                                 const koImageOptions* options);
 KO_API KoBool KoVolWriteToImageW(KoWindow window, KoResult* result, KoVolHandle* volume, const KoChar16* path,

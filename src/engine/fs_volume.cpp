@@ -105,6 +105,7 @@ ResultCode FsVolume::ReadFromMedium(Window window, FsVolumeMedia* medium, const 
 ResultCode FsVolume::Update(Window window, FsVolumeMedia* medium, DevSessionParam& session, LayoutFor purpose,
                             SpaceRecord* space) {
   if (space) space->ClearFigures();
+  layoutConflict_.clear();
   if (!medium) return ResultCode::NotMounted;
   if (!medium->IsMounted()) return ResultCode::BadRequest;
   writeMedium_ = medium;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/file_time.h"
 #include "engine/space_record.h"
@@ -83,6 +84,11 @@ class FsVolume {
   // a recording (its medium is not in write mode).
   ResultCode SetLayerEndAddress(uint32_t sector);
 
+  // Why the last layout found no room, where an item with a fixed place was in the way; empty otherwise. The layout may
+  // be tried again in another way, so the caller reports it once it gives up.
+  const std::u16string& layoutConflict() const { return layoutConflict_; }
+  void NoteLayoutConflict(std::u16string text) { layoutConflict_ = std::move(text); }
+
   // Zeros were recorded for a source that could not be read: the recording fails when complete.
   void MarkSourceError() { sourceError_ = true; }
   bool hadSourceError() const { return sourceError_; }
@@ -118,6 +124,7 @@ class FsVolume {
   LayerInfo layerInfo_;
   bool repeatedPass_ = false;
   bool sourceError_ = false;
+  std::u16string layoutConflict_;
 };
 
 }  // namespace ko

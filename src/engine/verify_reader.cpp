@@ -62,7 +62,7 @@ ResultCode VerifyReader::Fetch(Window window, uint32_t sector, const DevReadRepo
     if (!callersTurn_ && Failed(bufferReady_.Wait(window))) return ResultCode::Internal;
     callersTurn_ = true;
     // Without a failure of its own, the reader has found the medium shorter than the zone.
-    if (!offered_) return Failed(readerResult_) ? readerResult_ : ReportUnreadable(sector);
+    if (!offered_) return Failed(readerResult_) ? ReportReaderFailure() : ReportUnreadable(sector);
 
     const int32_t index = Distance(offered_->firstSector, sector);
     if (Failed(offered_->status)) {
@@ -92,6 +92,15 @@ ResultCode VerifyReader::ReportUnreadable(uint32_t sector, std::string_view caus
     MsgPrint(MsgSeverity::Error, MsgId::VerifyUnreadableCause, {sector, track_, cause});
   }
   return ResultCode::Verify;
+}
+
+// A device that reads no track back says so by refusing the request.
+ResultCode VerifyReader::ReportReaderFailure() const {
+  if (readerResult_ == ResultCode::BadRequest) {
+    ReportMessage("The recording is complete, but it was not verified: track " + std::to_string(track_) +
+                  " cannot be read back from this medium");
+  }
+  return readerResult_;
 }
 
 void VerifyReader::ReaderThread() {

@@ -34,6 +34,8 @@ class VerifyReader {
  private:
   // Verify, with the message that names the sector and the medium's cause when it gave one.
   ResultCode ReportUnreadable(uint32_t sector, std::string_view cause = {}) const;
+  // What the reader ended with; the message where the medium refused to be read back at all.
+  ResultCode ReportReaderFailure() const;
 
   // On the reader's thread.
   void ReaderThread();

@@ -130,6 +130,7 @@ ResultCode VolumeLayout::LayOut(FsVolumeZone& zone, size_t index) {
 }
 
 ResultCode VolumeLayout::LayOutOnce(FsVolumeZone& zone, size_t index, bool& fits) {
+  volume_.layoutConflict_.clear();
   const uint32_t firstWritable = std::max(writable_ ? writable_->start : 0, zone.start());
   KO_TRY(zone.Update(window_, uint64_t{firstWritable - zone.start()} * zone.sectorSize()));
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <utility>
 
 #include "base/numbers.h"
 #include "engine/first_fit_tree.h"
+#include "engine/fs_volume.h"
 #include "runtime/report.h"
 
 namespace ko {
@@ -120,11 +122,27 @@ ResultCode ZoneLayout::FillRoomBefore(uint64_t ceiling, uint64_t limit, MovableI
 }
 
 ResultCode ZoneLayout::PlaceFixed(FsVolumeZoneData& item) {
-  if (item.offset() < end_) return ResultCode::NoSpace;
+  if (item.offset() < end_) {
+    NoteConflict(item);
+    return ResultCode::NoSpace;
+  }
   KO_TRY(AskToPlace(item, NextOffset()));
   if (ViolatesLimit(item) && !item.Has(ZoneDataFlags::Recorded)) return ResultCode::NoSpace;
   Accept(item);
   return ResultCode::Ok;
+}
+
+// How far the items in front of the fixed one run into it, and the last of them by its source file where it has one.
+void ZoneLayout::NoteConflict(const FsVolumeZoneData& item) const {
+  if (!zone_.volume()) return;
+  const auto number = [](uint64_t value) { return ConvertUtf8ToUtf16(std::to_string(value)); };
+  std::u16string text = u"What goes in front of sector " + number(zone_.start() + item.offset() / zone_.sectorSize()) +
+                        u", where other data keep their place on the disc, needs " +
+                        number(DivideRoundingUp(end_ - item.offset(), zone_.sectorSize())) +
+                        u" sectors more than there is room for";
+  HostPath source;
+  if (last_ && last_->GetSourceFile(source)) text += u"; the last of it is \"" + source.ToUtf16() + u"\"";
+  zone_.volume()->NoteLayoutConflict(std::move(text));
 }
 
 ResultCode ZoneLayout::PlaceMovable(FsVolumeZoneData& item, uint64_t ceiling, bool& accepted) {

@@ -31,6 +31,7 @@ class ZoneLayout {
   ResultCode FlowAroundFixed(FsVolumeZoneData& first);
   ResultCode FillRoomBefore(uint64_t ceiling, uint64_t limit, MovableItems& movable);
   ResultCode PlaceFixed(FsVolumeZoneData& item);
+  void NoteConflict(const FsVolumeZoneData& item) const;
   // Places the item behind the last one, and accepts it there unless it ends above the ceiling.
   ResultCode PlaceMovable(FsVolumeZoneData& item, uint64_t ceiling, bool& accepted);
   ResultCode PlaceMovable(FsVolumeZoneData& item);

@@ -72,6 +72,10 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case AudioUnsupported: return u"\"%1\" is not CD audio, which is PCM with 2 channels of 16 bits at 44,100 Hz.";
     case WaveMalformed: return u"The WAVE file \"%1\" is damaged or incomplete.";
     case AiffMalformed: return u"The AIFF file \"%1\" is damaged or incomplete.";
+    case NotAudioFile: return u"\"%1\" is neither a WAVE nor an AIFF file, the forms of audio that a track is made of.";
+    case NotTrackImage:
+      return u"\"%1\" is not recognised as the image of one data track (%2): it holds no known file system or "
+             u"track container in any sector form.";
 
     case RecorderFileExists: return u"The file \"%1\" exists and is not empty, so it cannot become an image recorder.";
     case NotARecorderFile: return u"\"%1\" is not an image recorder's file, or its table of contents is damaged.";
@@ -84,6 +88,10 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case SourceIsFile: return u"\"%1\" is a file, not a directory.";
     case NameTaken: return u"The name of \"%1\" is already taken in the volume.";
     case TooBigForIso: return u"\"%1\" is too big for ISO 9660 and Joliet, which hold no file of 4 GiB or more.";
+    case NoSuchFolder: return u"The volume has no folder \"%1\".";
+    case SlashInVolumePath:
+      return u"The volume has nothing at \"%1\": the names in a path inside a volume are separated by \"\\\", not by "
+             u"\"/\".";
   }
   return u"Unknown message: %1";
 }

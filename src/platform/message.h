@@ -82,6 +82,8 @@ enum class MsgId : uint32_t {
   AudioUnsupported = 2400,  // all of these: path
   WaveMalformed = 2402,
   AiffMalformed = 2404,
+  NotAudioFile = 2406,   // path
+  NotTrackImage = 2407,  // path, the track mode asked for
 
   RecorderFileExists = 2500,  // both: path
   NotARecorderFile = 2501,
@@ -96,6 +98,10 @@ enum class MsgId : uint32_t {
   SourceIsFile = 7005,       // path
   NameTaken = 7006,          // path
   TooBigForIso = 7007,       // path
+
+  // Both: a path inside the volume.
+  NoSuchFolder = 7020,
+  SlashInVolumePath = 7021,
 };
 
 // What a message can hold: text of either width, a host path, a number, or the text of another message.

@@ -65,7 +65,7 @@ ResultCode KoVolume::AddFileSub(const HostPath& source, std::u16string_view dire
   HostFindData file;
   KO_TRY(ExamineSource(source, EntryKind::File, file));
   VolDirEntry* parent = nullptr;
-  KO_TRY(FindObjectOfKind(directory, ObjectKind::Directory, parent));
+  KO_TRY(FindDestination(directory, parent));
   KO_TRY(parent->CheckFileSets(fileSetMask()));
 
   VolFsName objectName;
@@ -82,7 +82,7 @@ ResultCode KoVolume::AddDirSub(const HostPath& source, std::u16string_view direc
   const bool contentsOnly = scope == AddScope::ContentsOnly || folder.name.empty();
 
   VolDirEntry* parent = nullptr;
-  KO_TRY(FindObjectOfKind(directory, ObjectKind::Directory, parent));
+  KO_TRY(FindDestination(directory, parent));
   if (contentsOnly && ContinuesSession()) JoinDestination(source, folder, parent);
   KO_TRY(parent->CheckFileSets(fileSetMask()));
 
@@ -113,7 +113,7 @@ void KoVolume::JoinDestination(const HostPath& path, const HostFindData& source,
 ResultCode KoVolume::CreateDirSub(std::u16string_view name, std::u16string_view directory, AddAction action) {
   KO_TRY(CheckTreeIsEditable());
   VolDirEntry* parent = nullptr;
-  KO_TRY(FindObjectOfKind(directory, ObjectKind::Directory, parent));
+  KO_TRY(FindDestination(directory, parent));
   KO_TRY(parent->CheckFileSets(fileSetMask()));
 
   VolFsName objectName;

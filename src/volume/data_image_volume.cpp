@@ -59,7 +59,9 @@ ResultCode DataImageVolume::CheckMultiSession(Window window) {
   if (type == MediumType::Unknown) return ResultCode::NotReady;
   if (NeedsCd(format()) && !IsRecordableCd(type)) return ResultCode::WrongMedium;
   if ((medium()->GetDevice()->desc().writableMedia & MediumTypeToMask(type)) == 0) return ResultCode::CannotRecord;
-  if (medium()->info().writeProtected) return ResultCode::MediumState;
+  if (medium()->info().writeProtected) {
+    return ReportFailure("The disc is write-protected, so nothing can be recorded on it", ResultCode::MediumState);
+  }
 
   if (HasOneTrackOnly(medium()->GetMediaType())) return CheckOverwritableDisc(window);
   return IsSequential(type) ? CheckSequentialDisc(window) : ResultCode::WrongMedium;
@@ -67,7 +69,9 @@ ResultCode DataImageVolume::CheckMultiSession(Window window) {
 
 ResultCode DataImageVolume::CheckSequentialDisc(Window window) {
   const DevMedium& disc = medium()->facts();
-  if (!disc.info.appendable) return ResultCode::MediumState;
+  if (!disc.info.appendable) {
+    return ReportFailure("The disc is closed, so nothing more can be recorded on it", ResultCode::MediumState);
+  }
   KO_TRY(LookForRecordedFile(window));
   if (IsTrackVolume()) return ResultCode::Ok;
 

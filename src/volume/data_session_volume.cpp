@@ -55,7 +55,11 @@ const DevTrackEntry* DataSessionVolume::FindReferenceTrack() const {
 }
 
 ResultCode DataSessionVolume::AddSessionSub(Window window) {
-  KO_TRY(CheckMediumIsReady(window));
+  const ResultCode ready = CheckMediumIsReady(window);
+  if (ready == ResultCode::NotMounted) {
+    return ReportFailure("No disc is mounted on the volume, so there is no session to take over", ready);
+  }
+  KO_TRY(ready);
   if (fileSetMask() != FileSetMask::None) return ReportBadRequest("Session has already been added");
   const FileSetMask mask = static_cast<FileSetMask>(medium()->info().fileSystems) & FileSetMask::All;
   if (mask == FileSetMask::None) {

@@ -57,7 +57,8 @@ ResultCode CheckNoFormatFilesBelow(const VolDirEntry& object) {
 ResultCode KoVolume::DeleteFileDir(std::u16string_view path, ObjectKind kind) {
   KO_TRY(CheckTreeIsEditable());
   VolDirEntry* object = nullptr;
-  const ResultCode result = FindObjectOfKind(path, kind, object);
+  // Nothing to delete is no failure.
+  const ResultCode result = LookUpObjectOfKind(path, kind, object);
   if (result == ResultCode::ObjectNotFound) return ResultCode::Ok;
   KO_TRY(result);
   if (object->IsPinned()) return ResultCode::BadRequest;

@@ -2,6 +2,7 @@
 #include "volume/ko_volume.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/scope_exit.h"
 #include "engine/device_medium.h"
@@ -167,10 +168,18 @@ ResultCode KoVolume::Update(Window window, DevSessionParam& session, LayoutFor p
   SplitUdfMetadata(false);
   const DevSessionParam asked = session;
   bool fits = false;
-  const ResultCode result = LayOut(window, session, purpose, space, fits);
-  if (fits || !IsOneOf(result, ResultCode::Ok, ResultCode::NoSpace) || !SplitUdfMetadata(true)) return result;
-  session = asked;
-  return LayOut(window, session, purpose, space, fits);
+  ResultCode result = LayOut(window, session, purpose, space, fits);
+  if (!fits && IsOneOf(result, ResultCode::Ok, ResultCode::NoSpace) && SplitUdfMetadata(true)) {
+    session = asked;
+    result = LayOut(window, session, purpose, space, fits);
+  }
+  if (result == ResultCode::NoSpace && !layoutConflict().empty()) {
+    MsgPrint(MsgSeverity::Error, MsgId::Plain, {layoutConflict()});
+  } else if (result == ResultCode::NoSpace && session.size > session.room) {
+    ReportMessage("The volume needs " + std::to_string(session.size) + " sectors, but the medium has room for only " +
+                  std::to_string(session.room));
+  }
+  return result;
 }
 
 // A layout for writing fails where the medium cannot hold the volume, one for a query gives its figures all the same.

@@ -286,7 +286,11 @@ class KoVolume : public FsVolume {
   void ApplyFileTimes(const koFileTimes& times);
 
   // NotADirectory when the object is not of that kind. The host sees the tree complete.
+  ResultCode LookUpObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object);
+  // The same, and says so where a path that is not there was written with "/".
   ResultCode FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object);
+  // The same for the folder that receives a new object, and says so whenever there is none.
+  ResultCode FindDestination(std::u16string_view path, VolDirEntry*& folder);
   ResultCode MakeMissingIds(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
   ResultCode JoinNamesakes(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
   void JoinDestination(const HostPath& path, const HostFindData& source, VolDirEntry*& destination) const;

@@ -59,11 +59,27 @@ ResultCode KoVolume::VolFsFindDirectory(std::u16string_view path, VolDirEntry*& 
   return directory->IsDirectory() ? ResultCode::Ok : ResultCode::ObjectNotFound;
 }
 
-ResultCode KoVolume::FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object) {
+ResultCode KoVolume::LookUpObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object) {
   KO_TRY(MakeDeferredEntries());
   KO_TRY(VolFsFindObject(path, object));
   const bool fits = kind == ObjectKind::Any || object->IsDirectory() == (kind == ObjectKind::Directory);
   return fits ? ResultCode::Ok : ResultCode::NotADirectory;
+}
+
+ResultCode KoVolume::FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object) {
+  const ResultCode result = LookUpObjectOfKind(path, kind, object);
+  if (result == ResultCode::ObjectNotFound && path.find(u'/') != path.npos) {
+    ReportFileMessage(MsgId::SlashInVolumePath, path);
+  }
+  return result;
+}
+
+ResultCode KoVolume::FindDestination(std::u16string_view path, VolDirEntry*& folder) {
+  const ResultCode result = FindObjectOfKind(path, ObjectKind::Directory, folder);
+  if (result == ResultCode::ObjectNotFound && path.find(u'/') == path.npos) {
+    ReportFileMessage(MsgId::NoSuchFolder, path);
+  }
+  return result;
 }
 
 ResultCode KoVolume::VolFsResolveName(const VolDirEntry& directory, std::u16string_view name, VolDirEntry*& object) {

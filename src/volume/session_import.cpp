@@ -173,9 +173,19 @@ class KoVolume::SessionImport {
   ResultCode CreateEntry(const VolDirEntry& parent, EntryKind kind, VolDirEntry& object) const {
     // A better file set may know of an attribute that this one cannot express.
     const uint32_t known = object.fileSets() != FileSetMask::None ? Raw(object.leadingEntry().attributes()) : 0;
-    KO_TRY(VolFsCreateEntries(name_, parent, MaskOf(type_), kind, object));
+    const ResultCode created = VolFsCreateEntries(name_, parent, MaskOf(type_), kind, object);
+    if (created == ResultCode::TooDeep) ReportFileMessage(MsgId::TooDeep, PathOf(parent));
+    KO_TRY(created);
     object.SetAttributes(known | info_.Attributes);
     return ResultCode::Ok;
+  }
+
+  // Of the entry that was read last, below `parent`.
+  std::u16string PathOf(const VolDirEntry& parent) const {
+    const FileSet& fileSet = *volume_.fileSet(type_);
+    const ObjectId& id = name_.id(type_);
+    return parent.directory(type_)->entry().GetPathName() + kVolumeSeparator +
+           std::u16string(fileSet.GetStringFromId({id.data(), id.size()}).view());
   }
 
   KoVolume& volume_;

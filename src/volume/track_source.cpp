@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "base/sector.h"
 #include "device/detect/track_param.h"
@@ -46,7 +47,13 @@ ResultCode GetTrackParam(const HostPath& path, uint32_t mode, koTrackParam& para
 
 ResultCode GetTrackParam(Window window, DevObject& device, uint8_t number, koTrackParam& param) {
   DevCopyTrackInfo track;
-  KO_TRY(device.CopyGetTrackInfo(window, number, track));
+  const ResultCode described = device.CopyGetTrackInfo(window, number, track);
+  if (described == ResultCode::BadRequest) {
+    ReportMessage("Track " + std::to_string(number) +
+                  " of the source disc cannot be copied: its device does not read tracks for a copy (an image "
+                  "recorder reads none)");
+  }
+  KO_TRY(described);
   const auto* form = std::ranges::find(kTrackForms, track.mode, &TrackForm::copyMode);
   if (form == kTrackForms.end()) return ResultCode::UnsupportedMedium;
 

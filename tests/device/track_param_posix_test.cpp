@@ -171,7 +171,10 @@ TEST_F(TrackDetection, ReadsContainersAndNrgFooters) {
   };
   ASSERT_OK(Detect(withFooter(32, image.size())));
   ExpectImage(KO_TRACK_MODE_MODE1, 2048, 0, sectors, KO_FS_ISO9660);
+  log_.Clear();
+  // A footer that describes more than one track.
   EXPECT_EQ(Detect(withFooter(48, image.size())), ResultCode::BadFile);
+  EXPECT_TRUE(log_.Contains("\" is not recognised as the image of one data track (any mode)")) << log_.text();
   EXPECT_EQ(Detect(withFooter(32, image.size() + 50)), ResultCode::BadFile);
 }
 

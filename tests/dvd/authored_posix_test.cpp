@@ -109,6 +109,15 @@ TEST_F(AuthoredDvd, TitlesChaptersAndAudioAreWhatReadersReport) {
             "\\VIDEO_TS\\VTS_02_1.VOB\r\n");
 }
 
+TEST_F(AuthoredDvd, HandsOutNoHandleForATitleFile) {
+  const koFile file = FileOf(Film(25));
+  KoResult result = UINT32_MAX;
+  EXPECT_EQ(KoVolTitleAddFile(nullptr, &result, volume.handle(), 1, &file), nullptr);
+  EXPECT_EQ(result, KO_OK);
+  const auto info = volume.List("VIDEO_TS");
+  EXPECT_TRUE(info.contains("VTS_01_1.VOB"));
+}
+
 TEST_F(AuthoredDvd, NavigationPacksAgreeWithTheAddressMapAndTheFramesAreUnchanged) {
   const std::string film = Film(151, {"-bf", "2"});
   const std::string second = Film(31);  // its last unit has one picture

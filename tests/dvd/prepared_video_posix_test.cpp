@@ -204,6 +204,7 @@ TEST_F(PreparedVideo, EditingLeavesTheOtherSetsUntouched) {
   ASSERT_OK(Replace(editor, 2));
   ASSERT_OK(editor.AddFileSet(2, {Objects(KO_FILE_DVD_VTS_TITLE_VOB, "more", 1000)}));
   EXPECT_EQ(editor.Write(), ResultCode::NoSpace);
+  EXPECT_TRUE(messages.Contains("sectors more than there is room for"));
 
   KoAccHandle* const access = editor.Get(KoVolBeginDirectAccess);
   ByteVector sector(kSector);
@@ -234,6 +235,32 @@ TEST_F(PreparedVideo, AProjectFileReplaysAnEdit) {
   ASSERT_OK(Volume::Replay(dir / "project", recorder.handle()).Write());
   Flatten(recorder);
   ExpectAuthoredDisc(2);
+}
+
+// Other authoring puts the title sets of a disc one right behind the other, so a larger set cannot take the place of
+// one in front of another.
+TEST_F(PreparedVideo, AnEditOfAForeignDiscThatRunsIntoTheNextSetSaysByHowMuch) {
+  Author({25, 40});
+  const std::string authored = source.substr(0, source.size() - std::string("VIDEO_TS/").size());
+  RunTool({"genisoimage", "-quiet", "-dvd-video", "-udf", "-o", dir / "foreign.iso", authored});
+  const Recorder recorder(KO_MEDIUM_DVD_PLUS_RW, kCapacity);
+  {
+    const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
+    ASSERT_OK(tracks.AddTrack(dir / "foreign.iso", KO_TRACK_MODE_UNKNOWN));
+    ASSERT_OK(tracks.Mount(recorder));
+    ASSERT_OK(tracks.Write());
+  }
+  Author({60, 40});
+  const Volume editor(OptionsFor(KO_FORMAT_DVD_VIDEO_EDIT));
+  ASSERT_OK(editor.Mount(recorder));
+  ASSERT_OK(Replace(editor, 1));
+  messages.Clear();
+  EXPECT_EQ(editor.Write(), ResultCode::NoSpace);
+  EXPECT_THAT(messages.text(),
+              testing::ContainsRegex("What goes in front of sector [0-9]+, where other data keep their "
+                                     "place on the disc, needs [0-9]+ sectors more than there is room "
+                                     "for"));
+  EXPECT_EQ(messages.messages().size(), 1U) << messages.text();
 }
 
 TEST_F(PreparedVideo, OnlyAnOverwritableVideoDiscCanBeEdited) {

@@ -4,6 +4,8 @@
 #include <udfread/udfread.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/numbers.h"
 #include "base/sector.h"
@@ -123,7 +125,8 @@ TEST(ForeignSession, IsContinued) {
   }
 }
 
-// Sound discs that one tree of objects cannot hold: this library says so, rather than that they are damaged.
+// Sound discs that one tree of objects cannot hold: this library says so, rather than that they are damaged, and
+// names what it refused.
 TEST(ForeignSession, WithHardLinksOrRelocatedDirectoriesIsRefusedForWhatItIs) {
   const TempDir temp;
   SourceTree deep;
@@ -131,12 +134,28 @@ TEST(ForeignSession, WithHardLinksOrRelocatedDirectoriesIsRefusedForWhatItIs) {
   deep.WriteTo(temp / "deep");
   FilesOfSession(1).WriteTo(temp / "linked");
   RunTool({"ln", temp / "linked/shared directory/file1", temp / "linked/own1/file1"});
+  const std::string longName(80, 'n');
+  SourceTree().AddFile(longName + ".txt", 10).WriteTo(temp / "long");
   const struct {
     const char* tree;
-    const char* message;
-  } cases[] = {{"linked", "(a hard link) cannot be continued"}, {"deep", "(as RR_MOVED does) cannot be continued"}};
-  for (const auto& [tree, message] : cases) {
-    RunTool({"genisoimage", "-quiet", "-J", "-R", "-o", temp / "first.iso", temp / tree});
+    std::vector<std::string> options;
+    ResultCode result;
+    std::string message;
+  } cases[] = {
+      {"linked", {"-R"}, ResultCode::ObjectExists, "(a hard link) cannot be continued"},
+      {"deep", {"-R"}, ResultCode::ObjectExists, "(as RR_MOVED does) cannot be continued"},
+      // Without relocation the eighth level of folders stays where it is, deeper than ISO 9660 allows.
+      {"deep", {"-D"}, ResultCode::TooDeep, "\"\\A\\B\\C\\D\\E\\F\\G\\H\" would be nested more deeply"},
+      {"long",
+       {"-joliet-long"},
+       ResultCode::BadStructure,
+       "Illegal identifier found in Directory Record in ISO volume: \"" + longName + ".txt\""},
+  };
+  for (const auto& [tree, options, result, message] : cases) {
+    std::vector<std::string> command = {"genisoimage", "-quiet", "-J", "-o", temp / "first.iso"};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(temp / tree);
+    RunTool(command);
     const Recorder recorder(KO_MEDIUM_DVD_PLUS_R);
     const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
     ASSERT_OK(tracks.AddTrack(temp / "first.iso", KO_TRACK_MODE_BLOCK_2048));
@@ -146,7 +165,7 @@ TEST(ForeignSession, WithHardLinksOrRelocatedDirectoriesIsRefusedForWhatItIs) {
     const MessageLog log;
     const Volume volume(OptionsFor(KO_FORMAT_SESSION));
     ASSERT_OK(volume.Mount(recorder));
-    EXPECT_EQ(volume.AddSession(), ResultCode::ObjectExists) << tree;
+    EXPECT_EQ(volume.AddSession(), result) << tree;
     EXPECT_TRUE(log.Contains(message)) << tree;
     EXPECT_EQ(log.messages().size(), 1u) << log.text();
   }

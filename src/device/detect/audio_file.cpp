@@ -66,6 +66,13 @@ ResultCode RefuseMalformed(const TrackFile& file, MsgId id) {
   return ResultCode::BadFile;
 }
 
+// MP3 is one of these: its frames would have to be decoded first.
+ResultCode RefuseOtherKind(const TrackFile& file) {
+  KO_TRY(file.readResult());
+  ReportFileMessage(MsgId::NotAudioFile, file.path());
+  return ResultCode::BadFile;
+}
+
 ResultCode RefuseSamples(const TrackFile& file) {
   ReportFileMessage(MsgId::AudioUnsupported, file.path());
   return MapFileError(FileError::NoAddress);
@@ -130,13 +137,13 @@ ResultCode imgd_eval_aiff(TrackFile& file, AudioFileInfo& info) {
 
 ResultCode imgd_eval_audio_file(TrackFile& file, AudioFileInfo& info) {
   const auto id = file.Load<FourCc>(0);
-  if (!id || file.size() <= sizeof(FormHeader<Le32>)) return ResultCode::BadFile;
+  if (!id || file.size() <= sizeof(FormHeader<Le32>)) return RefuseOtherKind(file);
   if (*id == "RIFF") return imgd_eval_wave<Le16, Le32>(file, info);
 
   info.bigEndian = true;
   if (*id == "RIFX") return imgd_eval_wave<Be16, Be32>(file, info);
   if (*id == "FORM") return imgd_eval_aiff(file, info);
-  return ResultCode::BadFile;
+  return RefuseOtherKind(file);
 }
 
 }  // namespace ko

@@ -5,6 +5,7 @@
 #include "base/sector.h"
 #include "device/detect/audio_file.h"
 #include "device/detect/image_file.h"
+#include "platform/message.h"
 
 namespace ko {
 namespace {
@@ -67,10 +68,21 @@ RequestedKind KindOfTrackMode(uint32_t trackMode) {
   }
 }
 
+const char* NameOfRequest(uint32_t trackMode) {
+  switch (trackMode) {
+    case KO_TRACK_MODE_MODE1: return "Mode 1";
+    case KO_TRACK_MODE_MODE2: return "Mode 2";
+    default: return "any mode";
+  }
+}
+
 ResultCode DescribeImage(TrackFile& file, koTrackParam& param) {
   const std::optional<ImageFileInfo> info = imgd_eval_file(file, KindOfTrackMode(param.TrackMode));
   KO_TRY(file.readResult());
-  if (!info) return ResultCode::BadFile;
+  if (!info) {
+    MsgPrint(MsgSeverity::Error, MsgId::NotTrackImage, {file.path(), NameOfRequest(param.TrackMode)});
+    return ResultCode::BadFile;
+  }
 
   const ImageGeometry& geometry = info->volume.geometry;
   param.DataOffset = static_cast<uint32_t>(geometry.dataOffset);

@@ -1,6 +1,7 @@
 #include "filesys/iso/iso_import.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/numbers.h"
 #include "filesys/iso/identifiers.h"
@@ -73,8 +74,15 @@ ResultCode MakeId(FileSetType type, const DirectoryRecord& record, Bytes identif
   identifier = identifier.first(RoundDown(identifier.size(), width));
   if (!Has(record.flags, IsoFileFlags::Directory)) identifier = WithoutVersion(identifier, width);
 
-  if (identifier.size() > kMaxIsoIdLength || !IsSafeName(IsoDecodeId(type, identifier).view())) {
-    return Refuse("Illegal identifier found in Directory Record in ISO volume");
+  const EntryName name = IsoDecodeId(type, identifier);
+  if (identifier.size() > kMaxIsoIdLength || !IsSafeName(name.view())) {
+    // The name, as far as it can be shown, tells the host which object it is.
+    std::u16string shown(name.view());
+    std::ranges::replace_if(
+        shown, [](char16_t unit) { return unit < u' '; }, u'?');
+    MsgPrint(MsgSeverity::Error, MsgId::Plain,
+             {u"Illegal identifier found in Directory Record in ISO volume: \"" + shown + u"\""});
+    return ResultCode::BadStructure;
   }
   id = ObjectId(identifier);
   return ResultCode::Ok;
