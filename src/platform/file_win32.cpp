@@ -1,5 +1,9 @@
 #include "platform/file.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "base/numbers.h"
 #include "base/scope_exit.h"
 #include "platform/win32.h"
@@ -102,9 +106,12 @@ HostFindData EntryOf(const WIN32_FIND_DATAW& found, const HostPath& directory) {
     return directory.IsUtf8() ? ConvertUtf16ToUtf8(FromWide(name)) : ko_wctmb(FromWide(name));
   };
   HostFindData entry{InformationOf(found), encode(found.cFileName), encode(found.cAlternateFileName)};
-  if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && found.dwReserved0 == IO_REPARSE_TAG_SYMLINK) {
+  const bool reparsed = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (reparsed && found.dwReserved0 == IO_REPARSE_TAG_SYMLINK) {
     entry.error = FollowLink(directory.Join(entry.name), entry);
   }
+  entry.isLink =
+      reparsed && (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
   return entry;
 }
 
@@ -130,6 +137,49 @@ FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disp
   handle_ = reinterpret_cast<intptr_t>(file);
   position_ = 0;
   return FileError::Ok;
+}
+
+// The draft is marked for deletion at once: the system deletes it when its handle closes, also when the process is
+// killed. Sharing deletion lets it be renamed while open.
+FileError File::CreateDraft(const HostPath& path, bool& vanishes) {
+  Ignore(Close());
+  vanishes = false;
+  HANDLE file = CreateFileW(Wide(NativePath(path)), GENERIC_READ | GENERIC_WRITE | DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return FileError::NotAFile;
+  }
+  handle_ = reinterpret_cast<intptr_t>(file);
+  position_ = 0;
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  vanishes = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+  return FileError::Ok;
+}
+
+// The deletion is cancelled just before the rename, which the handle does, for the draft cannot be opened again by
+// name while it is marked.
+FileError File::KeepDraft(const HostPath& path) {
+  const std::u16string native = NativePath(path);
+  const size_t size = offsetof(FILE_RENAME_INFO, FileName) + (native.size() + 1) * sizeof(wchar_t);
+  std::vector<uint8_t> buffer(size);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->FileNameLength = static_cast<DWORD>(native.size() * sizeof(wchar_t));
+  std::copy(native.begin(), native.end(), rename->FileName);
+
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = FALSE;
+  KO_TRY(Check(SetFileInformationByHandle(Native(handle_), FileDispositionInfo, &disposition, sizeof disposition)));
+  const FileError error = Check(SetFileInformationByHandle(Native(handle_), FileRenameInfo, rename, size));
+  if (Failed(error)) {
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(Native(handle_), FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  return error;
 }
 
 FileError File::Close() {
@@ -235,6 +285,18 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
     entry = EntryOf(found, path.Directory());
   }
   return entry.error;
+}
+
+FileError DosGetFileIdentity(const HostPath& path, FileIdentity& identity) {
+  HANDLE file =
+      CreateFileW(Wide(NativePath(path)), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  const ScopeExit closeFile([&] { CloseHandle(file); });
+  BY_HANDLE_FILE_INFORMATION record;
+  KO_TRY(Check(GetFileInformationByHandle(file, &record)));
+  identity = {record.dwVolumeSerialNumber, uint64_t{record.nFileIndexHigh} << 32 | record.nFileIndexLow};
+  return FileError::Ok;
 }
 
 FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entries) {
