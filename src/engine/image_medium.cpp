@@ -169,7 +169,8 @@ ResultCode FsVolumeIsoImage::CloseFile() {
   writeBehind_.reset();
   readingBack_ = false;
   position_ = 0;
-  draft_.Discard();
+  const HostPath name = draft_.name();
+  if (const FileError error = draft_.Discard(); Failed(error)) ReportFileError(MsgId::FileDelete, name, error);
   return ResultCode::Ok;
 }
 

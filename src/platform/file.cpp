@@ -91,7 +91,7 @@ FileError File::WriteZeros(uint64_t offset, uint64_t count) {
 }
 
 FileError Draft::Create(const HostPath& target) {
-  Discard();
+  Ignore(Discard());
   // Moving into place would succeed where writing is forbidden.
   if (const FileError error = file_.Open(target, FileAccess::ReadWrite); error != FileError::NotFound) KO_TRY(error);
   Ignore(file_.Close());
@@ -101,7 +101,7 @@ FileError Draft::Create(const HostPath& target) {
 }
 
 FileError Draft::Publish() {
-  ScopeExit discard([&] { Discard(); });
+  ScopeExit discard([&] { Ignore(Discard()); });
   KO_TRY(file_.Commit());
   if (vanishes_) {
     KO_TRY(CreateUnderNewName(target_.Directory().WithSuffix("NEW"), name_, [&] { return file_.KeepDraft(name_); }));
@@ -113,11 +113,12 @@ FileError Draft::Publish() {
   return FileError::Ok;
 }
 
-void Draft::Discard() {
+FileError Draft::Discard() {
   Ignore(file_.Close());
-  if (!vanishes_ && !name_.empty()) Ignore(DosDeleteFile(name_));
+  const FileError error = vanishes_ || name_.empty() ? FileError::Ok : DosDeleteFile(name_);
   name_ = {};
   vanishes_ = false;
+  return error;
 }
 
 FileError WriteWholeFile(const HostPath& path, FunctionRef<FileError(File&)> write) {

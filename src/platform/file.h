@@ -207,7 +207,7 @@ class Draft {
   Draft() = default;
   Draft(const Draft&) = delete;
   Draft& operator=(const Draft&) = delete;
-  ~Draft() { Discard(); }
+  ~Draft() { Ignore(Discard()); }
 
   // A `target` that may not be written gives the error that writing it would.
   FileError Create(const HostPath& target);
@@ -218,8 +218,10 @@ class Draft {
   // Commits the file, names it, closes it and moves it over the target. On failure the target is as it was, and the
   // draft is gone.
   FileError Publish();
-  // Closes the file and removes it.
-  void Discard();
+  // Closes the file and removes it. Fails only where a draft with a name could not be deleted.
+  FileError Discard();
+  // Where the draft lies, if it has a name.
+  const HostPath& name() const { return name_; }
 
  private:
   File file_;
