@@ -18,6 +18,8 @@ uint32_t NextTemporaryNumber() {
   return static_cast<uint32_t>(seed * kScrambler >> 40);
 }
 
+}  // namespace
+
 FileError CreateUnderNewName(const HostPath& stem, HostPath& path, FunctionRef<FileError()> create) {
   constexpr int kAttempts = 100;
   FileError error = FileError::Exists;
@@ -28,8 +30,6 @@ FileError CreateUnderNewName(const HostPath& stem, HostPath& path, FunctionRef<F
   if (Failed(error)) path = {};
   return error;
 }
-
-}  // namespace
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -104,7 +104,7 @@ FileError Draft::Publish() {
   ScopeExit discard([&] { Ignore(Discard()); });
   KO_TRY(file_.Commit());
   if (vanishes_) {
-    KO_TRY(CreateUnderNewName(target_.Directory().WithSuffix("NEW"), name_, [&] { return file_.KeepDraft(name_); }));
+    KO_TRY(file_.KeepDraft(target_.Directory().WithSuffix("NEW"), name_));
     vanishes_ = false;
   }
   KO_TRY(file_.Close());

@@ -111,8 +111,9 @@ class File {
   // directory of `path` (Linux), or the system deletes it when the process ends however it ends (Windows), and
   // `vanishes` is set. Elsewhere the file is made at `path`, and stays when the process is killed.
   FileError CreateDraft(const HostPath& path, bool& vanishes);
-  // Gives a draft that vanishes the name `path` for good, where nothing of that name exists (else Exists).
-  FileError KeepDraft(const HostPath& path);
+  // Gives a draft that vanishes a name for good, and sets `path` to it: on Linux a new one that begins with `stem`, on
+  // Windows the one that it was made under, which `path` holds already.
+  FileError KeepDraft(const HostPath& stem, HostPath& path);
   // Can report a write that failed late. The file is closed in any case.
   FileError Close();
 
@@ -199,6 +200,9 @@ FileError DosRenameFile(const HostPath& from, const HostPath& to);
 // Succeeds when the directory exists already.
 FileError DosCreateDirectory(const HostPath& path);
 
+// Sets `path` to `stem` and a number, hard to guess, until `create` does not answer Exists; empty after a failure.
+FileError CreateUnderNewName(const HostPath& stem, HostPath& path, FunctionRef<FileError()> create);
+
 // What is to take the place of a file once it is whole and committed. Nothing of it stays after a failure, nor, where
 // the system allows (see File::CreateDraft), after a kill: it gets a name beside the target only as it is published,
 // and is then moved over the target.
@@ -220,7 +224,7 @@ class Draft {
   FileError Publish();
   // Closes the file and removes it. Fails only where a draft with a name could not be deleted.
   FileError Discard();
-  // Where the draft lies, if it has a name.
+  // Where a draft that does not vanish lies.
   const HostPath& name() const { return name_; }
 
  private:

@@ -145,13 +145,15 @@ FileError File::CreateDraft(const HostPath& path, bool& vanishes) {
   return FileError::Ok;
 }
 
-FileError File::KeepDraft(const HostPath& path) {
+FileError File::KeepDraft(const HostPath& stem, HostPath& path) {
   const int file = static_cast<int>(handle_);
-  if (linkat(file, "", AT_FDCWD, NativePath(path), AT_EMPTY_PATH) == 0) return FileError::Ok;
-  // Without the capability that the call above asks for on older kernels, the file's entry in /proc serves.
-  if (errno != ENOENT && errno != EPERM) return LastError();
-  const std::string self = "/proc/self/fd/" + std::to_string(file);
-  return Check(linkat(AT_FDCWD, self.c_str(), AT_FDCWD, NativePath(path), AT_SYMLINK_FOLLOW));
+  return CreateUnderNewName(stem, path, [&] {
+    if (linkat(file, "", AT_FDCWD, NativePath(path), AT_EMPTY_PATH) == 0) return FileError::Ok;
+    // Without the capability that the call above asks for on older kernels, the file's entry in /proc serves.
+    if (errno != ENOENT && errno != EPERM) return LastError();
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    return Check(linkat(AT_FDCWD, self.c_str(), AT_FDCWD, NativePath(path), AT_SYMLINK_FOLLOW));
+  });
 }
 
 FileError File::Close() {

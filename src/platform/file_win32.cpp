@@ -1,9 +1,5 @@
 #include "platform/file.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <vector>
-
 #include "base/numbers.h"
 #include "base/scope_exit.h"
 #include "platform/win32.h"
@@ -139,14 +135,13 @@ FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disp
   return FileError::Ok;
 }
 
-// The draft is marked for deletion at once: the system deletes it when its handle closes, also when the process is
-// killed. Sharing deletion lets it be renamed while open.
+// The draft is marked for deletion at once, which takes the right to delete it: the system deletes it when its handle
+// closes, also when the process is killed.
 FileError File::CreateDraft(const HostPath& path, bool& vanishes) {
   Ignore(Close());
   vanishes = false;
   HANDLE file = CreateFileW(Wide(NativePath(path)), GENERIC_READ | GENERIC_WRITE | DELETE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
@@ -160,26 +155,11 @@ FileError File::CreateDraft(const HostPath& path, bool& vanishes) {
   return FileError::Ok;
 }
 
-// The deletion is cancelled just before the rename, which the handle does, for the draft cannot be opened again by
-// name while it is marked.
-FileError File::KeepDraft(const HostPath& path) {
-  const std::u16string native = NativePath(path);
-  const size_t size = offsetof(FILE_RENAME_INFO, FileName) + (native.size() + 1) * sizeof(wchar_t);
-  std::vector<uint8_t> buffer(size);
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = FALSE;
-  rename->FileNameLength = static_cast<DWORD>(native.size() * sizeof(wchar_t));
-  std::copy(native.begin(), native.end(), rename->FileName);
-
+// The draft keeps the name that it was made under: once it is no longer marked, it is moved by that name.
+FileError File::KeepDraft(const HostPath& /*stem*/, HostPath& /*path*/) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = FALSE;
-  KO_TRY(Check(SetFileInformationByHandle(Native(handle_), FileDispositionInfo, &disposition, sizeof disposition)));
-  const FileError error = Check(SetFileInformationByHandle(Native(handle_), FileRenameInfo, rename, size));
-  if (Failed(error)) {
-    disposition.DeleteFile = TRUE;
-    SetFileInformationByHandle(Native(handle_), FileDispositionInfo, &disposition, sizeof disposition);
-  }
-  return error;
+  return Check(SetFileInformationByHandle(Native(handle_), FileDispositionInfo, &disposition, sizeof disposition));
 }
 
 FileError File::Close() {
