@@ -46,9 +46,13 @@ class WriteWatch {
  public:
   // With `killBefore` ≥ 0 the process ends by SIGKILL instead of making that write (counting from 0).
   static void Watch(const std::string& path, int64_t killBefore = -1);
+  // The same for the next file that is made in `folder` (with O_CREAT or O_TMPFILE), whose name is not known before.
+  static void WatchNextIn(const std::string& folder, int64_t killBefore = -1);
   static void Forget();
   // Its next commit fails with EIO.
   static void FailNextCommit();
+  // The process ends by SIGKILL instead of making its next commit.
+  static void KillAtNextCommit();
   // Its write or change of size number `write` (counting from 0, as writeEnds does) fails with `error`; the later ones
   // succeed.
   static void FailWrite(int64_t write, int error);

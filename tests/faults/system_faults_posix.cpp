@@ -1,6 +1,7 @@
 #include "faults/system_faults.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -41,12 +44,14 @@ struct Watched {
   std::vector<uint64_t> writeEnds;
   bool uncommitted = false;
   bool failNextCommit = false;
+  bool killAtNextCommit = false;
   int64_t failWrite = -1;
   int failWriteError = 0;
   uint64_t fullAt = UINT64_MAX;
 };
 Watched watched;
 bool watching = false;
+std::string nextIn;  // the folder whose next new file is to be watched, as long as none has been made
 
 }  // namespace
 
@@ -90,6 +95,7 @@ bool WatchedWriteFails(int file, size_t& size, uint64_t offset) {
 // Whether the commit fails.
 bool BeforeCommit(int file) {
   if (!IsWatched(file)) return false;
+  if (watched.killAtNextCommit) raise(SIGKILL);
   if (std::exchange(watched.failNextCommit, false)) {
     errno = EIO;
     return true;
@@ -98,13 +104,33 @@ bool BeforeCommit(int file) {
   return false;
 }
 
+bool SameFolder(const std::filesystem::path& one, const std::filesystem::path& other) {
+  return (one / "").lexically_normal() == (other / "").lexically_normal();
+}
+
 }  // namespace
 
 #define WRAP(Result, name, failure, parameters, arguments) \
   extern "C" Result __real_##name parameters;              \
   extern "C" Result __wrap_##name parameters { return FailsNow(#name) ? failure : __real_##name arguments; }
 
-WRAP(int, open, -1, (const char* path, int flags, mode_t mode), (path, flags, mode))
+extern "C" int __real_open(const char* path, int flags, mode_t mode);
+extern "C" int __wrap_open(const char* path, int flags, mode_t mode) {
+  if (FailsNow("open")) return -1;
+  const int file = __real_open(path, flags, mode);
+  // A file without a name is opened by its folder.
+  const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+  const std::filesystem::path folder =
+      unnamed ? std::filesystem::path(path) : std::filesystem::path(path).parent_path();
+  if (file >= 0 && (unnamed || (flags & O_CREAT) != 0) && !nextIn.empty() && SameFolder(folder, nextIn)) {
+    struct stat status {};
+    watching = __real_fstat(file, &status) == 0;
+    watched.device = status.st_dev;
+    watched.inode = status.st_ino;
+    nextIn.clear();
+  }
+  return file;
+}
 WRAP(ssize_t, pread, -1, (int file, void* data, size_t size, off_t offset), (file, data, size, offset))
 WRAP(int, statx, -1, (int at, const char* path, int flags, unsigned mask, struct statx* status),
      (at, path, flags, mask, status))
@@ -216,9 +242,20 @@ void WriteWatch::Watch(const std::string& path, int64_t killBefore) {
   watched = {.device = status.st_dev, .inode = status.st_ino, .killBefore = killBefore};
 }
 
-void WriteWatch::Forget() { watching = false; }
+void WriteWatch::WatchNextIn(const std::string& folder, int64_t killBefore) {
+  watching = false;
+  watched = {.killBefore = killBefore};
+  nextIn = folder;
+}
+
+void WriteWatch::Forget() {
+  watching = false;
+  nextIn.clear();
+}
 
 void WriteWatch::FailNextCommit() { watched.failNextCommit = true; }
+
+void WriteWatch::KillAtNextCommit() { watched.killAtNextCommit = true; }
 
 void WriteWatch::FailWrite(int64_t write, int error) {
   watched.failWrite = write;
