@@ -114,14 +114,16 @@ void RunCdText(const Input& input) {
 
 Inputs CdTextSeeds() { return {Split(SampleCdText(5), KO_CDTEXT_PACK_SIZE)}; }
 
-// The variant chooses the track files and the way of recording.
+// The variant chooses the track files and the way of recording; with its highest bit, the check sum is the input's.
 void RunCopyDescriptor(const Input& input) {
-  const CopiedDisc& copy = CopiedDiscs()[input.variant / 2 % CopiedDiscs().size()];
+  constexpr uint32_t kSumAsGiven = 1U << 31;
+  const CopiedDisc& copy = CopiedDiscs()[input.variant % kSumAsGiven / 2 % CopiedDiscs().size()];
   const auto description = std::make_unique<koCopyDesc>(*copy.description);
-  const MutableBytes body = MutableBytes(description->Descriptor).first(KO_COPY_DESCRIPTOR_SIZE - sizeof(Le16));
-  FillBytes(body);
-  for (const Piece& piece : input.pieces) CopyBytes(Slice(body, piece.key), piece.bytes);
-  StoreAt(description->Descriptor, body.size(), Le16(Crc16(body)));
+  const MutableBytes descriptor = description->Descriptor;
+  const MutableBytes body = descriptor.first(KO_COPY_DESCRIPTOR_SIZE - sizeof(Le16));
+  FillBytes(descriptor);
+  for (const Piece& piece : input.pieces) CopyBytes(Slice(descriptor, piece.key), piece.bytes);
+  if ((input.variant & kSumAsGiven) == 0) StoreAt(descriptor, body.size(), Le16(Crc16(body)));
 
   const Recorder recorder(copy.medium);
   if (input.variant % 2 != 0) Ignore(RecordSessionAtOnce(recorder.handle()));
