@@ -14,7 +14,8 @@ using enum DiscKind;
 
 constexpr uint32_t kCapacity = 32'768;
 
-// A piece is a pack, sealed anew. The variant chooses the disc and whether the album has a catalogue number.
+// A piece is a pack, sealed anew. The variant chooses the disc, whether the album has a catalogue number, and by how
+// many bytes the last pack is cut short.
 void RunCueSheet(const Input& input) {
   constexpr uint32_t kSongSectors = 300;
   static const std::string songs = Scratch().Write("songs.raw", ByteVector(kSongSectors * kRawSectorSize));
@@ -26,6 +27,7 @@ void RunCueSheet(const Input& input) {
     Append(bytes, pack);
   }
   const auto packs = NewStruct<koCdTextPacks>();
+  bytes.resize(bytes.size() - std::min<size_t>(bytes.size(), input.variant / 4 % KO_CDTEXT_PACK_SIZE));
   packs->nData = static_cast<uint32_t>(CopyBytes(packs->Data, bytes));
 
   koVolOptions options = OptionsFor(KO_FORMAT_TRACKS_CD);
@@ -45,7 +47,7 @@ void RunCueSheet(const Input& input) {
 Inputs CueSheetSeeds() {
   Inputs seeds;
   for (const uint8_t tracks : {1, 2, 5}) {
-    for (uint32_t variant = 0; variant < 4; ++variant) {
+    for (const uint32_t variant : {0, 1, 2, 3, 4 * 5}) {
       Input& seed = seeds.emplace_back(Split(SampleCdText(tracks), KO_CDTEXT_PACK_SIZE));
       seed.variant = variant;
     }
