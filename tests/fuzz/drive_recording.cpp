@@ -6,6 +6,7 @@
 #include "fuzz/samples.h"
 #include "support/cd_text_samples.h"
 #include "support/test_bus.h"
+#include "vcd/made_streams.h"
 
 namespace ko::test {
 namespace {
@@ -56,10 +57,11 @@ Inputs CueSheetSeeds() {
 }
 
 // A data volume or an album, recorded, read back and compared. The drive lies as the drive target's does.
-ResultCode RecordVerified(KoDevHandle* device, const Volume& volume, const koRecOptions& options) {
+ResultCode RecordVerified(KoDevHandle* device, const Volume& volume, const koRecOptions& options,
+                          koLiaLoaType closing = KO_CLOSE_SESSION) {
   KO_TRY(volume.Call(KoVolSetRecOptions, &options));
   KO_TRY(volume.Call(KoVolMountDev, device));
-  return volume.Write(KO_CLOSE_SESSION);
+  return volume.Write(closing);
 }
 
 void CompareData(KoDevHandle* device) {
@@ -81,8 +83,16 @@ void CompareAlbum(KoDevHandle* device) {
   Ignore(RecordVerified(device, volume, options));
 }
 
+// Its MPEG sectors are of Mode 2 Form 2, and the rest of Form 1.
+void CompareVideoCd(KoDevHandle* device) {
+  static const std::string film = Scratch().Write("verified.mpg", Film(3));
+  const Volume volume(OptionsFor(KO_FORMAT_VCD_20_RELAXED));
+  const koRecOptions options{.StructLength = sizeof(options), .VerifyMode = KO_VERIFY_COMPARE};
+  if (!Failed(volume.AddTitle(1, film))) Ignore(RecordVerified(device, volume, options, KO_CLOSE_DISC));
+}
+
 constexpr DiscKind kBlankDiscs[] = {CdR, CdRw, DvdR, DvdPlusRw, DvdRam, BdRe};
-constexpr void (*kVerifications[])(KoDevHandle*) = {CompareData, ReadData, CompareAlbum};
+constexpr void (*kVerifications[])(KoDevHandle*) = {CompareData, ReadData, CompareAlbum, CompareVideoCd};
 
 std::vector<Piece> Verify(const Input& input) {
   const SimulatedDisc disc(kBlankDiscs[input.variant % std::size(kBlankDiscs)], kCapacity);
