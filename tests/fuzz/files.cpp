@@ -114,17 +114,40 @@ void RunCdText(const Input& input) {
 
 Inputs CdTextSeeds() { return {Split(SampleCdText(5), KO_CDTEXT_PACK_SIZE)}; }
 
-// The variant chooses the track files and the way of recording.
-void RunCopyDescriptor(const Input& input) {
-  const CopiedDisc& copy = CopiedDiscs()[input.variant / 2 % CopiedDiscs().size()];
-  const auto description = std::make_unique<koCopyDesc>(*copy.description);
-  const MutableBytes body = MutableBytes(description->Descriptor).first(KO_COPY_DESCRIPTOR_SIZE - sizeof(Le16));
-  FillBytes(body);
-  for (const Piece& piece : input.pieces) CopyBytes(Slice(body, piece.key), piece.bytes);
-  StoreAt(description->Descriptor, body.size(), Le16(Crc16(body)));
+constexpr uint32_t kSumAsGiven = 1U << 31;
+constexpr uint32_t kOnDrive = 1U << 30;
 
+// A CD copied into a drive is copied back from it, so that its descriptor is made anew from what the drive recorded.
+void CopyOnDrive(const koCopyDesc& description, bool atOnce) {
+  constexpr uint32_t kCapacity = 32'768;
+  SimulatedDrive drive;
+  drive.Insert(SimulatedDisc(DiscKind::CdR, kCapacity));
+  const TestBus bus({&drive});
+  const OpenDrive target;
+  if (atOnce) Ignore(RecordSessionAtOnce(target.handle()));
+  const Volume volume(OptionsFor(KO_FORMAT_TRACKS_CD));
+  if (Failed(volume.Mount(target)) || Failed(volume.Call(KoVolWriteTracksToDisc, &description))) return;
+  ReadTracks(target.handle());
+}
+
+// The variant chooses the track files, the way of recording and whether a CD is recorded into a drive; with its
+// highest bit, the check sum is the input's.
+void RunCopyDescriptor(const Input& input) {
+  const uint32_t choice = input.variant % kOnDrive;
+  const CopiedDisc& copy = CopiedDiscs()[choice / 2 % CopiedDiscs().size()];
+  const auto description = std::make_unique<koCopyDesc>(*copy.description);
+  const MutableBytes descriptor = description->Descriptor;
+  const MutableBytes body = descriptor.first(KO_COPY_DESCRIPTOR_SIZE - sizeof(Le16));
+  FillBytes(descriptor);
+  for (const Piece& piece : input.pieces) CopyBytes(Slice(descriptor, piece.key), piece.bytes);
+  if ((input.variant & kSumAsGiven) == 0) StoreAt(descriptor, body.size(), Le16(Crc16(body)));
+
+  if ((input.variant & kOnDrive) != 0 && copy.medium == KO_MEDIUM_CD_R) {
+    CopyOnDrive(*description, choice % 2 != 0);
+    return;
+  }
   const Recorder recorder(copy.medium);
-  if (input.variant % 2 != 0) Ignore(RecordSessionAtOnce(recorder.handle()));
+  if (choice % 2 != 0) Ignore(RecordSessionAtOnce(recorder.handle()));
   const Volume volume(OptionsFor(copy.medium == KO_MEDIUM_CD_R ? KO_FORMAT_TRACKS_CD : KO_FORMAT_TRACKS));
   EXPECT_OK(volume.Mount(recorder));
   Ignore(volume.Call(KoVolWriteTracksToDisc, description.get()));
@@ -133,8 +156,10 @@ void RunCopyDescriptor(const Input& input) {
 Inputs CopyDescriptorSeeds() {
   Inputs seeds;
   for (uint32_t variant = 0; variant < 2 * CopiedDiscs().size(); ++variant) {
-    const Bytes descriptor = CopiedDiscs()[variant / 2].description->Descriptor;
+    const CopiedDisc& copy = CopiedDiscs()[variant / 2];
+    const Bytes descriptor = copy.description->Descriptor;
     seeds.push_back({variant, SparseInput(descriptor.first(descriptor.size() - sizeof(Le16))).pieces});
+    if (copy.medium == KO_MEDIUM_CD_R) seeds.push_back({variant | kOnDrive, seeds.back().pieces});
   }
   return seeds;
 }

@@ -309,6 +309,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   for (const char* variable : {"KODEON_LOCK_DIR", "XDG_CONFIG_HOME", "TMPDIR"}) {
     SetEnvironment(variable, Scratch().path());
   }
+  // Drives are opened as with the speed filter on, so that the targets read what a BD says of its own speeds.
+  Scratch().Write("orvel-kodeon/settings.ini", "[Parameters]\nSpeedFiltering=1\n");
   std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{kLargestFile, kLargestFile};
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !AttachLibrary()) std::exit(EXIT_FAILURE);
