@@ -12,6 +12,7 @@
 #include "base/byte_reader.h"
 #include "base/numbers.h"
 #include "base/sector.h"
+#include "fuzz/length_fields.h"
 #include "fuzz/target.h"
 #include "platform/file.h"
 #include "runtime/library.h"
@@ -156,6 +157,19 @@ void PlantEdgeValue(const Input& input, ByteVector& bytes, size_t offset, Random
   StoreNumber(field, form, EdgeValue(LoadNumber(field, form).value_or(0), input, random));
 }
 
+// Over a length field of the piece, where it has one: the length that claims all the room there is, a little more or
+// less than that, or a little more or less than it was.
+bool PlantLength(Piece& piece, Random& random) {
+  const std::vector<LengthField> fields = FindLengthFields(piece.key, piece.bytes);
+  if (fields.empty()) return false;
+  const LengthField& field = fields[random() % fields.size()];
+  const uint32_t step = 1 + random() % (random() % 4 == 0 ? 256 : 4);
+  const uint32_t old = LoadField(piece.bytes, field);
+  const uint32_t values[] = {field.bound, field.bound + step, field.bound - step, old + step, old - step, field.mask};
+  StoreField(piece.bytes, field, values[random() % std::size(values)]);
+  return true;
+}
+
 // Most mutations keep the size, and half of those go to the piece's head, where its fields tend to be.
 void Mutate(Input& input, Random& random) {
   constexpr size_t kWindow = 32;
@@ -180,7 +194,9 @@ void Mutate(Input& input, Random& random) {
       bytes.resize(2 * size + kWindow);
       bytes.resize(LLVMFuzzerMutate(bytes.data(), size, bytes.size()));
       break;
-    default: random() % 2 == 0 ? PlantEdgeValue(input, bytes, offset, random) : MutateInPlace(window);
+    default:
+      if (random() % 3 == 0 && PlantLength(*piece, random)) break;
+      random() % 2 == 0 ? PlantEdgeValue(input, bytes, offset, random) : MutateInPlace(window);
   }
 }
 

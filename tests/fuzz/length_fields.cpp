@@ -1,0 +1,141 @@
+#include "fuzz/length_fields.h"
+
+#include "base/endian.h"
+#include "base/sector.h"
+#include "filesys/iso/structures.h"
+#include "filesys/udf/descriptors.h"
+#include "formats/mpeg/program_stream.h"
+#include "formats/mpeg/start_code.h"
+
+namespace ko::test {
+namespace {
+
+using Fields = std::vector<LengthField>;
+
+uint32_t Room(size_t size, size_t from) { return static_cast<uint32_t>(size > from ? size - from : 0); }
+
+// A pack, a system header or a packet at the head of the piece, as the stream targets cut their streams.
+void FindMpegFields(Bytes piece, Fields& fields) {
+  using namespace mpeg;
+  constexpr size_t kMpeg2PackStuffing = 13;
+  constexpr uint8_t kMpeg2PesMarker = 0b10;
+  if (!BeginsWithStartCode(piece) || piece.size() < kPacketHeaderSize) return;
+  const uint8_t code = piece[kPrefixSize];
+  if (code == kPackCode) {
+    if (piece.size() > kMpeg2PackStuffing && piece[kStartCodeSize] >> 6 == 0b01) {
+      fields.push_back({kMpeg2PackStuffing, FieldWidth::U8, Room(piece.size(), kMpeg2PackStuffing + 1), 0b111});
+    }
+    return;
+  }
+  if (code < kSystemHeaderCode) return;
+  fields.push_back({kStartCodeSize, FieldWidth::Be16, Room(piece.size(), kPacketHeaderSize)});
+  if (piece.size() >= kMpeg2PesHeaderSize && piece[kPacketHeaderSize] >> 6 == kMpeg2PesMarker) {
+    fields.push_back({kMpeg2PesHeaderSize - 1, FieldWidth::U8, Room(piece.size(), kMpeg2PesHeaderSize)});
+  }
+}
+
+// ECMA-119 9.1: a record whose volume sequence number is 1 in both byte orders, with an identifier that fits.
+void FindIsoRecords(uint32_t key, Bytes piece, Fields& fields) {
+  for (size_t at = 0; at + sizeof(DirectoryRecord) <= piece.size(); ++at) {
+    const auto record = *LoadAt<DirectoryRecord>(piece.subspan(at));
+    if (record.volumeSequenceNumber.little != 1 || record.volumeSequenceNumber.big.value() != 1 ||
+        record.length < sizeof(DirectoryRecord) + record.identifierLength) {
+      continue;
+    }
+    const uint32_t inSector = kDataSectorSize - (key + at) % kDataSectorSize;
+    fields.push_back({at + offsetof(DirectoryRecord, identifierLength), FieldWidth::U8,
+                      Room(record.length, sizeof(DirectoryRecord))});
+    fields.push_back({at, FieldWidth::U8, inSector});
+    fields.push_back({at + offsetof(DirectoryRecord, extendedAttributeLength), FieldWidth::U8, record.length});
+  }
+}
+
+void FindAllocationDescriptors(Bytes piece, size_t at, size_t size, uint32_t step, uint32_t fileLength,
+                               Fields& fields) {
+  for (size_t end = std::min(at + size, piece.size()); at + sizeof(Le32) <= end; at += step) {
+    fields.push_back({at, FieldWidth::Le32, fileLength, kExtentLengthLimit - 1});
+  }
+}
+
+template <class Entry>
+void FindFileEntryFields(Bytes piece, size_t at, uint32_t inSector, Fields& fields) {
+  const auto entry = LoadAt<Entry>(piece.subspan(at));
+  if (!entry) return;
+  const size_t tail = at + offsetof(Entry, tail);
+  const uint32_t room = Room(inSector, sizeof(Entry));
+  fields.push_back({tail + offsetof(FileEntryTail, extendedAttributesLength), FieldWidth::Le32, room});
+  fields.push_back({tail + offsetof(FileEntryTail, allocationDescriptorsLength), FieldWidth::Le32,
+                    Room(room, entry->tail.extendedAttributesLength)});
+  const auto kind = static_cast<uint16_t>(entry->head.icbTag.flagBits) & 0b111;
+  const uint32_t step = kind == 0 ? sizeof(ShortAdField) : kind == 1 ? sizeof(LongAdField) : 0;
+  if (step != 0) {
+    FindAllocationDescriptors(piece, at + sizeof(Entry) + entry->tail.extendedAttributesLength,
+                              entry->tail.allocationDescriptorsLength, step,
+                              static_cast<uint32_t>(entry->head.informationLength), fields);
+  }
+}
+
+// ECMA-167 4/7.2: a tag whose checksum holds, at a place where a descriptor may begin.
+void FindUdfDescriptors(uint32_t key, Bytes piece, Fields& fields) {
+  constexpr size_t kAlignment = 4;
+  for (size_t at = 0; at + sizeof(TAG) <= piece.size(); at += kAlignment) {
+    const TAG tag = TAG::Read(piece.subspan(at));
+    if (tag.IsEmpty() || !tag.HasKnownVersion()) continue;
+    const uint32_t inSector = kDataSectorSize - (key + at) % kDataSectorSize;
+    fields.push_back({at + offsetof(TAG, crcLength), FieldWidth::Le16, Room(inSector, sizeof(TAG))});
+    switch (tag.id()) {
+      case TagId::LogicalVolume:
+        fields.push_back({at + offsetof(LogicalVolumeDescriptor, mapTableLength), FieldWidth::Le32,
+                          Room(inSector, sizeof(LogicalVolumeDescriptor))});
+        break;
+      case TagId::FileIdentifier:
+        fields.push_back({at + offsetof(FileIdentifierDescriptor, identifierLength), FieldWidth::U8,
+                          Room(inSector, sizeof(FileIdentifierDescriptor))});
+        fields.push_back({at + offsetof(FileIdentifierDescriptor, implementationUseLength), FieldWidth::Le16,
+                          Room(inSector, sizeof(FileIdentifierDescriptor))});
+        break;
+      case TagId::AllocationExtent:
+        fields.push_back({at + offsetof(AllocationExtentDescriptor, allocationDescriptorsLength), FieldWidth::Le32,
+                          Room(inSector, sizeof(AllocationExtentDescriptor))});
+        break;
+      case TagId::FileEntry: FindFileEntryFields<FileEntry>(piece, at, inSector, fields); break;
+      case TagId::ExtendedFileEntry: FindFileEntryFields<ExtendedFileEntry>(piece, at, inSector, fields); break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<LengthField> FindLengthFields(uint32_t key, Bytes piece) {
+  Fields fields;
+  FindMpegFields(piece, fields);
+  FindIsoRecords(key, piece, fields);
+  FindUdfDescriptors(key, piece, fields);
+  return fields;
+}
+
+uint32_t LoadField(Bytes piece, const LengthField& field) {
+  const Bytes at = piece.subspan(field.offset);
+  switch (field.width) {
+    case FieldWidth::U8: return at[0] & field.mask;
+    case FieldWidth::Le16: return LoadAt<Le16>(at).value_or(Le16()) & field.mask;
+    case FieldWidth::Be16: return LoadAt<Be16>(at).value_or(Be16()).value() & field.mask;
+    case FieldWidth::Le32: return LoadAt<Le32>(at).value_or(Le32()) & field.mask;
+  }
+  return 0;
+}
+
+void StoreField(MutableBytes piece, const LengthField& field, uint32_t value) {
+  LengthField whole = field;
+  whole.mask = UINT32_MAX;
+  value = (LoadField(piece, whole) & ~field.mask) | (value & field.mask);
+  switch (field.width) {
+    case FieldWidth::U8: StoreAt(piece, field.offset, static_cast<uint8_t>(value)); break;
+    case FieldWidth::Le16: StoreAt(piece, field.offset, Le16(static_cast<uint16_t>(value))); break;
+    case FieldWidth::Be16: StoreAt(piece, field.offset, Be16(static_cast<uint16_t>(value))); break;
+    case FieldWidth::Le32: StoreAt(piece, field.offset, Le32(value)); break;
+  }
+}
+
+}  // namespace ko::test

@@ -1,0 +1,27 @@
+// The length fields of the structures that the readers take apart, found in a piece by their shapes, so that a
+// mutation can set them near and beyond the bytes that they may claim: where a reader that trusts a length runs past
+// its record, packet or descriptor.
+#pragma once
+
+#include <vector>
+
+#include "base/bytes.h"
+
+namespace ko::test {
+
+enum class FieldWidth : uint8_t { U8, Le16, Be16, Le32 };
+
+struct LengthField {
+  size_t offset = 0;  // in the piece
+  FieldWidth width = FieldWidth::U8;
+  uint32_t bound = 0;          // the length that claims every byte there is room for
+  uint32_t mask = UINT32_MAX;  // the bits of the field that hold the length
+};
+
+// `key` is the piece's offset in a sparse file, which tells where its sectors begin.
+std::vector<LengthField> FindLengthFields(uint32_t key, Bytes piece);
+
+uint32_t LoadField(Bytes piece, const LengthField& field);
+void StoreField(MutableBytes piece, const LengthField& field, uint32_t value);
+
+}  // namespace ko::test
