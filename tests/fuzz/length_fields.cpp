@@ -12,6 +12,16 @@ namespace {
 
 using Fields = std::vector<LengthField>;
 
+size_t WidthOf(const LengthField& field) {
+  switch (field.width) {
+    case FieldWidth::U8: return 1;
+    case FieldWidth::Le16:
+    case FieldWidth::Be16: return 2;
+    case FieldWidth::Le32: return 4;
+  }
+  return 0;
+}
+
 uint32_t Room(size_t size, size_t from) { return static_cast<uint32_t>(size > from ? size - from : 0); }
 
 // A pack, a system header or a packet at the head of the piece, as the stream targets cut their streams.
@@ -112,6 +122,8 @@ std::vector<LengthField> FindLengthFields(uint32_t key, Bytes piece) {
   FindMpegFields(piece, fields);
   FindIsoRecords(key, piece, fields);
   FindUdfDescriptors(key, piece, fields);
+  // A structure that the piece cuts short keeps only the fields it holds.
+  std::erase_if(fields, [&](const LengthField& field) { return field.offset + WidthOf(field) > piece.size(); });
   return fields;
 }
 
