@@ -155,8 +155,32 @@ ByteVector EightLanguages() {
   return {packs->Data, packs->Data + packs->nData};
 }
 
+// A disc identification chained over many packs, whose first pack comes again and again as in a lead-in.
+Input RepeatedDiscText() {
+  constexpr size_t kTextLength = 1000;
+  constexpr uint32_t kRepeats = 31;
+  std::string text;
+  for (int i = 0; text.size() < kTextLength; ++i) text += Format("Catalogue entry %d, ", i);
+  const auto group = NewStruct<koCdTextGroup>();
+  group->nBlocks = 1;
+  group->Blocks[0] = {.Flags = KO_CDTEXT_TITLE | KO_CDTEXT_DISC_ID | KO_CDTEXT_SIZE_INFO,
+                      .FirstTrack = 1,
+                      .LastTrack = 1,
+                      .Language = kEnglishCode,
+                      .Title = {"Catalogue", "One"},
+                      .DiscId = text.c_str()};
+  const auto packs = NewStruct<koCdTextPacks>();
+  EXPECT_OK(Call(KoCdTextGetFromGroup, group.get(), packs.get()));
+  Input input = Split(Bytes(packs->Data).first(packs->nData), KO_CDTEXT_PACK_SIZE);
+  const auto first = std::ranges::find_if(
+      input.pieces, [](const Piece& piece) { return static_cast<CdTextType>(piece.bytes[0]) == CdTextType::DiscId; });
+  if (first != input.pieces.end()) first->key = kRepeats;
+  return input;
+}
+
 Inputs CdTextSeeds() {
-  return {Split(SampleCdText(5), KO_CDTEXT_PACK_SIZE), Split(EightLanguages(), KO_CDTEXT_PACK_SIZE)};
+  return {Split(SampleCdText(5), KO_CDTEXT_PACK_SIZE), Split(EightLanguages(), KO_CDTEXT_PACK_SIZE),
+          RepeatedDiscText()};
 }
 
 // The variant chooses the track files and the way of recording.

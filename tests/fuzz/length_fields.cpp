@@ -38,7 +38,7 @@ void FindMpegFields(Bytes piece, Fields& fields) {
     return;
   }
   if (code < kSystemHeaderCode) return;
-  fields.push_back({kStartCodeSize, FieldWidth::Be16, Room(piece.size(), kPacketHeaderSize)});
+  fields.push_back({kStartCodeSize, FieldWidth::Be16, Room(piece.size(), kPacketHeaderSize), UINT16_MAX, true});
   if (piece.size() >= kMpeg2PesHeaderSize && piece[kPacketHeaderSize] >> 6 == kMpeg2PesMarker) {
     fields.push_back({kMpeg2PesHeaderSize - 1, FieldWidth::U8, Room(piece.size(), kMpeg2PesHeaderSize)});
   }

@@ -16,6 +16,8 @@ struct LengthField {
   FieldWidth width = FieldWidth::U8;
   uint32_t bound = 0;          // the length that claims every byte there is room for
   uint32_t mask = UINT32_MAX;  // the bits of the field that hold the length
+  // The length counts the rest of the piece, so that a shorter one cuts the piece too and what follows stays in step.
+  bool countsRest = false;
 };
 
 // `key` is the piece's offset in a sparse file, which tells where its sectors begin.

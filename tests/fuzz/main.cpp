@@ -167,6 +167,9 @@ bool PlantLength(Piece& piece, Random& random) {
   const uint32_t old = LoadField(piece.bytes, field);
   const uint32_t values[] = {field.bound, field.bound + step, field.bound - step, old + step, old - step, field.mask};
   StoreField(piece.bytes, field, values[random() % std::size(values)]);
+  if (const uint32_t stored = LoadField(piece.bytes, field); field.countsRest && stored < field.bound) {
+    piece.bytes.resize(piece.bytes.size() - (field.bound - stored));
+  }
   return true;
 }
 

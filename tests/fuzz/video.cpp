@@ -54,6 +54,19 @@ ByteVector Mpeg2Streams() {
                pack(pes(0xE0, false, sequence)), pack(pes(0xC0, false, audio)), ByteVector{0, 0, 1, 0xB9}});
 }
 
+// MPEG-1 packs that each begin with a system header, whose first stream decides the subheader of the pack's sector.
+ByteVector Mpeg1WithSystemHeaders() {
+  constexpr uint32_t kPictures = 3;
+  const auto withSystemHeader = [](Bytes pack, uint8_t firstStream) {
+    const ByteVector header = Packet(0xBB, ByteVector{0x80, 0x1B, 0x91, 0x04, 0xE1, 0xFF, firstStream, 0xE0, 0x2E});
+    return Join({pack.first(mpeg::kMpeg1PackHeaderSize), header, pack.subspan(mpeg::kMpeg1PackHeaderSize)});
+  };
+  ByteVector stream;
+  for (uint32_t i = 0; i < kPictures; ++i) AppendBytes(stream, withSystemHeader(VideoPack(5000 + i * 90000), 0xE0));
+  AppendBytes(stream, withSystemHeader(AudioPack(), 0xC0));
+  return stream;
+}
+
 ByteVector Encoded(int frames, Arguments options) {
   options.insert(options.end(), {"-vf", "drawbox=t=fill", "-minrate", "0", "-g", "3", "-bf", "1"});
   return ReadFileBytes(EncodeTestPattern(Scratch() / "encoded.mpg", frames, options));
@@ -80,6 +93,7 @@ void RunVideoCd(const Input& input) {
 
 Inputs VideoCdSeeds() {
   const ByteVector streams[] = {Join({Film(3), AudioPack()}),
+                                Mpeg1WithSystemHeaders(),
                                 Picture().Bytes(),
                                 Encoded(7, {"-target", "pal-vcd"}),
                                 Encoded(7, {"-target", "pal-svcd"}),
