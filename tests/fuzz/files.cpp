@@ -155,10 +155,12 @@ ByteVector EightLanguages() {
   return {packs->Data, packs->Data + packs->nData};
 }
 
-// A disc identification chained over many packs, whose first pack comes again and again as in a lead-in.
+// A disc identification chained over many packs, whose first pack comes again and again as in a lead-in, so that its
+// texts nearly fill the text pool.
 Input RepeatedDiscText() {
   constexpr size_t kTextLength = 1000;
-  constexpr uint32_t kRepeats = 31;
+  // As many times as the group's text pool takes, and a little less.
+  constexpr uint32_t kRepeats = sizeof(koCdTextGroup::TextPool) / (kTextLength + 1) - 2;
   std::string text;
   for (int i = 0; text.size() < kTextLength; ++i) text += Format("Catalogue entry %d, ", i);
   const auto group = NewStruct<koCdTextGroup>();

@@ -2,8 +2,12 @@
 
 #include "base/endian.h"
 #include "base/sector.h"
+#include "device/detect/track_chunk.h"
+#include "device/recorder/image_format.h"
 #include "filesys/iso/structures.h"
 #include "filesys/udf/descriptors.h"
+#include "formats/dvd/ifo_structures.h"
+#include "formats/dvd/prepared/audio_structures.h"
 #include "formats/mpeg/program_stream.h"
 #include "formats/mpeg/start_code.h"
 
@@ -17,7 +21,8 @@ size_t WidthOf(const LengthField& field) {
     case FieldWidth::U8: return 1;
     case FieldWidth::Le16:
     case FieldWidth::Be16: return 2;
-    case FieldWidth::Le32: return 4;
+    case FieldWidth::Le32:
+    case FieldWidth::Be32: return 4;
   }
   return 0;
 }
@@ -115,6 +120,64 @@ void FindUdfDescriptors(uint32_t key, Bytes piece, Fields& fields) {
   }
 }
 
+// The recorder's file: the tracks that its table of contents counts, and the CD-Text packs of its CD extension, in
+// whichever piece of the sparse file holds them.
+void FindRecorderFields(uint32_t key, Bytes piece, Fields& fields) {
+  const auto add = [&](uint64_t at, FieldWidth width, uint32_t bound) {
+    if (at >= key && at - key < piece.size()) fields.push_back({static_cast<size_t>(at - key), width, bound});
+  };
+  for (const uint64_t toc : kTocOffsets) {
+    add(toc + offsetof(TocBlock, firstTrack), FieldWidth::U8, kMaxTracks);
+    add(toc + offsetof(TocBlock, lastTrack), FieldWidth::U8, kMaxTracks);
+  }
+  add(kCdExtOffset + offsetof(CdExtBlock, packCount), FieldWidth::Le32,
+      static_cast<uint32_t>(sizeof(CdExtBlock::packs) / StoredCdText::PackSize(false)));
+}
+
+// The chunks of a RIFF WAVE or an AIFF file, found by the identifiers that the readers look for, and the index count of
+// a track chunk.
+void FindChunks(Bytes piece, Fields& fields) {
+  constexpr std::string_view kLittleEndian[] = {"RIFF", "fmt ", "data", "LIST", "cdti"};
+  constexpr std::string_view kBigEndian[] = {"FORM", "COMM", "SSND"};
+  constexpr size_t kHeaderSize = 8;
+  for (size_t at = 0; at + kHeaderSize <= piece.size(); ++at) {
+    const std::string_view id = AsText(piece.subspan(at, sizeof(Le32)));
+    const uint32_t room = Room(piece.size(), at + kHeaderSize);
+    if (std::ranges::find(kLittleEndian, id) != std::end(kLittleEndian)) {
+      fields.push_back({at + sizeof(Le32), FieldWidth::Le32, room});
+    } else if (std::ranges::find(kBigEndian, id) != std::end(kBigEndian)) {
+      fields.push_back({at + sizeof(Le32), FieldWidth::Be32, room});
+    }
+    if (id == CdtiChunk::kId) {
+      fields.push_back({at + kHeaderSize + offsetof(CdtiChunk, indexCount), FieldWidth::U8, KO_MAX_TRACK_INDEXES});
+    }
+  }
+}
+
+// A table of title pointers at the head of a piece, as the prepared DVD target cuts its information files: the count
+// and the end address, which must agree.
+void FindIfoTables(Bytes piece, Fields& fields) {
+  constexpr uint16_t kMostTitles = 99;
+  const auto count = LoadAt<Be16>(piece);
+  if (!count || count->value() == 0 || count->value() > kMostTitles) return;
+  const unsigned titles = count->value();
+  if (const auto header = LoadAt<dvd::TableHeader>(piece); header && header->reserved.value() == 0) {
+    for (const size_t entry : {sizeof(dvd::TitlePointer), sizeof(dvd::HdTitlePointer)}) {
+      const uint32_t end = sizeof(dvd::TableHeader) + titles * entry - 1;
+      if (header->endAddress.value() != end) continue;
+      fields.push_back({offsetof(dvd::TableHeader, count), FieldWidth::Be16, titles});
+      fields.push_back({offsetof(dvd::TableHeader, endAddress), FieldWidth::Be32, end});
+    }
+  }
+  if (const auto header = LoadAt<dvd::AudioTitlePointersHeader>(piece)) {
+    const uint32_t end = sizeof(*header) + titles * sizeof(dvd::AudioTitlePointer) - 1;
+    if (header->endAddress.value() == end) {
+      fields.push_back({offsetof(dvd::AudioTitlePointersHeader, count), FieldWidth::Be16, titles});
+      fields.push_back({offsetof(dvd::AudioTitlePointersHeader, endAddress), FieldWidth::Be16, end});
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<LengthField> FindLengthFields(uint32_t key, Bytes piece) {
@@ -122,6 +185,9 @@ std::vector<LengthField> FindLengthFields(uint32_t key, Bytes piece) {
   FindMpegFields(piece, fields);
   FindIsoRecords(key, piece, fields);
   FindUdfDescriptors(key, piece, fields);
+  FindRecorderFields(key, piece, fields);
+  FindChunks(piece, fields);
+  FindIfoTables(piece, fields);
   // A structure that the piece cuts short keeps only the fields it holds.
   std::erase_if(fields, [&](const LengthField& field) { return field.offset + WidthOf(field) > piece.size(); });
   return fields;
@@ -134,6 +200,7 @@ uint32_t LoadField(Bytes piece, const LengthField& field) {
     case FieldWidth::Le16: return LoadAt<Le16>(at).value_or(Le16()) & field.mask;
     case FieldWidth::Be16: return LoadAt<Be16>(at).value_or(Be16()).value() & field.mask;
     case FieldWidth::Le32: return LoadAt<Le32>(at).value_or(Le32()) & field.mask;
+    case FieldWidth::Be32: return LoadAt<Be32>(at).value_or(Be32()).value() & field.mask;
   }
   return 0;
 }
@@ -147,6 +214,7 @@ void StoreField(MutableBytes piece, const LengthField& field, uint32_t value) {
     case FieldWidth::Le16: StoreAt(piece, field.offset, Le16(static_cast<uint16_t>(value))); break;
     case FieldWidth::Be16: StoreAt(piece, field.offset, Be16(static_cast<uint16_t>(value))); break;
     case FieldWidth::Le32: StoreAt(piece, field.offset, Le32(value)); break;
+    case FieldWidth::Be32: StoreAt(piece, field.offset, Be32(value)); break;
   }
 }
 

@@ -9,7 +9,7 @@
 
 namespace ko::test {
 
-enum class FieldWidth : uint8_t { U8, Le16, Be16, Le32 };
+enum class FieldWidth : uint8_t { U8, Le16, Be16, Le32, Be32 };
 
 struct LengthField {
   size_t offset = 0;  // in the piece

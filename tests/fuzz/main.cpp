@@ -198,7 +198,7 @@ void Mutate(Input& input, Random& random) {
       bytes.resize(LLVMFuzzerMutate(bytes.data(), size, bytes.size()));
       break;
     default:
-      if (random() % 3 == 0 && PlantLength(*piece, random)) break;
+      if (random() % 2 == 0 && PlantLength(*piece, random)) break;
       random() % 2 == 0 ? PlantEdgeValue(input, bytes, offset, random) : MutateInPlace(window);
   }
 }
