@@ -52,9 +52,10 @@ void FindMpegFields(Bytes piece, Fields& fields) {
 // ECMA-119 9.1: a record whose volume sequence number is 1 in both byte orders, with an identifier that fits.
 void FindIsoRecords(uint32_t key, Bytes piece, Fields& fields) {
   for (size_t at = 0; at + sizeof(DirectoryRecord) <= piece.size(); ++at) {
+    constexpr std::string_view kFirstVolume("\1\0\0\1", 4);  // both byte orders
+    if (!StartsWith(piece.subspan(at + offsetof(DirectoryRecord, volumeSequenceNumber)), kFirstVolume)) continue;
     const auto record = *LoadAt<DirectoryRecord>(piece.subspan(at));
-    if (record.volumeSequenceNumber.little != 1 || record.volumeSequenceNumber.big.value() != 1 ||
-        record.length < sizeof(DirectoryRecord) + record.identifierLength) {
+    if (record.length < sizeof(DirectoryRecord) + record.identifierLength) {
       continue;
     }
     const uint32_t inSector = kDataSectorSize - (key + at) % kDataSectorSize;
@@ -166,6 +167,11 @@ void FindIfoTables(Bytes piece, Fields& fields) {
       const uint32_t end = sizeof(dvd::TableHeader) + titles * entry - 1;
       if (header->endAddress.value() != end) continue;
       fields.push_back({offsetof(dvd::TableHeader, count), FieldWidth::Be16, titles});
+      fields.push_back({.offset = offsetof(dvd::TableHeader, count),
+                        .width = FieldWidth::Be16,
+                        .bound = titles,
+                        .end = TableEnd{offsetof(dvd::TableHeader, endAddress), FieldWidth::Be32,
+                                        sizeof(dvd::TableHeader), static_cast<uint32_t>(entry)}});
       fields.push_back({offsetof(dvd::TableHeader, endAddress), FieldWidth::Be32, end});
     }
   }
@@ -173,9 +179,33 @@ void FindIfoTables(Bytes piece, Fields& fields) {
     const uint32_t end = sizeof(*header) + titles * sizeof(dvd::AudioTitlePointer) - 1;
     if (header->endAddress.value() == end) {
       fields.push_back({offsetof(dvd::AudioTitlePointersHeader, count), FieldWidth::Be16, titles});
+      fields.push_back({.offset = offsetof(dvd::AudioTitlePointersHeader, count),
+                        .width = FieldWidth::Be16,
+                        .bound = titles,
+                        .end = TableEnd{offsetof(dvd::AudioTitlePointersHeader, endAddress), FieldWidth::Be16,
+                                        sizeof(*header), sizeof(dvd::AudioTitlePointer)}});
       fields.push_back({offsetof(dvd::AudioTitlePointersHeader, endAddress), FieldWidth::Be16, end});
     }
   }
+}
+
+// A drive's reply, whose first field gives the length of the rest (MMC-6 6.8, 6.9, 6.22), and the page of a MODE
+// SENSE (10) reply behind its header (SPC-4 7.5.5).
+void FindReplyFields(Bytes piece, Fields& fields) {
+  constexpr size_t kModeHeaderSize = 8;
+  constexpr size_t kBlockDescriptorsLength = 6;
+  constexpr size_t kPageHeaderSize = 2;
+  const auto shortLength = LoadAt<Be16>(piece);
+  const auto longLength = LoadAt<Be32>(piece);
+  if (longLength && longLength->value() + sizeof(Be32) == piece.size()) {
+    fields.push_back({0, FieldWidth::Be32, Room(piece.size(), sizeof(Be32))});
+  }
+  if (!shortLength || shortLength->value() + sizeof(Be16) != piece.size()) return;
+  fields.push_back({0, FieldWidth::Be16, Room(piece.size(), sizeof(Be16))});
+  const auto descriptors = LoadAt<Be16>(piece, kBlockDescriptorsLength);
+  if (!descriptors || piece.size() < kModeHeaderSize + descriptors->value() + kPageHeaderSize) return;
+  const size_t page = kModeHeaderSize + descriptors->value();
+  fields.push_back({page + 1, FieldWidth::U8, Room(piece.size(), page + kPageHeaderSize)});
 }
 
 }  // namespace
@@ -188,6 +218,7 @@ std::vector<LengthField> FindLengthFields(uint32_t key, Bytes piece) {
   FindRecorderFields(key, piece, fields);
   FindChunks(piece, fields);
   FindIfoTables(piece, fields);
+  FindReplyFields(piece, fields);
   // A structure that the piece cuts short keeps only the fields it holds.
   std::erase_if(fields, [&](const LengthField& field) { return field.offset + WidthOf(field) > piece.size(); });
   return fields;

@@ -3,6 +3,7 @@
 // its record, packet or descriptor.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "base/bytes.h"
@@ -11,6 +12,14 @@ namespace ko::test {
 
 enum class FieldWidth : uint8_t { U8, Le16, Be16, Le32, Be32 };
 
+// The end address of a table, which follows its count.
+struct TableEnd {
+  size_t offset = 0;
+  FieldWidth width = FieldWidth::U8;
+  uint32_t headerSize = 0;
+  uint32_t entrySize = 0;
+};
+
 struct LengthField {
   size_t offset = 0;  // in the piece
   FieldWidth width = FieldWidth::U8;
@@ -18,6 +27,7 @@ struct LengthField {
   uint32_t mask = UINT32_MAX;  // the bits of the field that hold the length
   // The length counts the rest of the piece, so that a shorter one cuts the piece too and what follows stays in step.
   bool countsRest = false;
+  std::optional<TableEnd> end;  // planted to agree with the count
 };
 
 // `key` is the piece's offset in a sparse file, which tells where its sectors begin.

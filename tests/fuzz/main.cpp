@@ -157,18 +157,25 @@ void PlantEdgeValue(const Input& input, ByteVector& bytes, size_t offset, Random
   StoreNumber(field, form, EdgeValue(LoadNumber(field, form).value_or(0), input, random));
 }
 
-// Over a length field of the piece, where it has one: the length that claims all the room there is, a little more or
+// Over one of the length fields of the input's pieces: the length that claims all the room there is, a little more or
 // less than that, or a little more or less than it was.
-bool PlantLength(Piece& piece, Random& random) {
-  const std::vector<LengthField> fields = FindLengthFields(piece.key, piece.bytes);
+bool PlantLength(Input& input, Random& random) {
+  std::vector<std::pair<Piece*, LengthField>> fields;
+  for (Piece& piece : input.pieces) {
+    if (piece.fixed) continue;
+    for (const LengthField& field : FindLengthFields(piece.key, piece.bytes)) fields.emplace_back(&piece, field);
+  }
   if (fields.empty()) return false;
-  const LengthField& field = fields[random() % fields.size()];
+  auto& [piece, field] = fields[random() % fields.size()];
   const uint32_t step = 1 + random() % (random() % 4 == 0 ? 256 : 4);
-  const uint32_t old = LoadField(piece.bytes, field);
+  const uint32_t old = LoadField(piece->bytes, field);
   const uint32_t values[] = {field.bound, field.bound + step, field.bound - step, old + step, old - step, field.mask};
-  StoreField(piece.bytes, field, values[random() % std::size(values)]);
-  if (const uint32_t stored = LoadField(piece.bytes, field); field.countsRest && stored < field.bound) {
-    piece.bytes.resize(piece.bytes.size() - (field.bound - stored));
+  StoreField(piece->bytes, field, values[random() % std::size(values)]);
+  const uint32_t stored = LoadField(piece->bytes, field);
+  if (field.countsRest && stored < field.bound) piece->bytes.resize(piece->bytes.size() - (field.bound - stored));
+  if (const auto& end = field.end) {
+    StoreField(piece->bytes, {.offset = end->offset, .width = end->width},
+               end->headerSize + stored * end->entrySize - 1);
   }
   return true;
 }
@@ -188,7 +195,11 @@ void Mutate(Input& input, Random& random) {
   const MutableBytes window = Slice(MutableBytes(bytes), offset, kWindow);
   switch (random() % 24) {
     case 0: MutateInPlace(AsMutableBytes(input.variant)); break;
-    case 1: MutateInPlace(AsMutableBytes(piece->key)); break;
+    case 1:
+      // A key that counts or places something moves as a number does.
+      random() % 2 == 0 ? MutateInPlace(AsMutableBytes(piece->key))
+                        : void(piece->key = EdgeValue(piece->key, input, random));
+      break;
     case 2: pieces.erase(piece); break;
     case 3: pieces.insert(pieces.begin() + random() % pieces.size(), Piece(*piece)); break;
     case 4: bytes.resize(offset); break;
@@ -198,7 +209,7 @@ void Mutate(Input& input, Random& random) {
       bytes.resize(LLVMFuzzerMutate(bytes.data(), size, bytes.size()));
       break;
     default:
-      if (random() % 2 == 0 && PlantLength(*piece, random)) break;
+      if (random() % 2 == 0 && PlantLength(input, random)) break;
       random() % 2 == 0 ? PlantEdgeValue(input, bytes, offset, random) : MutateInPlace(window);
   }
 }
