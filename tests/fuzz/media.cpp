@@ -167,9 +167,12 @@ Inputs RecorderSeeds() {
     EXPECT_OK(RecordSampleData(recorder.handle(), KO_FS_ISO9660));
     seeds.push_back(SeedOf(recorder, 0));
   }
-  const Recorder album;
-  EXPECT_OK(RecordSampleAlbum(album.handle()));
-  seeds.push_back(SeedOf(album, 0));
+  // Albums, whose CD extension holds CD-Text.
+  for (const uint32_t medium : {KO_MEDIUM_CD_R, KO_MEDIUM_CD_RW}) {
+    const Recorder album(medium);
+    EXPECT_OK(RecordSampleAlbum(album.handle()));
+    seeds.push_back(SeedOf(album, 0));
+  }
   return seeds;
 }
 

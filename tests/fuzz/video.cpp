@@ -92,19 +92,28 @@ void RunVideoCd(const Input& input) {
 }
 
 Inputs VideoCdSeeds() {
-  const ByteVector streams[] = {Join({Film(3), AudioPack()}),
-                                Mpeg1WithSystemHeaders(),
-                                Picture().Bytes(),
-                                Encoded(7, {"-target", "pal-vcd"}),
+  const ByteVector streams[] = {Join({Film(3), AudioPack()}), Picture().Bytes(), Encoded(7, {"-target", "pal-vcd"}),
                                 Encoded(7, {"-target", "pal-svcd"}),
-                                Encoded(1, {"-an", "-s", "480x576", "-f", "mpeg2video"}),
-                                Mpeg2Streams(),
-                                Join({VideoPack(5000, {}, 0xE1), VideoPack(9000, {704 << 12 | 576}, 0xE2),
-                                      AudioPack(0xFFFDB000, 0xC1), AudioPack(0xFFFDB000, 0xC2)})};
+                                Encoded(1, {"-an", "-s", "480x576", "-f", "mpeg2video"})};
   Inputs seeds;
   for (const ByteVector& stream : streams) {
     for (uint32_t format = 0; format < std::size(kVideoCdFormats); ++format)
       seeds.push_back(StreamInput(stream, format));
+  }
+  // Made for the formats of their version only.
+  const ByteVector mpeg1Streams[] = {Mpeg1WithSystemHeaders(),
+                                     Join({VideoPack(5000, {}, 0xE1), VideoPack(9000, {704 << 12 | 576}, 0xE2),
+                                           AudioPack(0xFFFDB000, 0xC1), AudioPack(0xFFFDB000, 0xC2)})};
+  const auto variantOf = [](uint32_t format) {
+    return static_cast<uint32_t>(std::ranges::find(kVideoCdFormats, format) - std::begin(kVideoCdFormats));
+  };
+  for (const ByteVector& stream : mpeg1Streams) {
+    for (const uint32_t format : {KO_FORMAT_VCD_20_RELAXED, KO_FORMAT_VCD_11, KO_FORMAT_VCD_20}) {
+      seeds.push_back(StreamInput(stream, variantOf(format)));
+    }
+  }
+  for (const uint32_t format : {KO_FORMAT_SVCD_RELAXED, KO_FORMAT_SVCD}) {
+    seeds.push_back(StreamInput(Mpeg2Streams(), variantOf(format)));
   }
   return seeds;
 }
