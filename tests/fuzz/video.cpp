@@ -56,7 +56,7 @@ ByteVector Mpeg2Streams() {
 
 // MPEG-1 packs that each begin with a system header, whose first stream decides the subheader of the pack's sector.
 ByteVector Mpeg1WithSystemHeaders() {
-  constexpr uint32_t kPictures = 3;
+  constexpr uint32_t kPictures = 8;
   const auto withSystemHeader = [](Bytes pack, uint8_t firstStream) {
     const ByteVector header = Packet(0xBB, ByteVector{0x80, 0x1B, 0x91, 0x04, 0xE1, 0xFF, firstStream, 0xE0, 0x2E});
     return Join({pack.first(mpeg::kMpeg1PackHeaderSize), header, pack.subspan(mpeg::kMpeg1PackHeaderSize)});
@@ -92,7 +92,7 @@ void RunVideoCd(const Input& input) {
 }
 
 Inputs VideoCdSeeds() {
-  const ByteVector streams[] = {Join({Film(3), AudioPack()}), Picture().Bytes(), Encoded(7, {"-target", "pal-vcd"}),
+  const ByteVector streams[] = {Mpeg1WithSystemHeaders(), Picture().Bytes(), Encoded(7, {"-target", "pal-vcd"}),
                                 Encoded(7, {"-target", "pal-svcd"}),
                                 Encoded(1, {"-an", "-s", "480x576", "-f", "mpeg2video"})};
   Inputs seeds;
@@ -100,17 +100,14 @@ Inputs VideoCdSeeds() {
     for (uint32_t format = 0; format < std::size(kVideoCdFormats); ++format)
       seeds.push_back(StreamInput(stream, format));
   }
-  // Made for the formats of their version only.
-  const ByteVector mpeg1Streams[] = {Mpeg1WithSystemHeaders(),
-                                     Join({VideoPack(5000, {}, 0xE1), VideoPack(9000, {704 << 12 | 576}, 0xE2),
-                                           AudioPack(0xFFFDB000, 0xC1), AudioPack(0xFFFDB000, 0xC2)})};
+  // Made for the formats of their version only: stills and audio on their other streams, and MPEG-2 packs.
+  const ByteVector stills = Join({VideoPack(5000, {}, 0xE1), VideoPack(9000, {704 << 12 | 576}, 0xE2),
+                                  AudioPack(0xFFFDB000, 0xC1), AudioPack(0xFFFDB000, 0xC2)});
   const auto variantOf = [](uint32_t format) {
     return static_cast<uint32_t>(std::ranges::find(kVideoCdFormats, format) - std::begin(kVideoCdFormats));
   };
-  for (const ByteVector& stream : mpeg1Streams) {
-    for (const uint32_t format : {KO_FORMAT_VCD_20_RELAXED, KO_FORMAT_VCD_11, KO_FORMAT_VCD_20}) {
-      seeds.push_back(StreamInput(stream, variantOf(format)));
-    }
+  for (const uint32_t format : {KO_FORMAT_VCD_20_RELAXED, KO_FORMAT_VCD_11, KO_FORMAT_VCD_20}) {
+    seeds.push_back(StreamInput(stills, variantOf(format)));
   }
   for (const uint32_t format : {KO_FORMAT_SVCD_RELAXED, KO_FORMAT_SVCD}) {
     seeds.push_back(StreamInput(Mpeg2Streams(), variantOf(format)));
