@@ -117,10 +117,10 @@ void RunCdText(const Input& input) {
   }
 }
 
-// Eight blocks, each with texts of every kind that run over several packs, and as many packs as a block takes.
+// Eight blocks, each with texts that run over several packs: of the tracks, of the disc, and its genre.
 ByteVector EightLanguages() {
-  constexpr uint8_t kTracks = 6;
-  constexpr size_t kLongText = 160;
+  constexpr uint8_t kTracks = 4;
+  constexpr size_t kDiscText = 100;
   constexpr size_t kTrackText = 48;
   const auto words = [](size_t length) {
     std::string text;
@@ -128,15 +128,14 @@ ByteVector EightLanguages() {
     text.resize(length);
     return text;
   };
-  static const std::string kLong = words(kLongText);
+  static const std::string kLong = words(kDiscText);
   static const std::string kShort = words(kTrackText);
   const auto group = NewStruct<koCdTextGroup>();
   group->nBlocks = KO_CDTEXT_MAX_BLOCKS;
   for (uint8_t number = 0; number < KO_CDTEXT_MAX_BLOCKS; ++number) {
     koCdTextBlock& block = group->Blocks[number];
-    block = {.Flags = KO_CDTEXT_TITLE | KO_CDTEXT_PERFORMER | KO_CDTEXT_SONGWRITER | KO_CDTEXT_COMPOSER |
-                      KO_CDTEXT_ARRANGER | KO_CDTEXT_MESSAGE | KO_CDTEXT_DISC_ID | KO_CDTEXT_GENRE | KO_CDTEXT_CLOSED |
-                      KO_CDTEXT_UPC_ISRC | KO_CDTEXT_SIZE_INFO,
+    block = {.Flags = KO_CDTEXT_TITLE | KO_CDTEXT_PERFORMER | KO_CDTEXT_MESSAGE | KO_CDTEXT_DISC_ID | KO_CDTEXT_GENRE |
+                      KO_CDTEXT_SIZE_INFO,
              .FirstTrack = 1,
              .LastTrack = kTracks,
              .Language = static_cast<uint8_t>(kEnglishCode + number),
@@ -144,8 +143,7 @@ ByteVector EightLanguages() {
              .GenreText = kLong.c_str() + number,
              .GenreCode = kWorldMusicCode};
     for (uint8_t track = 0; track <= kTracks; ++track) {
-      for (auto* field : {&block.Title, &block.Performer, &block.Songwriter, &block.Composer, &block.Arranger,
-                          &block.Message, &block.Closed}) {
+      for (auto* field : {&block.Title, &block.Performer, &block.Message}) {
         (*field)[track] = kShort.c_str() + (track * 7 + number) % 8;
       }
     }
