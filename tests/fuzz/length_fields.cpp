@@ -94,7 +94,10 @@ void FindFileEntryFields(Bytes piece, size_t at, uint32_t inSector, Fields& fiel
 // ECMA-167 4/7.2: a tag whose checksum holds, at a place where a descriptor may begin.
 void FindUdfDescriptors(uint32_t key, Bytes piece, Fields& fields) {
   constexpr size_t kAlignment = 4;
+  constexpr uint8_t kVersions[] = {2, 3};
   for (size_t at = 0; at + sizeof(TAG) <= piece.size(); at += kAlignment) {
+    // A quick look at the version first: most places hold no tag.
+    if (std::ranges::find(kVersions, piece[at + offsetof(TAG, descriptorVersion)]) == std::end(kVersions)) continue;
     const TAG tag = TAG::Read(piece.subspan(at));
     if (tag.IsEmpty() || !tag.HasKnownVersion()) continue;
     const uint32_t inSector = kDataSectorSize - (key + at) % kDataSectorSize;
@@ -141,7 +144,9 @@ void FindChunks(Bytes piece, Fields& fields) {
   constexpr std::string_view kLittleEndian[] = {"RIFF", "fmt ", "data", "LIST", "cdti"};
   constexpr std::string_view kBigEndian[] = {"FORM", "COMM", "SSND"};
   constexpr size_t kHeaderSize = 8;
+  constexpr std::string_view kFirstLetters = "RfdLcFCS";
   for (size_t at = 0; at + kHeaderSize <= piece.size(); ++at) {
+    if (kFirstLetters.find(static_cast<char>(piece[at])) == kFirstLetters.npos) continue;
     const std::string_view id = AsText(piece.subspan(at, sizeof(Le32)));
     const uint32_t room = Room(piece.size(), at + kHeaderSize);
     if (std::ranges::find(kLittleEndian, id) != std::end(kLittleEndian)) {
@@ -210,8 +215,8 @@ void FindReplyFields(Bytes piece, Fields& fields) {
 
 }  // namespace
 
-std::vector<LengthField> FindLengthFields(uint32_t key, Bytes piece) {
-  Fields fields;
+void FindLengthFields(uint32_t key, Bytes piece, std::vector<LengthField>& fields) {
+  const size_t before = fields.size();
   FindMpegFields(piece, fields);
   FindIsoRecords(key, piece, fields);
   FindUdfDescriptors(key, piece, fields);
@@ -220,8 +225,10 @@ std::vector<LengthField> FindLengthFields(uint32_t key, Bytes piece) {
   FindIfoTables(piece, fields);
   FindReplyFields(piece, fields);
   // A structure that the piece cuts short keeps only the fields it holds.
-  std::erase_if(fields, [&](const LengthField& field) { return field.offset + WidthOf(field) > piece.size(); });
-  return fields;
+  const auto cut =
+      std::remove_if(fields.begin() + static_cast<ptrdiff_t>(before), fields.end(),
+                     [&](const LengthField& field) { return field.offset + WidthOf(field) > piece.size(); });
+  fields.erase(cut, fields.end());
 }
 
 uint32_t LoadField(Bytes piece, const LengthField& field) {

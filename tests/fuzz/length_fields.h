@@ -30,8 +30,8 @@ struct LengthField {
   std::optional<TableEnd> end;  // planted to agree with the count
 };
 
-// `key` is the piece's offset in a sparse file, which tells where its sectors begin.
-std::vector<LengthField> FindLengthFields(uint32_t key, Bytes piece);
+// Adds those of the piece. `key` is its offset in a sparse file, which tells where its sectors begin.
+void FindLengthFields(uint32_t key, Bytes piece, std::vector<LengthField>& fields);
 
 uint32_t LoadField(Bytes piece, const LengthField& field);
 void StoreField(MutableBytes piece, const LengthField& field, uint32_t value);

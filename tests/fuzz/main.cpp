@@ -160,13 +160,17 @@ void PlantEdgeValue(const Input& input, ByteVector& bytes, size_t offset, Random
 // Over one of the length fields of the input's pieces: the length that claims all the room there is, a little more or
 // less than that, or a little more or less than it was.
 bool PlantLength(Input& input, Random& random) {
-  std::vector<std::pair<Piece*, LengthField>> fields;
+  std::vector<LengthField> fields;
+  std::vector<Piece*> owners;  // of each field
   for (Piece& piece : input.pieces) {
     if (piece.fixed) continue;
-    for (const LengthField& field : FindLengthFields(piece.key, piece.bytes)) fields.emplace_back(&piece, field);
+    FindLengthFields(piece.key, piece.bytes, fields);
+    owners.resize(fields.size(), &piece);
   }
   if (fields.empty()) return false;
-  auto& [piece, field] = fields[random() % fields.size()];
+  const size_t chosen = random() % fields.size();
+  Piece* const piece = owners[chosen];
+  const LengthField& field = fields[chosen];
   const uint32_t step = 1 + random() % (random() % 4 == 0 ? 256 : 4);
   const uint32_t old = LoadField(piece->bytes, field);
   const uint32_t values[] = {field.bound, field.bound + step, field.bound - step, old + step, old - step, field.mask};
