@@ -8,6 +8,7 @@
 #include "support/mpeg_streams.h"
 #include "support/recording.h"
 #include "support/run_tool.h"
+#include "support/source_tree.h"
 
 namespace ko::test {
 namespace {
@@ -143,9 +144,12 @@ Input SeedOf(const Volume& volume, uint32_t medium) {
   return SeedOf(recorder);
 }
 
-Input SeedOfGenisoimage(const std::string& option, const std::string& tree = SampleTree()) {
+Input SeedOfGenisoimage(const std::vector<std::string>& options, const std::string& tree = SampleTree()) {
   const std::string image = Scratch() / "other.iso";
-  RunTool({"genisoimage", "-quiet", "-no-pad", option, "-o", image, tree});
+  std::vector<std::string> command = {"genisoimage", "-quiet", "-no-pad", "-o", image};
+  command.insert(command.end(), options.begin(), options.end());
+  command.push_back(tree);
+  RunTool(command);
   const Recorder recorder(KO_MEDIUM_DVD_PLUS_R, kCapacity);
   EXPECT_OK(RecordTrack(recorder.device(), SectorMode::Block2048, ReadFileBytes(image)));
   return SeedOf(recorder);
@@ -157,18 +161,32 @@ Volume OddVolume(uint32_t fileSystems) {
   return volume;
 }
 
+// Names of every length that ISO 9660 takes in one directory, at its level 4 and in Joliet's long form.
+const std::string& NamesOfEveryLength() {
+  static const std::string path = [] {
+    constexpr size_t kLongestName = 103;
+    SourceTree tree;
+    for (size_t length = 1; length <= kLongestName; ++length) tree.AddFile("names/" + std::string(length, 'n'), 0);
+    tree.WriteTo(Scratch() / "names");
+    return Scratch() / "names";
+  }();
+  return path;
+}
+
 Inputs IsoSeeds() {
   return {SeedOf(SampleVolume(KO_FS_ISO9660), KO_MEDIUM_DVD_PLUS_RW),
           SeedOf(SampleVolume(KO_FS_ISO9660 | KO_FS_JOLIET), KO_MEDIUM_DVD_PLUS_R),
-          SeedOfGenisoimage("-JR"),
+          SeedOfGenisoimage({"-JR"}),
           SeedOf(OddVolume(KO_FS_ISO9660), KO_MEDIUM_DVD_PLUS_R),
           SeedOf(OddVolume(KO_FS_ISO9660 | KO_FS_JOLIET), KO_MEDIUM_DVD_PLUS_RW),
-          SeedOfGenisoimage("-JR", OddTree())};
+          SeedOfGenisoimage({"-JR"}, OddTree()),
+          SeedOfGenisoimage({"-iso-level", "4"}, NamesOfEveryLength()),
+          SeedOfGenisoimage({"-J", "-joliet-long"}, NamesOfEveryLength())};
 }
 
 Inputs UdfSeeds() {
-  Inputs seeds = {SeedOfGenisoimage("-udf"), SeedOf(SampleVolume(), KO_MEDIUM_DVD_PLUS_R),
-                  SeedOfGenisoimage("-udf", OddTree()), SeedOf(OddVolume(KO_FS_UDF), KO_MEDIUM_DVD_PLUS_R)};
+  Inputs seeds = {SeedOfGenisoimage({"-udf"}), SeedOf(SampleVolume(), KO_MEDIUM_DVD_PLUS_R),
+                  SeedOfGenisoimage({"-udf"}, OddTree()), SeedOf(OddVolume(KO_FS_UDF), KO_MEDIUM_DVD_PLUS_R)};
   for (const uint32_t revision : {KO_UDF_1_02, KO_UDF_2_01, KO_UDF_2_50}) {
     const Volume volume(DataOptions(KO_FS_UDF));
     const koUdfRules rules{sizeof(rules), KO_RULE_REPLACE, revision};
@@ -188,9 +206,12 @@ Inputs RecorderSeeds() {
     EXPECT_OK(RecordSampleData(recorder.handle(), KO_FS_ISO9660));
     seeds.push_back(SeedOf(recorder, 0));
   }
-  const Recorder album;
-  EXPECT_OK(RecordSampleAlbum(album.handle()));
-  seeds.push_back(SeedOf(album, 0));
+  // Albums, whose CD extension holds CD-Text.
+  for (const uint32_t medium : {KO_MEDIUM_CD_R, KO_MEDIUM_CD_RW}) {
+    const Recorder album(medium);
+    EXPECT_OK(RecordSampleAlbum(album.handle()));
+    seeds.push_back(SeedOf(album, 0));
+  }
   return seeds;
 }
 
