@@ -38,6 +38,8 @@ struct Watched {
   dev_t device = 0;
   ino_t inode = 0;
   int64_t killBefore = -1;
+  int64_t tear = -1;
+  std::vector<uint64_t> writeStarts;
   std::vector<uint64_t> writeEnds;
   bool uncommitted = false;
   bool failNextCommit = false;
@@ -60,11 +62,15 @@ bool IsWatched(int file) {
          status.st_dev == watched.device;
 }
 
-void BeforeWrite(int file, uint64_t end) {
-  if (!IsWatched(file)) return;
+// Answers whether this write is the one to tear.
+bool BeforeWrite(int file, uint64_t start, uint64_t end) {
+  if (!IsWatched(file)) return false;
   if (std::cmp_equal(watched.writeEnds.size(), watched.killBefore)) raise(SIGKILL);
+  const bool tear = std::cmp_equal(watched.writeEnds.size(), watched.tear);
+  watched.writeStarts.push_back(start);
   watched.writeEnds.push_back(end);
   watched.uncommitted = true;
+  return tear;
 }
 
 // Whether the write or change of size is the one that is to fail.
@@ -124,8 +130,8 @@ extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t 
     return -1;
   }
   if (FailsNow("pwrite") || WatchedWriteFails(file, size, static_cast<uint64_t>(offset))) return -1;
-  BeforeWrite(file, static_cast<uint64_t>(offset) + size);
-  if (offset == cutWriteAt) {
+  const bool tear = BeforeWrite(file, static_cast<uint64_t>(offset), static_cast<uint64_t>(offset) + size);
+  if (offset == cutWriteAt || tear) {
     (void)__real_pwrite(file, data, size / 2, offset);
     raise(SIGKILL);
   }
@@ -135,7 +141,7 @@ extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t 
 extern "C" int __real_ftruncate(int file, off_t size);
 extern "C" int __wrap_ftruncate(int file, off_t size) {
   if (FailsNow("ftruncate") || WatchedWriteIsDueToFail(file)) return -1;
-  BeforeWrite(file, 0);
+  BeforeWrite(file, 0, 0);
   return __real_ftruncate(file, size);
 }
 
@@ -169,7 +175,7 @@ extern "C" ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_
   }
   cutting = due;
   if (due) size /= 2;
-  BeforeWrite(out, static_cast<uint64_t>(*outOffset) + size);
+  BeforeWrite(out, static_cast<uint64_t>(*outOffset), static_cast<uint64_t>(*outOffset) + size);
   const ssize_t done = __real_copy_file_range(in, inOffset, out, outOffset, size, flags);
   if (done > 0) ++copiesMade;
   return done;
@@ -216,6 +222,8 @@ void WriteWatch::Watch(const std::string& path, int64_t killBefore) {
   watched = {.device = status.st_dev, .inode = status.st_ino, .killBefore = killBefore};
 }
 
+void WriteWatch::TearWrite(int64_t write) { watched.tear = write; }
+
 void WriteWatch::Forget() { watching = false; }
 
 void WriteWatch::FailNextCommit() { watched.failNextCommit = true; }
@@ -227,6 +235,7 @@ void WriteWatch::FailWrite(int64_t write, int error) {
 
 void WriteWatch::FillAt(uint64_t size) { watched.fullAt = size; }
 
+const std::vector<uint64_t>& WriteWatch::writeStarts() { return watched.writeStarts; }
 const std::vector<uint64_t>& WriteWatch::writeEnds() { return watched.writeEnds; }
 bool WriteWatch::uncommitted() { return watched.uncommitted; }
 
