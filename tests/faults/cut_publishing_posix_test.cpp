@@ -8,10 +8,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
+#include "base/sector.h"
 #include "faults/system_faults.h"
 #include "interop/disc_readers.h"
 #include "support/message_log.h"
+#include "support/recorder_file.h"
 #include "support/run_tool.h"
 #include "support/sessions.h"
 
@@ -105,6 +108,23 @@ class CutPublishing : public testing::TestWithParam<Medium> {
     EXPECT_OK(RecordLater(*disc));
     WriteWatch::Forget();
     return WriteWatch::writeStarts();
+  }
+
+  // The write of the later session that holds its primary volume descriptor (ECMA-119 8.4, at sector 16), and its
+  // length in sectors.
+  std::pair<int64_t, uint32_t> WriteOfPrimaryDescriptor() const {
+    const RecorderFile file(original_.path());
+    const uint64_t offset = file.tracks.at(0).fileOffset + 16 * kDataSectorSize;
+    WritesOfLaterSession();
+    const std::vector<uint64_t>& starts = WriteWatch::writeStarts();
+    const std::vector<uint64_t>& ends = WriteWatch::writeEnds();
+    for (auto write = static_cast<int64_t>(starts.size()) - 1; write >= 0; --write) {
+      if (starts[write] <= offset && offset < ends[write]) {
+        return {write, static_cast<uint32_t>((ends[write] - starts[write]) / kDataSectorSize)};
+      }
+    }
+    ADD_FAILURE() << "no write holds sector 16";
+    return {-1, 0};
   }
 
   // What a host that continues the disc finds in it, as paths and sizes.
@@ -203,6 +223,23 @@ TEST_P(CutPublishing, ByATornLateWriteShowsOneSessionAfterTheNextRecording) {
     EXPECT_EQ(outcome, 128 + SIGKILL);
     ASSERT_NO_FATAL_FAILURE(
         ExpectOneView(*disc, Format("write %d of %d torn", static_cast<int>(write), static_cast<int>(writes)), false));
+  }
+}
+
+// However much of the write that makes the session current reaches the disc, the next recording leaves one view.
+TEST_P(CutPublishing, ByAPublishingWriteTornAtAnySectorShowsOneSessionAfterTheNextRecording) {
+  const auto [write, sectors] = WriteOfPrimaryDescriptor();
+  ASSERT_GT(sectors, 1U);
+  for (uint32_t reached = 1; reached < sectors; ++reached) {
+    const std::unique_ptr<Recorder> disc = CopyOf(original_);
+    const int outcome = RecordInChild(*disc, [&](Recorder& child) {
+      WriteWatch::Watch(child.path());
+      WriteWatch::TearWrite(write, int64_t{reached} * kDataSectorSize);
+      return RecordLater(child);
+    });
+    EXPECT_EQ(outcome, 128 + SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(ExpectOneView(
+        *disc, Format("write %d torn after %u of %u sectors", static_cast<int>(write), reached, sectors), false));
   }
 }
 

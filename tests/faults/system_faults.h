@@ -46,8 +46,8 @@ class WriteWatch {
  public:
   // With `killBefore` ≥ 0 the process ends by SIGKILL instead of making that write (counting from 0).
   static void Watch(const std::string& path, int64_t killBefore = -1);
-  // Its write number `write` (counting from 0) stops halfway, and the process dies.
-  static void TearWrite(int64_t write);
+  // Its write number `write` (counting from 0) stops after `after` bytes, by default halfway, and the process dies.
+  static void TearWrite(int64_t write, int64_t after = -1);
   static void Forget();
   // Its next commit fails with EIO.
   static void FailNextCommit();

@@ -7,6 +7,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string_view>
@@ -39,6 +40,7 @@ struct Watched {
   ino_t inode = 0;
   int64_t killBefore = -1;
   int64_t tear = -1;
+  int64_t tornAfter = -1;  // bytes; negative: half of the write
   std::vector<uint64_t> writeStarts;
   std::vector<uint64_t> writeEnds;
   bool uncommitted = false;
@@ -132,7 +134,8 @@ extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t 
   if (FailsNow("pwrite") || WatchedWriteFails(file, size, static_cast<uint64_t>(offset))) return -1;
   const bool tear = BeforeWrite(file, static_cast<uint64_t>(offset), static_cast<uint64_t>(offset) + size);
   if (offset == cutWriteAt || tear) {
-    (void)__real_pwrite(file, data, size / 2, offset);
+    const bool given = tear && watched.tornAfter >= 0;
+    (void)__real_pwrite(file, data, given ? std::min(size, static_cast<size_t>(watched.tornAfter)) : size / 2, offset);
     raise(SIGKILL);
   }
   return __real_pwrite(file, data, size, offset);
@@ -222,7 +225,10 @@ void WriteWatch::Watch(const std::string& path, int64_t killBefore) {
   watched = {.device = status.st_dev, .inode = status.st_ino, .killBefore = killBefore};
 }
 
-void WriteWatch::TearWrite(int64_t write) { watched.tear = write; }
+void WriteWatch::TearWrite(int64_t write, int64_t after) {
+  watched.tear = write;
+  watched.tornAfter = after;
+}
 
 void WriteWatch::Forget() { watching = false; }
 
