@@ -44,18 +44,17 @@ class KoVolume::SessionImport {
 
   ResultCode Run() {
     const FileSetMask mask = volume_.fileSetMask();
-    // A session rewritten in place whose publishing write was torn shows the new session in the file sets whose
-    // descriptors reached the disc and the earlier one in the others. The leading file set's session is then taken for
-    // all of them, and the next recording publishes it in each.
-    const FileSetMask walked = source_.zone() && !ViewsAgree(mask) ? MaskOf(LeadingFileSet(mask)) : mask;
+    // A session that this library rewrote in place, whose publishing write was torn, shows the new session in the
+    // file sets whose descriptors reached the disc and the earlier one in the others. UDF's session, the earlier one
+    // since its descriptors come last, is then taken for all of them, and the next recording publishes it in each.
+    const FileSetMask walked = source_.zone() && !ViewsAgree(mask) ? FileSetMask::Udf : mask;
     alsoNamed_ = mask & ~walked;
     for (const FileSetType type : TypesIn(mask)) {
       type_ = type;
-      const bool walks = Has(walked, MaskOf(type));
       if (type == FileSetType::Udf) {
         KO_TRY(ImportUdf(*volume_.udfFileSet()));
       } else {
-        KO_TRY(ImportIso(*volume_.isoFileSet(type), walks));
+        KO_TRY(ImportIso(*volume_.isoFileSet(type), Has(walked, MaskOf(type))));
       }
     }
     VolDirEntry* root = nullptr;
@@ -103,8 +102,10 @@ class KoVolume::SessionImport {
   using Listing = std::vector<std::pair<uint32_t, uint64_t>>;
   static constexpr int kDeepestSurvey = 1024;
 
-  // Whether every file set lists the same files. Where one cannot be read through, the import proper tells why.
+  // Whether every file set lists the same files; always for a disc whose UDF another program wrote, whose file sets
+  // may differ on purpose. Where one cannot be read through, the import proper tells why.
   bool ViewsAgree(FileSetMask mask) {
+    if (!Has(mask, FileSetMask::Udf)) return true;
     std::optional<Listing> first;
     bool agree = true;
     for (const FileSetType type : TypesIn(mask)) {
@@ -116,7 +117,7 @@ class KoVolume::SessionImport {
       if (!first) first = std::move(files);
       agree = agree && files == *first;
     }
-    return agree;
+    return agree || !ownUdf_;
   }
 
   // A session that only some file sets show keeps its files until the next one is published.
@@ -132,6 +133,7 @@ class KoVolume::SessionImport {
   ResultCode SurveyUdf(Listing& files) {
     UdfVolumeImport importer(source_);
     KO_TRY(importer.Create(window_));
+    ownUdf_ = importer.descriptors()->implementationUse.implementationId.IsOwnImplementation();
     UdfAdList extents;
     KO_TRY(importer.GetRootInfo(info_, extents));
     return SurveyUdfDir(importer, std::move(extents), files, 0);
@@ -286,6 +288,7 @@ class KoVolume::SessionImport {
   Window window_;
   SessionSource source_;
   FileSetMask alsoNamed_ = FileSetMask::None;
+  bool ownUdf_ = false;
   // The file set that is being read, and its entry that was read last.
   FileSetType type_ = FileSetType::Udf;
   VolFsName name_;
