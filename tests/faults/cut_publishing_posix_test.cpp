@@ -15,7 +15,6 @@
 #include "interop/disc_readers.h"
 #include "support/message_log.h"
 #include "support/recorder_file.h"
-#include "support/run_tool.h"
 #include "support/sessions.h"
 
 namespace ko::test {
@@ -30,13 +29,6 @@ struct Medium {
 };
 
 void PrintTo(const Medium& medium, std::ostream* out) { *out << medium.name; }
-
-std::unique_ptr<Recorder> CopyOf(const Recorder& original) {
-  auto copy = std::make_unique<Recorder>();
-  copy->Close();
-  RunTool({"cp", "--sparse=always", original.path(), copy->path()});
-  return copy;
-}
 
 // Runs `record` in a child that ends by a signal or with 0 for a recorded session, 1 for any other result.
 int RecordInChild(Recorder& disc, const std::function<ResultCode(Recorder&)>& record) {
