@@ -8,6 +8,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -41,6 +42,9 @@ struct Watched {
   dev_t device = 0;
   ino_t inode = 0;
   int64_t killBefore = -1;
+  int64_t tear = -1;
+  int64_t tornAfter = -1;  // bytes; negative: half of the write
+  std::vector<uint64_t> writeStarts;
   std::vector<uint64_t> writeEnds;
   bool uncommitted = false;
   bool failNextCommit = false;
@@ -65,11 +69,15 @@ bool IsWatched(int file) {
          status.st_dev == watched.device;
 }
 
-void BeforeWrite(int file, uint64_t end) {
-  if (!IsWatched(file)) return;
+// Answers whether this write is the one to tear.
+bool BeforeWrite(int file, uint64_t start, uint64_t end) {
+  if (!IsWatched(file)) return false;
   if (std::cmp_equal(watched.writeEnds.size(), watched.killBefore)) raise(SIGKILL);
+  const bool tear = std::cmp_equal(watched.writeEnds.size(), watched.tear);
+  watched.writeStarts.push_back(start);
   watched.writeEnds.push_back(end);
   watched.uncommitted = true;
+  return tear;
 }
 
 // Whether the write or change of size is the one that is to fail.
@@ -150,9 +158,10 @@ extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t 
     return -1;
   }
   if (FailsNow("pwrite") || WatchedWriteFails(file, size, static_cast<uint64_t>(offset))) return -1;
-  BeforeWrite(file, static_cast<uint64_t>(offset) + size);
-  if (offset == cutWriteAt) {
-    (void)__real_pwrite(file, data, size / 2, offset);
+  const bool tear = BeforeWrite(file, static_cast<uint64_t>(offset), static_cast<uint64_t>(offset) + size);
+  if (offset == cutWriteAt || tear) {
+    const bool given = tear && watched.tornAfter >= 0;
+    (void)__real_pwrite(file, data, given ? std::min(size, static_cast<size_t>(watched.tornAfter)) : size / 2, offset);
     raise(SIGKILL);
   }
   return __real_pwrite(file, data, size, offset);
@@ -161,7 +170,7 @@ extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t 
 extern "C" int __real_ftruncate(int file, off_t size);
 extern "C" int __wrap_ftruncate(int file, off_t size) {
   if (FailsNow("ftruncate") || WatchedWriteIsDueToFail(file)) return -1;
-  BeforeWrite(file, 0);
+  BeforeWrite(file, 0, 0);
   return __real_ftruncate(file, size);
 }
 
@@ -195,7 +204,7 @@ extern "C" ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_
   }
   cutting = due;
   if (due) size /= 2;
-  BeforeWrite(out, static_cast<uint64_t>(*outOffset) + size);
+  BeforeWrite(out, static_cast<uint64_t>(*outOffset), static_cast<uint64_t>(*outOffset) + size);
   const ssize_t done = __real_copy_file_range(in, inOffset, out, outOffset, size, flags);
   if (done > 0) ++copiesMade;
   return done;
@@ -248,6 +257,11 @@ void WriteWatch::WatchNextIn(const std::string& folder, int64_t killBefore) {
   nextIn = folder;
 }
 
+void WriteWatch::TearWrite(int64_t write, int64_t after) {
+  watched.tear = write;
+  watched.tornAfter = after;
+}
+
 void WriteWatch::Forget() {
   watching = false;
   nextIn.clear();
@@ -264,6 +278,7 @@ void WriteWatch::FailWrite(int64_t write, int error) {
 
 void WriteWatch::FillAt(uint64_t size) { watched.fullAt = size; }
 
+const std::vector<uint64_t>& WriteWatch::writeStarts() { return watched.writeStarts; }
 const std::vector<uint64_t>& WriteWatch::writeEnds() { return watched.writeEnds; }
 bool WriteWatch::uncommitted() { return watched.uncommitted; }
 
