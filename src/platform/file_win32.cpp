@@ -84,15 +84,20 @@ FileInformation InformationOf(const Record& record) {
           uint64_t{record.nFileSizeHigh} << 32 | record.nFileSizeLow};
 }
 
-// A link's directory entry describes the link; its size and times must be those of what it leads to.
-FileError FollowLink(const HostPath& path, FileInformation& information) {
+// What the system knows of the file or folder that `path` leads to, links followed.
+FileError ExamineTarget(const HostPath& path, BY_HANDLE_FILE_INFORMATION& record) {
   HANDLE target =
       CreateFileW(Wide(NativePath(path)), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (target == INVALID_HANDLE_VALUE) return LastError();
   const ScopeExit closeTarget([&] { CloseHandle(target); });
+  return Check(GetFileInformationByHandle(target, &record));
+}
+
+// A link's directory entry describes the link; its size and times must be those of what it leads to.
+FileError FollowLink(const HostPath& path, FileInformation& information) {
   BY_HANDLE_FILE_INFORMATION record;
-  KO_TRY(Check(GetFileInformationByHandle(target, &record)));
+  KO_TRY(ExamineTarget(path, record));
   information = InformationOf(record);
   return FileError::Ok;
 }
@@ -268,13 +273,8 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
 }
 
 FileError DosGetFileIdentity(const HostPath& path, FileIdentity& identity) {
-  HANDLE file =
-      CreateFileW(Wide(NativePath(path)), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
-  const ScopeExit closeFile([&] { CloseHandle(file); });
   BY_HANDLE_FILE_INFORMATION record;
-  KO_TRY(Check(GetFileInformationByHandle(file, &record)));
+  KO_TRY(ExamineTarget(path, record));
   identity = {record.dwVolumeSerialNumber, uint64_t{record.nFileIndexHigh} << 32 | record.nFileIndexLow};
   return FileError::Ok;
 }
