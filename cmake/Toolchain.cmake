@@ -39,3 +39,18 @@ if(WIN32)
   add_link_options(-static)
   add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
 endif()
+
+if(KODEON_FUZZ)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
+  if(KODEON_SANITIZERS)
+    string(APPEND CMAKE_REQUIRED_FLAGS " -fsanitize=${KODEON_SANITIZERS}")
+  endif()
+  check_cxx_source_compiles("extern \"C\" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }"
+                            KODEON_HAS_LIBFUZZER)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(NOT KODEON_HAS_LIBFUZZER)
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} cannot link a program with libFuzzer and the sanitizers: install the "
+                        "packages clang and libclang-rt-14-dev")
+  endif()
+endif()

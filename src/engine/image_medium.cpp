@@ -107,25 +107,19 @@ ResultCode FsVolumeIsoImage::SetUp(const HostPath* path, const koImageOptions& o
     return ResultCode::NameTooLong;
   }
   path_ = *path;
-  return CheckFile(CreateDraft(path_, file_, draft_), MsgId::FileCreate, path_);
+  return CheckFile(draft_.Create(path_), MsgId::FileCreate, path_);
 }
 
 ResultCode FsVolumeIsoImage::Publish(ResultCode recorded) {
   // Sources that could not be read may have been recorded as zeros, as their files asked: the image is whole then.
   const bool whole = !Failed(recorded) || (recorded == ResultCode::FileRead && complete_);
   if (!whole) return recorded;
-  if (!complete_ || file_.IsOpen() || draft_.empty()) {
+  if (!complete_ || readingBack_ || !draft_.IsOpen()) {
     return ReportInternalError("Image not complete in FsVolumeIsoImage::Publish()");
   }
-  KO_TRY(CheckImageFile(DosRenameFile(draft_, path_), MsgId::FileWrite, path_));
-  draft_ = {};
+  writeBehind_.reset();
+  KO_TRY(CheckImageFile(draft_.Publish(), MsgId::FileWrite, path_));
   return recorded;
-}
-
-void FsVolumeIsoImage::DeleteDraft() {
-  if (draft_.empty()) return;
-  Ignore(CheckFile(DosDeleteFile(draft_), MsgId::FileDelete, draft_));
-  draft_ = {};
 }
 
 void FsVolumeIsoImage::Emulate(uint32_t capacity) {
@@ -161,8 +155,7 @@ ResultCode FsVolumeIsoImage::Refresh(Window) { return mounted_ ? ResultCode::Ok 
 
 ResultCode FsVolumeIsoImage::Close(Window) {
   const ResultCode result = CloseFile();
-  DeleteDraft();
-  mounted_ = writing_ = complete_ = false;
+  mounted_ = writing_ = closed_ = complete_ = false;
   mediaType_ = requestedType_ = Unknown;
   capacity_ = kUnknownCapacity;
   facts_ = {};
@@ -171,11 +164,14 @@ ResultCode FsVolumeIsoImage::Close(Window) {
   return result;
 }
 
+// Nothing of the draft stays.
 ResultCode FsVolumeIsoImage::CloseFile() {
   writeBehind_.reset();
   readingBack_ = false;
   position_ = 0;
-  return CheckFile(file_.Close(), MsgId::FileClose, path_);
+  const HostPath name = draft_.name();
+  if (const FileError error = draft_.Discard(); Failed(error)) ReportFileError(MsgId::FileDelete, name, error);
+  return ResultCode::Ok;
 }
 
 ResultCode FsVolumeIsoImage::CheckMounted() const { return FsMapError(mounted_ ? DevStatus::Ok : DevStatus::NoDevice); }
@@ -203,7 +199,7 @@ void FsVolumeIsoImage::SetFormatDisc(bool on) {
 
 ResultCode FsVolumeIsoImage::BeginWrite(Window) {
   KO_TRY(CheckMounted());
-  if (!file_.IsOpen() || readingBack_) return FsMapError(DevStatus::NotWritable);
+  if (!file_.IsOpen() || closed_) return FsMapError(DevStatus::NotWritable);
   if (!writeBehind_) writeBehind_ = std::make_unique<WriteBehind>(file_);
   systemCopies_ = file_.CopiesItself();
   writing_ = true;
@@ -244,7 +240,7 @@ ResultCode FsVolumeIsoImage::WrGetSession(Window, DevSessionParam& session) {
 
 ResultCode FsVolumeIsoImage::WrData(Window, const uint8_t* data, uint32_t size) {
   KO_TRY(CheckWriting());
-  if (!file_.IsOpen() || readingBack_) return CheckImageFile(FileError::BadHandle, MsgId::FileWrite, path_);
+  if (!file_.IsOpen() || closed_) return CheckImageFile(FileError::BadHandle, MsgId::FileWrite, path_);
   const uint64_t offset = position_;
   position_ += size;
   if (!data) return ResultCode::Ok;
@@ -256,7 +252,7 @@ ResultCode FsVolumeIsoImage::WrData(Window, const uint8_t* data, uint32_t size) 
 ResultCode FsVolumeIsoImage::WrFileData(Window, const File& source, uint64_t sourceOffset, uint32_t size, bool& sent) {
   sent = false;
   KO_TRY(CheckWriting());
-  if (!file_.IsOpen() || readingBack_) return CheckImageFile(FileError::BadHandle, MsgId::FileWrite, path_);
+  if (!file_.IsOpen() || closed_) return CheckImageFile(FileError::BadHandle, MsgId::FileWrite, path_);
   if (!CopiesFiles()) return ResultCode::Ok;
   uint64_t copied = 0;
   KO_TRY(CheckImageFile(writeBehind_->Copy(source, sourceOffset, position_, size, copied), MsgId::FileWrite, path_));
@@ -273,25 +269,22 @@ ResultCode FsVolumeIsoImage::DrainWrites() {
 ResultCode FsVolumeIsoImage::CloseTrack(Window) {
   KO_TRY(CheckWriting());
   KO_TRY(DrainWrites());
+  closed_ = true;
   const uint64_t size = std::exchange(position_, 0);
   complete_ = !session_.tracks.empty() &&
               size == uint64_t{session_.tracks.front().length} * SectorModeSize(session_.tracks.front().mode);
   KO_TRY(CheckImageFile(file_.SetSize(size), MsgId::FileWrite, path_));
-  // Success comes only once the bytes are on the disk.
-  KO_TRY(CheckImageFile(file_.Commit(), MsgId::FileWrite, path_));
-  return CheckImageFile(file_.Close(), MsgId::FileClose, path_);
+  // Success comes only once the bytes are on the disk. The draft stays open, for it may have no name to be opened by:
+  // it is read back and published through the same file.
+  return CheckImageFile(file_.Commit(), MsgId::FileWrite, path_);
 }
 
-ResultCode FsVolumeIsoImage::AbortWrite(Window) {
-  const ResultCode result = CloseFile();
-  DeleteDraft();
-  return result;
-}
+ResultCode FsVolumeIsoImage::AbortWrite(Window) { return CloseFile(); }
 
 ResultCode FsVolumeIsoImage::CpyOpenDev(Window) {
   KO_TRY(CheckMounted());
-  if (file_.IsOpen()) return readingBack_ ? ResultCode::Ok : ResultCode::Busy;
-  KO_TRY(CheckFile(file_.Open(draft_), MsgId::FileOpen, path_));
+  if (!file_.IsOpen()) return CheckFile(FileError::BadHandle, MsgId::FileOpen, path_);
+  if (!closed_) return ResultCode::Busy;
   readingBack_ = true;
   return ResultCode::Ok;
 }
@@ -327,6 +320,9 @@ ResultCode FsVolumeIsoImage::CpyVerifyTracks(Window window, const DevReadTracksP
   return ResultCode::Ok;
 }
 
-ResultCode FsVolumeIsoImage::CpyCloseDev(Window) { return readingBack_ ? CloseFile() : ResultCode::Ok; }
+ResultCode FsVolumeIsoImage::CpyCloseDev(Window) {
+  readingBack_ = false;
+  return ResultCode::Ok;
+}
 
 }  // namespace ko

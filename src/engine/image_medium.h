@@ -1,7 +1,7 @@
 // A plain image file in the place of a disc. It poses as a blank medium of a chosen type, takes one
-// session of one track, and ends up holding exactly the bytes that were sent. They go to a file of their own beside
-// the target, which takes the target's place only when Publish is called: until then, and after any failure, the
-// target is as it was.
+// session of one track, and ends up holding exactly the bytes that were sent. They go to a draft of their own, which
+// takes the target's place only when Publish is called: until then, and after any failure or kill, the target is as it
+// was.
 #pragma once
 
 #include <kodeon/core.h>
@@ -62,20 +62,20 @@ class FsVolumeIsoImage : public FsVolumeMedia {
   ResultCode CheckMounted() const;
   ResultCode CheckWriting() const;
   ResultCode CloseFile();
-  void DeleteDraft();
   ResultCode DrainWrites();
 
   bool mounted_ = false;
   bool writing_ = false;
   bool readingBack_ = false;
+  bool closed_ = false;    // the track has been closed, and the image is read back, if at all
   bool complete_ = false;  // the track has been closed with all its sectors
   MediumType requestedType_ = MediumType::Unknown;
   uint32_t capacity_ = kUnknownCapacity;
   DevMedium facts_;
   DevSessionParam session_;
   HostPath path_;
-  HostPath draft_;  // where the image is written, until it is published
-  File file_;
+  Draft draft_;  // the image, until it is published
+  File& file_ = draft_.file();
   std::unique_ptr<WriteBehind> writeBehind_;  // while writing
   bool systemCopies_ = false;                 // takes bytes of host files by the system's copy
   uint64_t position_ = 0;                     // zeros only move it, which leaves holes in the file

@@ -24,6 +24,8 @@ class RecordingProgress {
   ResultCode Step(Window window, uint64_t bytes);
   ResultCode EndZone(const FsVolumeZone& zone);
   void Fill();
+  // The recording has made its session current: a cancel could no longer undo it, so none is taken from now on.
+  void StopTakingCancels() { cancellable_ = false; }
 
  private:
   ResultCode Show(uint64_t position);

@@ -162,6 +162,8 @@ ResultCode ZoneWriter::Transmit(Window window, const uint8_t* data, uint32_t len
     KO_TRY(verifier_->VerifyData(window, queueOffset_, data, length));
   } else if (medium_.IsIncremental()) {
     KO_TRY(WriteByAddress(window, data, length));
+    // The first write of the publishing pass makes the session current for every file system.
+    if (publishing_) progress_.StopTakingCancels();
   } else {
     KO_TRY(medium_.WrData(window, data, length));
   }

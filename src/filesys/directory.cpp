@@ -282,58 +282,73 @@ void Directory::ResetFinds() {
 
 // ---- Looking up ----
 
-ResultCode Directory::FindEntry(const ObjectId& id, DirEntry*& found) {
-  const EntryName folded = entry_.fileSet().GetFoldedName(id);
-  return FindFolded(folded, entry_.fileSet().NameKeyOf(id, &folded), found);
+ResultCode Directory::FindEntry(const ObjectId& id, DirEntry*& found, bool* exact) {
+  const EntryName spelled = entry_.fileSet().GetStringFromId(id);
+  EntryName folded = spelled;
+  entry_.fileSet().FoldCase(folded);
+  return FindFolded(spelled.view(), folded, entry_.fileSet().NameKeyOf(id, &folded), found, exact);
 }
 
-// Of the children with the key, the first whose folded identifier is that of `id`, as FindFolded finds it. One that
-// has `id` as it stands needs no folding.
-ResultCode Directory::FindEntry(const ObjectId& id, uint32_t key, DirEntry*& found) {
+// Of the children with the key, the one that has `id` as it stands, else the first whose folded identifier is that of
+// `id`, as FindFolded finds it. The first needs no folding.
+ResultCode Directory::FindEntry(const ObjectId& id, uint32_t key, DirEntry*& found, bool* exact) {
   found = nullptr;
+  if (exact) *exact = false;
   const FileSet& fileSet = entry_.fileSet();
-  if (fileSet.SpellsDots(id)) return FindEntry(id, found);
+  if (fileSet.SpellsDots(id)) return FindEntry(id, found, exact);
   std::optional<EntryName> folded;
   for (DirEntry* child = index_.First(key); child; child = NameIndex::Next(*child)) {
     ObjectId held;
     KO_TRY(child->GetObjectId(held));
-    if (!std::ranges::equal(held, id)) {
-      if (!folded) folded = fileSet.GetFoldedName(id);
-      if (fileSet.GetFoldedName(held).view() != folded->view()) continue;
+    if (std::ranges::equal(held, id)) {
+      found = child;
+      if (exact) *exact = true;
+      return ResultCode::Ok;
     }
-    found = child;
-    return ResultCode::Ok;
+    if (found) continue;
+    if (!folded) folded = fileSet.GetFoldedName(id);
+    if (fileSet.GetFoldedName(held).view() == folded->view()) found = child;
   }
-  return ResultCode::ObjectNotFound;
+  return found ? ResultCode::Ok : ResultCode::ObjectNotFound;
 }
 
-ResultCode Directory::FindEntryByName(std::u16string_view name, DirEntry*& found) {
+ResultCode Directory::FindEntryByName(std::u16string_view name, DirEntry*& found, bool* exact) {
   found = nullptr;
+  if (exact) *exact = false;
   if (name.size() > EntryName::kCapacity) return ResultCode::ObjectNotFound;
   EntryName folded(name);
   entry_.fileSet().FoldCase(folded);
-  return FindFolded(folded, NameIndex::KeyOf(folded.view()), found);
+  return FindFolded(name, folded, NameIndex::KeyOf(folded.view()), found, exact);
 }
 
-ResultCode Directory::FindFolded(const EntryName& name, uint32_t key, DirEntry*& found) {
+ResultCode Directory::FindFolded(std::u16string_view spelled, const EntryName& folded, uint32_t key, DirEntry*& found,
+                                 bool* exact) {
   found = nullptr;
-  if (IsDotName(name.view())) {
-    found = name.size() == 2 && entry_.parent_ ? &entry_.parent_->entry_ : &entry_;
+  if (exact) *exact = false;
+  if (IsDotName(folded.view())) {
+    found = folded.size() == 2 && entry_.parent_ ? &entry_.parent_->entry_ : &entry_;
+    if (exact) *exact = true;
     return ResultCode::Ok;
   }
+  const FileSet& fileSet = entry_.fileSet();
   for (DirEntry* child = index_.First(key); child; child = NameIndex::Next(*child)) {
     ObjectId id;
     KO_TRY(child->GetObjectId(id));
-    if (entry_.fileSet().GetFoldedName(id).view() == name.view()) {
+    EntryName name = fileSet.GetStringFromId(id);
+    if (name.view() == spelled) {
       found = child;
+      if (exact) *exact = true;
       return ResultCode::Ok;
     }
+    if (found) continue;
+    fileSet.FoldCase(name);
+    if (name.view() == folded.view()) found = child;
   }
-  return ResultCode::ObjectNotFound;
+  return found ? ResultCode::Ok : ResultCode::ObjectNotFound;
 }
 
-ResultCode Directory::FindChild(std::u16string_view name, DirEntry*& found) {
-  ResultCode result = FindEntryByName(name, found);
+ResultCode Directory::FindChild(std::u16string_view name, DirEntry*& found, bool* exact) {
+  ResultCode result = FindEntryByName(name, found, exact);
   const FileSet& fileSet = entry_.fileSet();
   if (fileSet.rules().mode != ReplacementMode::ReplaceWithHash) return result;
   for (const EntryKind kind : {EntryKind::Directory, EntryKind::File}) {
@@ -344,13 +359,16 @@ ResultCode Directory::FindChild(std::u16string_view name, DirEntry*& found) {
   return result;
 }
 
-ResultCode Directory::ResolvePath(std::u16string_view path, DirEntry*& found) {
+ResultCode Directory::ResolvePath(std::u16string_view path, DirEntry*& found, bool* exact) {
   found = nullptr;
+  if (exact) *exact = true;
   for (Directory* directory = this; directory;) {
     const size_t end = path.find(kVolumeSeparator);
     const std::u16string_view name = path.substr(0, end);
     DirEntry* step = &directory->entry_;
-    if (!name.empty()) KO_TRY(directory->FindChild(name, step));
+    bool exactStep = true;
+    if (!name.empty()) KO_TRY(directory->FindChild(name, step, &exactStep));
+    if (exact) *exact = *exact && exactStep;
     if (end == path.npos) {
       found = step;
       return ResultCode::Ok;

@@ -67,14 +67,17 @@ class Directory {
   // Prepares a look-up of `id` and its insertion; see NameIndex::Prefetch.
   void Prefetch(const ObjectId& id) const { index_.Prefetch(entry_.fileSet().NameKeyOf(id)); }
   void Prefetch(uint32_t key) const { index_.Prefetch(key); }
-  // The look-ups know "." and "..". They answer ObjectNotFound, with `found` null, when there is no such entry.
-  ResultCode FindEntry(const ObjectId& id, DirEntry*& found);
+  // The look-ups know "." and "..". They answer ObjectNotFound, with `found` null, when there is no such entry. Of
+  // children whose names differ only in case, as a foreign disc may hold them, the one of exactly that name comes
+  // first, and `exact`, where given, tells whether it was found.
+  ResultCode FindEntry(const ObjectId& id, DirEntry*& found, bool* exact = nullptr);
   // The same where FileSet::KeyOf(id) is known: a name mostly needs no folding then.
-  ResultCode FindEntry(const ObjectId& id, uint32_t key, DirEntry*& found);
-  ResultCode FindEntryByName(std::u16string_view name, DirEntry*& found);
+  ResultCode FindEntry(const ObjectId& id, uint32_t key, DirEntry*& found, bool* exact = nullptr);
+  ResultCode FindEntryByName(std::u16string_view name, DirEntry*& found, bool* exact = nullptr);
   // Also finds an entry by the name from which its hashed identifier was made.
-  ResultCode FindChild(std::u16string_view name, DirEntry*& found);
-  ResultCode ResolvePath(std::u16string_view path, DirEntry*& found);
+  ResultCode FindChild(std::u16string_view name, DirEntry*& found, bool* exact = nullptr);
+  // Exact when every step is.
+  ResultCode ResolvePath(std::u16string_view path, DirEntry*& found, bool* exact = nullptr);
   // The file of the whole tree that is fixed at `offset` in `zone` and has the size and, to the second, the write time
   // of `info`. Of several, this directory's own come first, then those below it, then those of its parent likewise.
   ResultCode FindEntryByOffset(const koObjectInfo& info, const FsVolumeZone& zone, uint64_t offset, DirEntry*& found);
@@ -132,7 +135,9 @@ class Directory {
     nextNumbers_.reset();
     lastNumbered_.reset();
   }
-  ResultCode FindFolded(const EntryName& name, uint32_t key, DirEntry*& found);
+  // `spelled` is the name as it stands, `folded` its folded form.
+  ResultCode FindFolded(std::u16string_view spelled, const EntryName& folded, uint32_t key, DirEntry*& found,
+                        bool* exact);
   ResultCode IsTaken(const ObjectId& id, bool& taken);
   void LinkChild(DirEntry& child);
   void UnlinkChild(DirEntry& child);

@@ -111,7 +111,9 @@ uint32_t FileSet::NameKeyOf(std::span<const uint8_t> id, const EntryName* folded
   return keyOfKeyedId_;
 }
 
-ResultCode FileSet::ResolvePath(std::u16string_view path, DirEntry*& entry) { return root().ResolvePath(path, entry); }
+ResultCode FileSet::ResolvePath(std::u16string_view path, DirEntry*& entry, bool* exact) {
+  return root().ResolvePath(path, entry, exact);
+}
 
 ResultCode FileSet::CreateNameStore(const HostPath& tempDirectory) {
   return names_.AssignTempDirAndPrefix(tempDirectory, NameStorePrefix(type_));

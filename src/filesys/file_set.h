@@ -77,7 +77,8 @@ class FileSet : public Numbered<FileSet> {
   // The key under which a directory indexes `id`. It keeps nothing, so that any thread may ask while the tree changes.
   uint32_t KeyOf(std::span<const uint8_t> id) const;
 
-  ResultCode ResolvePath(std::u16string_view path, DirEntry*& entry);
+  // See Directory::ResolvePath.
+  ResultCode ResolvePath(std::u16string_view path, DirEntry*& entry, bool* exact = nullptr);
 
  protected:
   // UDF lists a directory's children in their order, so that its names are mostly read as they were written; ISO 9660

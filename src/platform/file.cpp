@@ -18,6 +18,8 @@ uint32_t NextTemporaryNumber() {
   return static_cast<uint32_t>(seed * kScrambler >> 40);
 }
 
+}  // namespace
+
 FileError CreateUnderNewName(const HostPath& stem, HostPath& path, FunctionRef<FileError()> create) {
   constexpr int kAttempts = 100;
   FileError error = FileError::Exists;
@@ -28,8 +30,6 @@ FileError CreateUnderNewName(const HostPath& stem, HostPath& path, FunctionRef<F
   if (Failed(error)) path = {};
   return error;
 }
-
-}  // namespace
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -90,26 +90,42 @@ FileError File::WriteZeros(uint64_t offset, uint64_t count) {
   return FileError::Ok;
 }
 
-FileError CreateDraft(const HostPath& path, File& file, HostPath& draft) {
+FileError Draft::Create(const HostPath& target) {
+  Ignore(Discard());
   // Moving into place would succeed where writing is forbidden.
-  if (const FileError error = file.Open(path, FileAccess::ReadWrite); error != FileError::NotFound) KO_TRY(error);
-  return CreateUnderNewName(path.Directory().WithSuffix("NEW"), draft, [&] { return file.CreateNew(draft); });
+  if (const FileError error = file_.Open(target, FileAccess::ReadWrite); error != FileError::NotFound) KO_TRY(error);
+  Ignore(file_.Close());
+  target_ = target;
+  return CreateUnderNewName(target.Directory().WithSuffix("NEW"), name_,
+                            [&] { return file_.CreateDraft(name_, vanishes_); });
+}
+
+FileError Draft::Publish() {
+  ScopeExit discard([&] { Ignore(Discard()); });
+  KO_TRY(file_.Commit());
+  if (vanishes_) {
+    KO_TRY(file_.KeepDraft(target_.Directory().WithSuffix("NEW"), name_));
+    vanishes_ = false;
+  }
+  KO_TRY(file_.Close());
+  KO_TRY(DosRenameFile(name_, target_));
+  name_ = {};
+  return FileError::Ok;
+}
+
+FileError Draft::Discard() {
+  Ignore(file_.Close());
+  const FileError error = vanishes_ || name_.empty() ? FileError::Ok : DosDeleteFile(name_);
+  name_ = {};
+  vanishes_ = false;
+  return error;
 }
 
 FileError WriteWholeFile(const HostPath& path, FunctionRef<FileError(File&)> write) {
-  File file;
-  HostPath draft;
-  KO_TRY(CreateDraft(path, file, draft));
-  ScopeExit discard([&] {
-    Ignore(file.Close());
-    Ignore(DosDeleteFile(draft));
-  });
-  KO_TRY(write(file));
-  KO_TRY(file.Commit());
-  KO_TRY(file.Close());
-  KO_TRY(DosRenameFile(draft, path));
-  discard.Dismiss();
-  return FileError::Ok;
+  Draft draft;
+  KO_TRY(draft.Create(path));
+  KO_TRY(write(draft.file()));
+  return draft.Publish();
 }
 
 }  // namespace ko

@@ -70,6 +70,16 @@ struct HostFindData : FileInformation {
   // Why a listed entry could not be examined: a dangling link, a link loop, a pipe, a name that the directory's
   // encoding cannot hold. Only the name is valid then.
   FileError error{};
+  // A symbolic link, or a junction, whose facts above are those of what it leads to.
+  bool isLink = false;
+};
+
+// Which file a path leads to: the same for every path of one file, links followed.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
 enum class FileAccess {
@@ -97,6 +107,13 @@ class File {
   // in the directory where the system allows, and is deleted on closing where it does not. `path` is a new name that
   // begins with the prefix, for messages.
   FileError CreateTemporary(const HostPath& directory, std::string_view prefix, HostPath& path);
+  // A new file that is to get the name `path` only once it is whole: where the system allows, it has no name in the
+  // directory of `path` (Linux), or the system deletes it when the process ends however it ends (Windows), and
+  // `vanishes` is set. Elsewhere the file is made at `path`, and stays when the process is killed.
+  FileError CreateDraft(const HostPath& path, bool& vanishes);
+  // Gives a draft that vanishes a name for good, and sets `path` to it: on Linux a new one that begins with `stem`, on
+  // Windows the one that it was made under, which `path` holds already.
+  FileError KeepDraft(const HostPath& stem, HostPath& path);
   // Can report a write that failed late. The file is closed in any case.
   FileError Close();
 
@@ -183,9 +200,39 @@ FileError DosRenameFile(const HostPath& from, const HostPath& to);
 // Succeeds when the directory exists already.
 FileError DosCreateDirectory(const HostPath& path);
 
-// Creates a file under a new name beside `path`, for what is to take the place of `path` (DosRenameFile) once it is
-// whole and committed. A `path` that may not be written gives the error that writing it would.
-FileError CreateDraft(const HostPath& path, File& file, HostPath& draft);
+// Sets `path` to `stem` and a number, hard to guess, until `create` does not answer Exists; empty after a failure.
+FileError CreateUnderNewName(const HostPath& stem, HostPath& path, FunctionRef<FileError()> create);
+
+// What is to take the place of a file once it is whole and committed. Nothing of it stays after a failure, nor, where
+// the system allows (see File::CreateDraft), after a kill: it gets a name beside the target only as it is published,
+// and is then moved over the target.
+class Draft {
+ public:
+  Draft() = default;
+  Draft(const Draft&) = delete;
+  Draft& operator=(const Draft&) = delete;
+  ~Draft() { Ignore(Discard()); }
+
+  // A `target` that may not be written gives the error that writing it would.
+  FileError Create(const HostPath& target);
+  // Open from Create until Publish or Discard.
+  File& file() { return file_; }
+  const File& file() const { return file_; }
+  bool IsOpen() const { return file_.IsOpen(); }
+  // Commits the file, names it, closes it and moves it over the target. On failure the target is as it was, and the
+  // draft is gone.
+  FileError Publish();
+  // Closes the file and removes it. Fails only where a draft with a name could not be deleted.
+  FileError Discard();
+  // Where a draft that does not vanish lies.
+  const HostPath& name() const { return name_; }
+
+ private:
+  File file_;
+  HostPath target_;
+  HostPath name_;  // where it lies in the directory, unless it vanishes
+  bool vanishes_ = false;
+};
 
 // Writes a file under another name and moves it into place, so that a failure leaves what was there and a reader never
 // sees half of it.
@@ -193,6 +240,7 @@ FileError WriteWholeFile(const HostPath& path, FunctionRef<FileError(File&)> wri
 
 // Follows symbolic links. NotAFile for anything but a plain file or a directory.
 FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry);
+FileError DosGetFileIdentity(const HostPath& path, FileIdentity& identity);
 // Every entry, "." and ".." included, sorted by name so that images repeat.
 FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entries);
 

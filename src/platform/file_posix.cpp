@@ -18,6 +18,7 @@
 #include <exception>
 #include <new>
 #include <span>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -128,6 +129,31 @@ FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disp
   handle_ = file;
   position_ = 0;
   return FileError::Ok;
+}
+
+FileError File::CreateDraft(const HostPath& path, bool& vanishes) {
+  Ignore(Close());
+  // Linked for good only once whole: without O_EXCL, which would forbid it.
+  const std::string directory(path.Directory().unmarked());
+  const int file = Uninterrupted([&] {
+    return open(directory.empty() ? "." : directory.c_str(), O_RDWR | O_TMPFILE | O_NOCTTY | O_CLOEXEC, DEFFILEMODE);
+  });
+  vanishes = file >= 0;
+  if (!vanishes) return OpenAs(path, FileAccess::ReadWrite, Disposition::New);
+  handle_ = file;
+  position_ = 0;
+  return FileError::Ok;
+}
+
+FileError File::KeepDraft(const HostPath& stem, HostPath& path) {
+  const int file = static_cast<int>(handle_);
+  return CreateUnderNewName(stem, path, [&] {
+    if (linkat(file, "", AT_FDCWD, NativePath(path), AT_EMPTY_PATH) == 0) return FileError::Ok;
+    // Without the capability that the call above asks for on older kernels, the file's entry in /proc serves.
+    if (errno != ENOENT && errno != EPERM) return LastError();
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    return Check(linkat(AT_FDCWD, self.c_str(), AT_FDCWD, NativePath(path), AT_SYMLINK_FOLLOW));
+  });
 }
 
 FileError File::Close() {
@@ -261,6 +287,13 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
   return Examine(AT_FDCWD, NativePath(path), 0, entry);
 }
 
+FileError DosGetFileIdentity(const HostPath& path, FileIdentity& identity) {
+  struct statx status {};
+  KO_TRY(Check(statx(AT_FDCWD, NativePath(path), 0, STATX_INO, &status)));
+  identity = {uint64_t{status.stx_dev_major} << 32 | status.stx_dev_minor, status.stx_ino};
+  return FileError::Ok;
+}
+
 namespace {
 
 // The entries of a large directory are examined on several threads: each look-up waits on the kernel alone, and takes
@@ -269,8 +302,14 @@ namespace {
 class SortedListing {
  public:
   // `packed` holds the names of the entries, each ending in a zero, at `starts`.
-  SortedListing(int directory, const std::string& packed, const std::vector<size_t>& starts)
-      : directory_(directory), packed_(packed), starts_(starts), listed_(starts.size()), order_(starts.size()) {
+  SortedListing(int directory, const std::string& packed, const std::vector<size_t>& starts,
+                const std::vector<uint8_t>& types)
+      : directory_(directory),
+        packed_(packed),
+        starts_(starts),
+        types_(types),
+        listed_(starts.size()),
+        order_(starts.size()) {
     for (size_t i = 0; i < starts.size(); ++i) order_[i] = {packed.data() + starts[i], i};
   }
 
@@ -339,7 +378,15 @@ class SortedListing {
       listed_[i].attributes = FileAttributes::Directory;
     } else {
       listed_[i].error = Examine(directory_, name, 0, listed_[i]);
+      listed_[i].isLink = IsLink(name, types_[i]);
     }
+  }
+
+  // Most file systems say so in the listing.
+  bool IsLink(const char* name, uint8_t type) const {
+    struct stat status {};
+    if (type != DT_UNKNOWN) return type == DT_LNK;
+    return fstatat(directory_, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
   }
 
   std::span<Named> RunOf(size_t run) {
@@ -367,8 +414,9 @@ class SortedListing {
   int directory_;
   const std::string& packed_;
   const std::vector<size_t>& starts_;
-  std::vector<HostFindData> listed_;  // in the order of the listing
-  std::vector<Named> order_;          // examined in the order of the listing, then sorted
+  const std::vector<uint8_t>& types_;  // as the listing gave them, DT_...
+  std::vector<HostFindData> listed_;   // in the order of the listing
+  std::vector<Named> order_;           // examined in the order of the listing, then sorted
   std::span<HostFindData> entries_;
   size_t runs_ = 1;
   std::barrier<>* step_ = nullptr;
@@ -388,15 +436,17 @@ FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entri
   // The names lie one after the other, each ending in a zero, which keeps them close together for sorting.
   std::string packed;
   std::vector<size_t> starts;
+  std::vector<uint8_t> types;
   for (;;) {
     errno = 0;
     const dirent* found = readdir(stream);
     if (!found) break;
     starts.push_back(packed.size());
+    types.push_back(found->d_type);
     packed.append(found->d_name).push_back('\0');
   }
   if (errno != 0) return LastError();
-  SortedListing(dirfd(stream), packed, starts).Run(entries);
+  SortedListing(dirfd(stream), packed, starts, types).Run(entries);
   return FileError::Ok;
 }
 

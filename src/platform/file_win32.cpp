@@ -102,9 +102,12 @@ HostFindData EntryOf(const WIN32_FIND_DATAW& found, const HostPath& directory) {
     return directory.IsUtf8() ? ConvertUtf16ToUtf8(FromWide(name)) : ko_wctmb(FromWide(name));
   };
   HostFindData entry{InformationOf(found), encode(found.cFileName), encode(found.cAlternateFileName)};
-  if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && found.dwReserved0 == IO_REPARSE_TAG_SYMLINK) {
+  const bool reparsed = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (reparsed && found.dwReserved0 == IO_REPARSE_TAG_SYMLINK) {
     entry.error = FollowLink(directory.Join(entry.name), entry);
   }
+  entry.isLink =
+      reparsed && (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
   return entry;
 }
 
@@ -130,6 +133,33 @@ FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disp
   handle_ = reinterpret_cast<intptr_t>(file);
   position_ = 0;
   return FileError::Ok;
+}
+
+// The draft is marked for deletion at once, which takes the right to delete it: the system deletes it when its handle
+// closes, also when the process is killed.
+FileError File::CreateDraft(const HostPath& path, bool& vanishes) {
+  Ignore(Close());
+  vanishes = false;
+  HANDLE file = CreateFileW(Wide(NativePath(path)), GENERIC_READ | GENERIC_WRITE | DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return FileError::NotAFile;
+  }
+  handle_ = reinterpret_cast<intptr_t>(file);
+  position_ = 0;
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  vanishes = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+  return FileError::Ok;
+}
+
+// The draft keeps the name that it was made under: once it is no longer marked, it is moved by that name.
+FileError File::KeepDraft(const HostPath& /*stem*/, HostPath& /*path*/) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = FALSE;
+  return Check(SetFileInformationByHandle(Native(handle_), FileDispositionInfo, &disposition, sizeof disposition));
 }
 
 FileError File::Close() {
@@ -235,6 +265,18 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
     entry = EntryOf(found, path.Directory());
   }
   return entry.error;
+}
+
+FileError DosGetFileIdentity(const HostPath& path, FileIdentity& identity) {
+  HANDLE file =
+      CreateFileW(Wide(NativePath(path)), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  const ScopeExit closeFile([&] { CloseHandle(file); });
+  BY_HANDLE_FILE_INFORMATION record;
+  KO_TRY(Check(GetFileInformationByHandle(file, &record)));
+  identity = {record.dwVolumeSerialNumber, uint64_t{record.nFileIndexHigh} << 32 | record.nFileIndexLow};
+  return FileError::Ok;
 }
 
 FileError DosDirList(const HostPath& directory, std::vector<HostFindData>& entries) {

@@ -50,6 +50,7 @@ enum class MsgId : uint32_t {
   DirectoryFailed = 1258,  // and the file error
   SourceDenied = 1259,
   SourceChanged = 1260,
+  LinkLoop = 1261,
 
   DeviceError = 1300,  // the operation's title, the driver's text
 

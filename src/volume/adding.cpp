@@ -1,4 +1,6 @@
 // Adding host files and directories to a volume.
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "filesys/directory.h"
@@ -44,6 +46,30 @@ ResultCode ExamineSource(const HostPath& path, EntryKind expected, HostFindData&
     return ResultCode::FileNotFound;
   }
   if (!IsFixedDisk512(path)) source.attributes |= FileAttributes::Offline;
+  return ResultCode::Ok;
+}
+
+// What precedes the last name of a folder, separator included: empty above the top.
+HostPath ParentOf(const HostPath& folder) {
+  std::string_view text = folder.text();
+  while (!text.empty() && IsHostSeparator(text.back())) text.remove_suffix(1);
+  return HostPath(text).Directory();
+}
+
+// A link to a folder on its own path would be walked again and again, until a path or a file system's depth ran out.
+ResultCode CheckLinkLeadsOut(const HostPath& link) {
+  FileIdentity target;
+  if (Failed(DosGetFileIdentity(link, target))) return ResultCode::Ok;
+  HostPath folder = link.Directory();
+  for (HostPath above; !folder.empty(); folder = std::move(above)) {
+    FileIdentity holder;
+    if (!Failed(DosGetFileIdentity(folder, holder)) && holder == target) {
+      ReportFileMessage(MsgId::LinkLoop, link);
+      return ResultCode::FileNotFound;
+    }
+    above = ParentOf(folder);
+    if (above == folder) break;
+  }
   return ResultCode::Ok;
 }
 
@@ -180,6 +206,7 @@ ResultCode KoVolume::VolFsAddDirContents(const HostPath& path, const FileInforma
     if (!made) KO_TRY(name.SetFromSource(path, entry));
 
     if (entry.IsDirectory()) {
+      if (entry.isLink) KO_TRY(CheckLinkLeadsOut(entryPath));
       KO_TRY(AddHostDirectory(name, entryPath, entry, directory, action, listings));
     } else {
       KO_TRY(ReportTakenName(AddHostFile(name, entryPath, entry, FileKind::Plain, directory, action), entryPath));

@@ -110,7 +110,8 @@ bool DataImageVolume::RestoreStandardPreGaps(DevSessionParam& session) const {
 ResultCode DataImageVolume::PlaceDirectories() {
   // Where sectors are taken already, growing directories must find their room among the files.
   constexpr DataPriority kUsualPlace = 0;
-  const bool amongFiles = recordedFile() || (format() == KO_FORMAT_SESSION && IsOverwritableDisc(GetMediaType()));
+  const bool inPlace = format() == KO_FORMAT_SESSION && IsOverwritableDisc(GetMediaType());
+  const bool amongFiles = recordedFile() || inPlace;
   const DataPriority priority = amongFiles ? kDefaultPriority : kUsualPlace;
 
   // The files follow the order of the leading tree.
@@ -118,7 +119,9 @@ ResultCode DataImageVolume::PlaceDirectories() {
   for (const FileSetType type : {FileSetType::Iso9660, FileSetType::Joliet}) {
     if (IsoFileSet* fileSet = isoFileSet(type)) KO_TRY(fileSet->PlaceDirectories(priority, leads(type)));
   }
-  return udfFileSet() ? udfFileSet()->PlaceDirectories(priority, leads(FileSetType::Udf)) : ResultCode::Ok;
+  if (!udfFileSet()) return ResultCode::Ok;
+  udfFileSet()->PlaceDescriptorAmongFiles(inPlace);
+  return udfFileSet()->PlaceDirectories(priority, leads(FileSetType::Udf));
 }
 
 // Null for the data zone.

@@ -11,26 +11,34 @@
 namespace ko {
 namespace {
 
-// Asks `lookUp(type, entry)` of one file set after the other until it finds something.
+// Asks `lookUp(type, entry, exact)` of one file set after the other: the first that finds the name exactly as it
+// stands, else the first that finds it at all. A foreign disc may hold names that differ only in case, which a file set
+// that compares them without case takes for one.
 template <class LookUp>
 ResultCode FindInAny(FileSetMask mask, VolDirEntry*& object, LookUp lookUp) {
   object = nullptr;
+  DirEntry* first = nullptr;
   for (const FileSetType type : TypesIn(mask)) {
     DirEntry* entry = nullptr;
-    const ResultCode result = lookUp(type, entry);
+    bool exact = false;
+    const ResultCode result = lookUp(type, entry, exact);
     if (result == ResultCode::ObjectNotFound) continue;
     KO_TRY(result);
-    return VolDirEntry::Of(*entry, object);
+    if (exact) return VolDirEntry::Of(*entry, object);
+    if (!first) first = entry;
   }
-  return ResultCode::ObjectNotFound;
+  return first ? VolDirEntry::Of(*first, object) : ResultCode::ObjectNotFound;
 }
 
-// Looks for who has the name, and deletes the files that `action` wants replaced.
+// Looks for who has the name, and deletes the files that `action` wants replaced. Once the one of exactly that name is
+// gone, those whose names differ from it only in case are other files, which stay.
 ResultCode ClaimName(const VolFsName& name, const VolDirEntry& parent, FileSetMask mask, AddAction action,
                      VolFsName::Holders& holders) {
+  bool exactOnly = false;
   for (;;) {
-    KO_TRY(name.ResolveIds(parent, mask, holders));
+    KO_TRY(name.ResolveIds(parent, mask, holders, nullptr, exactOnly));
     if (!holders.namesake || holders.namesake->IsDirectory() || action != AddAction::Replace) return ResultCode::Ok;
+    exactOnly = exactOnly || holders.exact;
     KoVolume::VolFsDeleteObject(*holders.namesake);
   }
 }
@@ -50,8 +58,9 @@ bool KoVolume::ContinuesSession() const { return format_ == KO_FORMAT_SESSION_CD
 ResultCode KoVolume::VolFsFindObject(std::u16string_view path, VolDirEntry*& object) const {
   std::u16string normalized;
   KO_TRY(NormalizePath(path, normalized));
-  return FindInAny(fileSetMask(), object,
-                   [&](FileSetType type, DirEntry*& entry) { return fileSets_[type]->ResolvePath(normalized, entry); });
+  return FindInAny(fileSetMask(), object, [&](FileSetType type, DirEntry*& entry, bool& exact) {
+    return fileSets_[type]->ResolvePath(normalized, entry, &exact);
+  });
 }
 
 ResultCode KoVolume::VolFsFindDirectory(std::u16string_view path, VolDirEntry*& directory) const {
@@ -85,8 +94,8 @@ ResultCode KoVolume::FindDestination(std::u16string_view path, VolDirEntry*& fol
 ResultCode KoVolume::VolFsResolveName(const VolDirEntry& directory, std::u16string_view name, VolDirEntry*& object) {
   if (!directory.IsDirectory())
     return ReportInternalError("Expected a directory object in KoVolume::VolFsResolveName()");
-  return FindInAny(directory.fileSets(), object, [&](FileSetType type, DirEntry*& entry) {
-    return directory.directory(type)->FindEntryByName(name, entry);
+  return FindInAny(directory.fileSets(), object, [&](FileSetType type, DirEntry*& entry, bool& exact) {
+    return directory.directory(type)->FindEntryByName(name, entry, &exact);
   });
 }
 

@@ -2,6 +2,9 @@
 // that describe the same sectors become one object, and so do the directories above them.
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/medium.h"
 #include "filesys/directory.h"
@@ -41,9 +44,18 @@ class KoVolume::SessionImport {
 
   ResultCode Run() {
     const FileSetMask mask = volume_.fileSetMask();
+    // A session that this library rewrote in place, whose publishing write was torn, shows the new session in the
+    // file sets whose descriptors reached the disc and the earlier one in the others. UDF's session, the earlier one
+    // since its descriptors come last, is then taken for all of them, and the next recording publishes it in each.
+    const FileSetMask walked = source_.zone() && !ViewsAgree(mask) ? FileSetMask::Udf : mask;
+    alsoNamed_ = mask & ~walked;
     for (const FileSetType type : TypesIn(mask)) {
       type_ = type;
-      KO_TRY(type == FileSetType::Udf ? ImportUdf(*volume_.udfFileSet()) : ImportIso(*volume_.isoFileSet(type)));
+      if (type == FileSetType::Udf) {
+        KO_TRY(ImportUdf(*volume_.udfFileSet()));
+      } else {
+        KO_TRY(ImportIso(*volume_.isoFileSet(type), Has(walked, MaskOf(type))));
+      }
     }
     VolDirEntry* root = nullptr;
     KO_TRY(volume_.VolFsFindDirectory({}, root));
@@ -76,12 +88,95 @@ class KoVolume::SessionImport {
         [&](Directory& child) { return ImportUdfDir(importer, childExtents, child); });
   }
 
-  ResultCode ImportIso(IsoFileSet& fileSet) {
+  // Without `walks` only the descriptor's texts and dates are taken.
+  ResultCode ImportIso(IsoFileSet& fileSet, bool walks) {
     IsoVolumeImport importer(source_);
     KO_TRY(importer.Create(window_, type_));
     KO_TRY(fileSet.AdoptDescriptor(importer));
+    if (!walks) return ResultCode::Ok;
     KO_TRY(importer.GetRootInfo(info_));
     return ImportIsoDir(importer, fileSet.root());
+  }
+
+  // The files that a file set lists, as first sector and size.
+  using Listing = std::vector<std::pair<uint32_t, uint64_t>>;
+  static constexpr int kDeepestSurvey = 1024;
+
+  // Whether every file set lists the same files; always for a disc whose UDF another program wrote, whose file sets
+  // may differ on purpose. Where one cannot be read through, the import proper tells why.
+  bool ViewsAgree(FileSetMask mask) {
+    if (!Has(mask, FileSetMask::Udf)) return true;
+    std::optional<Listing> first;
+    bool agree = true;
+    for (const FileSetType type : TypesIn(mask)) {
+      type_ = type;
+      Listing files;
+      if (Failed(type == FileSetType::Udf ? SurveyUdf(files) : SurveyIso(files))) return true;
+      std::ranges::sort(files);
+      NoteFilesEnd(files);
+      if (!first) first = std::move(files);
+      agree = agree && files == *first;
+    }
+    return agree || !ownUdf_;
+  }
+
+  // A session that only some file sets show keeps its files until the next one is published.
+  void NoteFilesEnd(const Listing& files) {
+    const FsVolumeZone& zone = *source_.zone();
+    for (const auto& [sector, size] : files) {
+      if (sector < zone.start()) continue;
+      filesEnd_ = std::max(
+          filesEnd_, (uint64_t{sector - zone.start()} + DivideRoundingUp(size, zone.userBytes())) * zone.sectorSize());
+    }
+  }
+
+  ResultCode SurveyUdf(Listing& files) {
+    UdfVolumeImport importer(source_);
+    KO_TRY(importer.Create(window_));
+    ownUdf_ = importer.descriptors()->implementationUse.implementationId.IsOwnImplementation();
+    UdfAdList extents;
+    KO_TRY(importer.GetRootInfo(info_, extents));
+    return SurveyUdfDir(importer, std::move(extents), files, 0);
+  }
+
+  ResultCode SurveyUdfDir(UdfVolumeImport& importer, UdfAdList extents, Listing& files, int depth) {
+    if (depth > kDeepestSurvey) return ResultCode::BadStructure;
+    std::unique_ptr<UdfDirImport> listing;
+    KO_TRY(importer.OpenDirectory(info_, std::move(extents), listing, std::u16string(1, kVolumeSeparator)));
+    ObjectId id;
+    UdfAdList childExtents;
+    return SurveyEntries(
+        files, [&] { return listing->ReadEntry(window_, id, info_, childExtents); },
+        [&] { return SurveyUdfDir(importer, std::move(childExtents), files, depth + 1); });
+  }
+
+  ResultCode SurveyIso(Listing& files) {
+    IsoVolumeImport importer(source_);
+    KO_TRY(importer.Create(window_, type_));
+    KO_TRY(importer.GetRootInfo(info_));
+    return SurveyIsoDir(importer, files, 0);
+  }
+
+  ResultCode SurveyIsoDir(IsoVolumeImport& importer, Listing& files, int depth) {
+    if (depth > kDeepestSurvey) return ResultCode::BadStructure;
+    std::unique_ptr<IsoDirImport> listing;
+    KO_TRY(importer.OpenDirectory(info_, listing));
+    ObjectId id;
+    return SurveyEntries(
+        files, [&] { return listing->ReadEntry(window_, id, info_); },
+        [&] { return SurveyIsoDir(importer, files, depth + 1); });
+  }
+
+  ResultCode SurveyEntries(Listing& files, FunctionRef<ResultCode()> readEntry, FunctionRef<ResultCode()> descend) {
+    for (;;) {
+      const ResultCode read = readEntry();
+      if (Failed(read)) return read == ResultCode::ObjectNotFound ? ResultCode::Ok : read;
+      if ((info_.Attributes & KO_OBJECT_DIRECTORY) != 0) {
+        KO_TRY(descend());
+      } else if (info_.Size != 0) {
+        files.emplace_back(info_.StartSector, info_.Size);
+      }
+    }
   }
 
   ResultCode ImportIsoDir(IsoVolumeImport& importer, Directory& directory) {
@@ -173,7 +268,8 @@ class KoVolume::SessionImport {
   ResultCode CreateEntry(const VolDirEntry& parent, EntryKind kind, VolDirEntry& object) const {
     // A better file set may know of an attribute that this one cannot express.
     const uint32_t known = object.fileSets() != FileSetMask::None ? Raw(object.leadingEntry().attributes()) : 0;
-    const ResultCode created = VolFsCreateEntries(name_, parent, MaskOf(type_), kind, object);
+    ResultCode created = VolFsCreateEntries(name_, parent, MaskOf(type_), kind, object);
+    if (!Failed(created) && alsoNamed_ != FileSetMask::None) created = NameInOtherFileSets(parent, kind, object);
     if (created == ResultCode::TooDeep) ReportFileMessage(MsgId::TooDeep, PathOf(parent));
     KO_TRY(created);
     object.SetAttributes(known | info_.Attributes);
@@ -188,9 +284,21 @@ class KoVolume::SessionImport {
            std::u16string(fileSet.GetStringFromId({id.data(), id.size()}).view());
   }
 
+  // The entries of the file sets that are not read get their names from the one that is, as added objects do.
+  ResultCode NameInOtherFileSets(const VolDirEntry& parent, EntryKind kind, VolDirEntry& object) const {
+    EntryName name;
+    KO_TRY(object.entry(type_)->GetName(name));
+    VolFsName others;
+    KO_TRY(others.SetName(name.view()));
+    KO_TRY(others.MakeUniqueIds(parent, alsoNamed_, kind, Strictness::Lenient));
+    return VolFsCreateEntries(others, parent, alsoNamed_, kind, object);
+  }
+
   KoVolume& volume_;
   Window window_;
   SessionSource source_;
+  FileSetMask alsoNamed_ = FileSetMask::None;
+  bool ownUdf_ = false;
   // The file set that is being read, and its entry that was read last.
   FileSetType type_ = FileSetType::Udf;
   VolFsName name_;

@@ -114,7 +114,7 @@ ResultCode VolFsName::ReportNameError(ResultCode result, const HostPath& source)
 }
 
 ResultCode VolFsName::ResolveIds(const VolDirEntry& parent, FileSetMask mask, Holders& holders,
-                                 const VolDirEntry* ignored) const {
+                                 const VolDirEntry* ignored, bool exactOnly) const {
   holders = {};
   FileSetMask better = FileSetMask::None;
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
@@ -127,15 +127,18 @@ ResultCode VolFsName::ResolveIds(const VolDirEntry& parent, FileSetMask mask, Ho
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
     Directory& directory = *parent.directory(type);
     DirEntry* entry = nullptr;
-    const ResultCode result = Has(keyed_, MaskOf(type)) ? directory.FindEntry(ids_[type], keys_[type], entry)
-                                                        : directory.FindEntry(ids_[type], entry);
+    bool exact = false;
+    const ResultCode result = Has(keyed_, MaskOf(type)) ? directory.FindEntry(ids_[type], keys_[type], entry, &exact)
+                                                        : directory.FindEntry(ids_[type], entry, &exact);
     if (result != ResultCode::ObjectNotFound) KO_TRY(result);
+    if (exactOnly && !exact) entry = nullptr;
 
     VolDirEntry* holder = nullptr;
     if (entry) KO_TRY(VolDirEntry::Of(*entry, holder));
     if (holder && holder != ignored) {
       if (!Has(holder->fileSets(), better)) {
         holders.namesake = holder;
+        holders.exact = exact;
         break;
       }
       holders.conflicts |= MaskOf(type);

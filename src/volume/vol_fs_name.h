@@ -52,12 +52,13 @@ class VolFsName {
   // Who carries the identifiers in a directory.
   struct Holders {
     VolDirEntry* namesake = nullptr;  // the object of this name
+    bool exact = false;               // whose identifier is exactly the one made, not one that differs in case
     // Where an identifier belongs to an object that a better file set knows under another name.
     FileSetMask conflicts = FileSetMask::None;
   };
-  // The entries of `ignored` do not count.
+  // The entries of `ignored` do not count, nor, with `exactOnly`, identifiers that differ in case alone.
   ResultCode ResolveIds(const VolDirEntry& parent, FileSetMask mask, Holders& holders,
-                        const VolDirEntry* ignored = nullptr) const;
+                        const VolDirEntry* ignored = nullptr, bool exactOnly = false) const;
 
  private:
   std::u16string_view NameFor(const FileSet& fileSet) const;

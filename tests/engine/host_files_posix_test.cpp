@@ -1,12 +1,14 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
 
 #include "base/scope_exit.h"
 #include "device/detect/track_param.h"
 #include "engine/copied_track.h"
 #include "engine/items.h"
+#include "support/environment.h"
 #include "support/message_log.h"
 #include "support/run_tool.h"
 
@@ -43,12 +45,11 @@ TEST(ImageFile, ThatCannotBeReadBackFailsTheVerification) {
     Verify(volume, mode);
     // Reading this file at its start fails as a damaged disc does.
     const ProgressLog progress([&](const koStatInfo& status) {
-      // The image is still under its temporary name beside the target while it is verified.
+      // The draft of the image is read back through the file that wrote it, which gives way to one that fails.
       if (status.Kind == KO_STAT_KIND_VERIFYING && status.State == KO_STAT_BEGIN) {
-        for (const std::string& entry : directory.List()) {
-          std::filesystem::remove(directory / entry);
-          std::filesystem::create_symlink("/proc/self/mem", directory / entry);
-        }
+        const int failing = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(dup3(failing, static_cast<int>(DraftHandle(directory.path())), O_CLOEXEC), 0);
+        close(failing);
       }
       return false;
     });

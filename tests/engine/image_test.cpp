@@ -1,5 +1,6 @@
 #include "engine/image_medium.h"
 #include "engine/items.h"
+#include "support/environment.h"
 #include "support/message_log.h"
 
 namespace ko::test {
@@ -13,14 +14,6 @@ class Image : public testing::Test {
                      }));
     item.SetFlags(ZoneDataFlags::UserBytes);
     return item;
-  }
-
-  // Where the image is written until it replaces the one at `path`.
-  std::string Draft() const {
-    for (const std::string& name : directory.List()) {
-      if (name.ends_with(".tmp")) return directory / name;
-    }
-    throw std::runtime_error("no image is being written");
   }
 
   TempDir directory;
@@ -223,8 +216,8 @@ TEST_F(ImageVerificationThread, FindsOneFlippedByteAnywhere) {
     bool flipped = false;
     const ProgressLog progress([&](const koStatInfo& status) {
       if (std::string_view(status.Text1).starts_with("Verifying") && !std::exchange(flipped, true)) {
-        const std::string draft = Draft();
-        PatchFile(draft, offset, ByteVector{static_cast<uint8_t>(ReadFileBytes(draft, offset, 1)[0] ^ 1)});
+        PatchDraft(directory.path(), offset,
+                   ByteVector{static_cast<uint8_t>(ReadDraft(directory.path(), offset, 1).at(0) ^ 1)});
       }
       return false;
     });
@@ -241,7 +234,7 @@ TEST_F(ImageVerificationThread, EndsWhenTheImageIsShortOrTheHostCancels) {
     for (const bool cancel : {false, true}) {
       const ProgressLog progress([&](const koStatInfo& status) {
         if (!std::string_view(status.Text1).starts_with("Verifying")) return false;
-        if (!cancel && status.Position == 0) ResizeFile(Draft(), 2999 * kSector);
+        if (!cancel && status.Position == 0) ResizeDraft(directory.path(), 2999 * kSector);
         return cancel && status.Position > 0;
       });
       log.Clear();

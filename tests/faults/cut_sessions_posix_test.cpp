@@ -13,7 +13,6 @@
 #include "faults/system_faults.h"
 #include "interop/disc_readers.h"
 #include "support/message_log.h"
-#include "support/run_tool.h"
 #include "support/sessions.h"
 
 namespace ko::test {
@@ -55,14 +54,6 @@ SourceTree FilesOfSession(int session, int count) {
 SourceTree Joined(SourceTree tree, const SourceTree& more) {
   tree.entries.insert(more.entries.begin(), more.entries.end());
   return tree;
-}
-
-// A closed recorder with the same disc.
-std::unique_ptr<Recorder> CopyOf(const Recorder& original) {
-  auto copy = std::make_unique<Recorder>();
-  copy->Close();
-  RunTool({"cp", "--sparse=always", original.path(), copy->path()});
-  return copy;
 }
 
 // Runs `record` in a child for each recorder, a few at a time, and answers how each ended: an Outcome, or 128 + the

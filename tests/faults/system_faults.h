@@ -46,9 +46,15 @@ class WriteWatch {
  public:
   // With `killBefore` ≥ 0 the process ends by SIGKILL instead of making that write (counting from 0).
   static void Watch(const std::string& path, int64_t killBefore = -1);
+  // The same for the next file that is made in `folder` (with O_CREAT or O_TMPFILE), whose name is not known before.
+  static void WatchNextIn(const std::string& folder, int64_t killBefore = -1);
+  // Its write number `write` (counting from 0) stops after `after` bytes, by default halfway, and the process dies.
+  static void TearWrite(int64_t write, int64_t after = -1);
   static void Forget();
   // Its next commit fails with EIO.
   static void FailNextCommit();
+  // The process ends by SIGKILL instead of making its next commit.
+  static void KillAtNextCommit();
   // Its write or change of size number `write` (counting from 0, as writeEnds does) fails with `error`; the later ones
   // succeed.
   static void FailWrite(int64_t write, int error);
@@ -57,7 +63,8 @@ class WriteWatch {
   static void FillAt(uint64_t size);
 
   static int64_t writes() { return static_cast<int64_t>(writeEnds().size()); }
-  // One past the last byte of each write, in order; 0 for a change of size.
+  // The first byte of each write, and one past its last, in order; both 0 for a change of size.
+  static const std::vector<uint64_t>& writeStarts();
   static const std::vector<uint64_t>& writeEnds();
   // Whether a write came after the last commit (fdatasync) of the file.
   static bool uncommitted();

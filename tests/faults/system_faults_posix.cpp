@@ -1,14 +1,18 @@
 #include "faults/system_faults.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -38,15 +42,20 @@ struct Watched {
   dev_t device = 0;
   ino_t inode = 0;
   int64_t killBefore = -1;
+  int64_t tear = -1;
+  int64_t tornAfter = -1;  // bytes; negative: half of the write
+  std::vector<uint64_t> writeStarts;
   std::vector<uint64_t> writeEnds;
   bool uncommitted = false;
   bool failNextCommit = false;
+  bool killAtNextCommit = false;
   int64_t failWrite = -1;
   int failWriteError = 0;
   uint64_t fullAt = UINT64_MAX;
 };
 Watched watched;
 bool watching = false;
+std::string nextIn;  // the folder whose next new file is to be watched, as long as none has been made
 
 }  // namespace
 
@@ -60,11 +69,15 @@ bool IsWatched(int file) {
          status.st_dev == watched.device;
 }
 
-void BeforeWrite(int file, uint64_t end) {
-  if (!IsWatched(file)) return;
+// Answers whether this write is the one to tear.
+bool BeforeWrite(int file, uint64_t start, uint64_t end) {
+  if (!IsWatched(file)) return false;
   if (std::cmp_equal(watched.writeEnds.size(), watched.killBefore)) raise(SIGKILL);
+  const bool tear = std::cmp_equal(watched.writeEnds.size(), watched.tear);
+  watched.writeStarts.push_back(start);
   watched.writeEnds.push_back(end);
   watched.uncommitted = true;
+  return tear;
 }
 
 // Whether the write or change of size is the one that is to fail.
@@ -90,6 +103,7 @@ bool WatchedWriteFails(int file, size_t& size, uint64_t offset) {
 // Whether the commit fails.
 bool BeforeCommit(int file) {
   if (!IsWatched(file)) return false;
+  if (watched.killAtNextCommit) raise(SIGKILL);
   if (std::exchange(watched.failNextCommit, false)) {
     errno = EIO;
     return true;
@@ -98,13 +112,33 @@ bool BeforeCommit(int file) {
   return false;
 }
 
+bool SameFolder(const std::filesystem::path& one, const std::filesystem::path& other) {
+  return (one / "").lexically_normal() == (other / "").lexically_normal();
+}
+
 }  // namespace
 
 #define WRAP(Result, name, failure, parameters, arguments) \
   extern "C" Result __real_##name parameters;              \
   extern "C" Result __wrap_##name parameters { return FailsNow(#name) ? failure : __real_##name arguments; }
 
-WRAP(int, open, -1, (const char* path, int flags, mode_t mode), (path, flags, mode))
+extern "C" int __real_open(const char* path, int flags, mode_t mode);
+extern "C" int __wrap_open(const char* path, int flags, mode_t mode) {
+  if (FailsNow("open")) return -1;
+  const int file = __real_open(path, flags, mode);
+  // A file without a name is opened by its folder.
+  const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+  const std::filesystem::path folder =
+      unnamed ? std::filesystem::path(path) : std::filesystem::path(path).parent_path();
+  if (file >= 0 && (unnamed || (flags & O_CREAT) != 0) && !nextIn.empty() && SameFolder(folder, nextIn)) {
+    struct stat status {};
+    watching = __real_fstat(file, &status) == 0;
+    watched.device = status.st_dev;
+    watched.inode = status.st_ino;
+    nextIn.clear();
+  }
+  return file;
+}
 WRAP(ssize_t, pread, -1, (int file, void* data, size_t size, off_t offset), (file, data, size, offset))
 WRAP(int, statx, -1, (int at, const char* path, int flags, unsigned mask, struct statx* status),
      (at, path, flags, mask, status))
@@ -124,9 +158,10 @@ extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t 
     return -1;
   }
   if (FailsNow("pwrite") || WatchedWriteFails(file, size, static_cast<uint64_t>(offset))) return -1;
-  BeforeWrite(file, static_cast<uint64_t>(offset) + size);
-  if (offset == cutWriteAt) {
-    (void)__real_pwrite(file, data, size / 2, offset);
+  const bool tear = BeforeWrite(file, static_cast<uint64_t>(offset), static_cast<uint64_t>(offset) + size);
+  if (offset == cutWriteAt || tear) {
+    const bool given = tear && watched.tornAfter >= 0;
+    (void)__real_pwrite(file, data, given ? std::min(size, static_cast<size_t>(watched.tornAfter)) : size / 2, offset);
     raise(SIGKILL);
   }
   return __real_pwrite(file, data, size, offset);
@@ -135,7 +170,7 @@ extern "C" ssize_t __wrap_pwrite(int file, const void* data, size_t size, off_t 
 extern "C" int __real_ftruncate(int file, off_t size);
 extern "C" int __wrap_ftruncate(int file, off_t size) {
   if (FailsNow("ftruncate") || WatchedWriteIsDueToFail(file)) return -1;
-  BeforeWrite(file, 0);
+  BeforeWrite(file, 0, 0);
   return __real_ftruncate(file, size);
 }
 
@@ -169,7 +204,7 @@ extern "C" ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_
   }
   cutting = due;
   if (due) size /= 2;
-  BeforeWrite(out, static_cast<uint64_t>(*outOffset) + size);
+  BeforeWrite(out, static_cast<uint64_t>(*outOffset), static_cast<uint64_t>(*outOffset) + size);
   const ssize_t done = __real_copy_file_range(in, inOffset, out, outOffset, size, flags);
   if (done > 0) ++copiesMade;
   return done;
@@ -216,9 +251,25 @@ void WriteWatch::Watch(const std::string& path, int64_t killBefore) {
   watched = {.device = status.st_dev, .inode = status.st_ino, .killBefore = killBefore};
 }
 
-void WriteWatch::Forget() { watching = false; }
+void WriteWatch::WatchNextIn(const std::string& folder, int64_t killBefore) {
+  watching = false;
+  watched = {.killBefore = killBefore};
+  nextIn = folder;
+}
+
+void WriteWatch::TearWrite(int64_t write, int64_t after) {
+  watched.tear = write;
+  watched.tornAfter = after;
+}
+
+void WriteWatch::Forget() {
+  watching = false;
+  nextIn.clear();
+}
 
 void WriteWatch::FailNextCommit() { watched.failNextCommit = true; }
+
+void WriteWatch::KillAtNextCommit() { watched.killAtNextCommit = true; }
 
 void WriteWatch::FailWrite(int64_t write, int error) {
   watched.failWrite = write;
@@ -227,6 +278,7 @@ void WriteWatch::FailWrite(int64_t write, int error) {
 
 void WriteWatch::FillAt(uint64_t size) { watched.fullAt = size; }
 
+const std::vector<uint64_t>& WriteWatch::writeStarts() { return watched.writeStarts; }
 const std::vector<uint64_t>& WriteWatch::writeEnds() { return watched.writeEnds; }
 bool WriteWatch::uncommitted() { return watched.uncommitted; }
 

@@ -93,14 +93,19 @@ Inputs TrackFileSeeds() {
 }
 
 void RunCdText(const Input& input) {
+  // A key repeats its pack, so that short inputs reach the limits; with this bit the copies count their sequence
+  // numbers on, so that they form a chain as one text over many packs does.
+  constexpr uint32_t kChained = kCdTextPacksPerBlock;
   const auto packs = NewStruct<koCdTextPacks>();
-  // A key repeats its pack, so that short inputs reach the limits.
   ByteVector bytes;
   for (const Piece& piece : input.pieces) {
     CdTextPack pack{};
     CopyBytes(AsMutableBytes(pack), piece.bytes);
-    pack.crc = static_cast<uint16_t>(~Crc16(AsBytes(pack).first(offsetof(CdTextPack, crc))));
-    for (uint32_t i = 0; i <= piece.key % kCdTextPacksPerBlock; ++i) Append(bytes, pack);
+    for (uint32_t i = 0; i <= piece.key % kCdTextPacksPerBlock; ++i) {
+      pack.Seal();
+      Append(bytes, pack);
+      if ((piece.key & kChained) != 0) ++pack.sequence;
+    }
   }
   packs->nData = static_cast<uint32_t>(CopyBytes(packs->Data, bytes));
 
@@ -112,19 +117,106 @@ void RunCdText(const Input& input) {
   }
 }
 
-Inputs CdTextSeeds() { return {Split(SampleCdText(5), KO_CDTEXT_PACK_SIZE)}; }
+// Eight blocks, each with texts that run over several packs: of the tracks, of the disc, and its genre.
+ByteVector EightLanguages() {
+  constexpr uint8_t kTracks = 4;
+  constexpr size_t kDiscText = 100;
+  constexpr size_t kTrackText = 48;
+  const auto words = [](size_t length) {
+    std::string text;
+    for (int i = 0; text.size() < length; ++i) text += Format("Verse %d of the long song; ", i);
+    text.resize(length);
+    return text;
+  };
+  static const std::string kLong = words(kDiscText);
+  static const std::string kShort = words(kTrackText);
+  const auto group = NewStruct<koCdTextGroup>();
+  group->nBlocks = KO_CDTEXT_MAX_BLOCKS;
+  for (uint8_t number = 0; number < KO_CDTEXT_MAX_BLOCKS; ++number) {
+    koCdTextBlock& block = group->Blocks[number];
+    block = {.Flags = KO_CDTEXT_TITLE | KO_CDTEXT_PERFORMER | KO_CDTEXT_MESSAGE | KO_CDTEXT_DISC_ID | KO_CDTEXT_GENRE |
+                      KO_CDTEXT_SIZE_INFO,
+             .FirstTrack = 1,
+             .LastTrack = kTracks,
+             .Language = static_cast<uint8_t>(kEnglishCode + number),
+             .DiscId = kLong.c_str(),
+             .GenreText = kLong.c_str() + number,
+             .GenreCode = kWorldMusicCode};
+    for (uint8_t track = 0; track <= kTracks; ++track) {
+      for (auto* field : {&block.Title, &block.Performer, &block.Message}) {
+        (*field)[track] = kShort.c_str() + (track * 7 + number) % 8;
+      }
+    }
+  }
+  const auto packs = NewStruct<koCdTextPacks>();
+  EXPECT_OK(Call(KoCdTextGetFromGroup, group.get(), packs.get()));
+  return {packs->Data, packs->Data + packs->nData};
+}
 
-// The variant chooses the track files and the way of recording.
+// A disc identification chained over many packs, whose first pack comes again and again as in a lead-in, so that its
+// texts nearly fill the text pool.
+Input RepeatedDiscText() {
+  constexpr size_t kTextLength = 1000;
+  // As many times as the group's text pool takes, and a little less.
+  constexpr uint32_t kRepeats = sizeof(koCdTextGroup::TextPool) / (kTextLength + 1) - 2;
+  std::string text;
+  for (int i = 0; text.size() < kTextLength; ++i) text += Format("Catalogue entry %d, ", i);
+  const auto group = NewStruct<koCdTextGroup>();
+  group->nBlocks = 1;
+  group->Blocks[0] = {.Flags = KO_CDTEXT_TITLE | KO_CDTEXT_DISC_ID | KO_CDTEXT_SIZE_INFO,
+                      .FirstTrack = 1,
+                      .LastTrack = 1,
+                      .Language = kEnglishCode,
+                      .Title = {"Catalogue", "One"},
+                      .DiscId = text.c_str()};
+  const auto packs = NewStruct<koCdTextPacks>();
+  EXPECT_OK(Call(KoCdTextGetFromGroup, group.get(), packs.get()));
+  Input input = Split(Bytes(packs->Data).first(packs->nData), KO_CDTEXT_PACK_SIZE);
+  const auto first = std::ranges::find_if(
+      input.pieces, [](const Piece& piece) { return static_cast<CdTextType>(piece.bytes[0]) == CdTextType::DiscId; });
+  if (first != input.pieces.end()) first->key = kRepeats;
+  return input;
+}
+
+Inputs CdTextSeeds() {
+  return {Split(SampleCdText(5), KO_CDTEXT_PACK_SIZE), Split(EightLanguages(), KO_CDTEXT_PACK_SIZE),
+          RepeatedDiscText()};
+}
+
+constexpr uint32_t kSumAsGiven = 1U << 31;
+constexpr uint32_t kOnDrive = 1U << 30;
+
+// A CD copied into a drive is copied back from it, so that its descriptor is made anew from what the drive recorded.
+void CopyOnDrive(const koCopyDesc& description, bool atOnce) {
+  constexpr uint32_t kCapacity = 32'768;
+  SimulatedDrive drive;
+  drive.Insert(SimulatedDisc(DiscKind::CdR, kCapacity));
+  const TestBus bus({&drive});
+  const OpenDrive target;
+  if (atOnce) Ignore(RecordSessionAtOnce(target.handle()));
+  const Volume volume(OptionsFor(KO_FORMAT_TRACKS_CD));
+  if (Failed(volume.Mount(target)) || Failed(volume.Call(KoVolWriteTracksToDisc, &description))) return;
+  ReadTracks(target.handle());
+}
+
+// The variant chooses the track files, the way of recording and whether a CD is recorded into a drive; with its
+// highest bit, the check sum is the input's.
 void RunCopyDescriptor(const Input& input) {
-  const CopiedDisc& copy = CopiedDiscs()[input.variant / 2 % CopiedDiscs().size()];
+  const uint32_t choice = input.variant % kOnDrive;
+  const CopiedDisc& copy = CopiedDiscs()[choice / 2 % CopiedDiscs().size()];
   const auto description = std::make_unique<koCopyDesc>(*copy.description);
-  const MutableBytes body = MutableBytes(description->Descriptor).first(KO_COPY_DESCRIPTOR_SIZE - sizeof(Le16));
-  FillBytes(body);
-  for (const Piece& piece : input.pieces) CopyBytes(Slice(body, piece.key), piece.bytes);
-  StoreAt(description->Descriptor, body.size(), Le16(Crc16(body)));
+  const MutableBytes descriptor = description->Descriptor;
+  const MutableBytes body = descriptor.first(KO_COPY_DESCRIPTOR_SIZE - sizeof(Le16));
+  FillBytes(descriptor);
+  for (const Piece& piece : input.pieces) CopyBytes(Slice(descriptor, piece.key), piece.bytes);
+  if ((input.variant & kSumAsGiven) == 0) StoreAt(descriptor, body.size(), Le16(Crc16(body)));
 
+  if ((input.variant & kOnDrive) != 0 && copy.medium == KO_MEDIUM_CD_R) {
+    CopyOnDrive(*description, choice % 2 != 0);
+    return;
+  }
   const Recorder recorder(copy.medium);
-  if (input.variant % 2 != 0) Ignore(RecordSessionAtOnce(recorder.handle()));
+  if (choice % 2 != 0) Ignore(RecordSessionAtOnce(recorder.handle()));
   const Volume volume(OptionsFor(copy.medium == KO_MEDIUM_CD_R ? KO_FORMAT_TRACKS_CD : KO_FORMAT_TRACKS));
   EXPECT_OK(volume.Mount(recorder));
   Ignore(volume.Call(KoVolWriteTracksToDisc, description.get()));
@@ -133,8 +225,10 @@ void RunCopyDescriptor(const Input& input) {
 Inputs CopyDescriptorSeeds() {
   Inputs seeds;
   for (uint32_t variant = 0; variant < 2 * CopiedDiscs().size(); ++variant) {
-    const Bytes descriptor = CopiedDiscs()[variant / 2].description->Descriptor;
+    const CopiedDisc& copy = CopiedDiscs()[variant / 2];
+    const Bytes descriptor = copy.description->Descriptor;
     seeds.push_back({variant, SparseInput(descriptor.first(descriptor.size() - sizeof(Le16))).pieces});
+    if (copy.medium == KO_MEDIUM_CD_R) seeds.push_back({variant | kOnDrive, seeds.back().pieces});
   }
   return seeds;
 }

@@ -12,6 +12,7 @@
 #include "base/byte_reader.h"
 #include "base/numbers.h"
 #include "base/sector.h"
+#include "fuzz/length_fields.h"
 #include "fuzz/target.h"
 #include "platform/file.h"
 #include "runtime/library.h"
@@ -156,6 +157,33 @@ void PlantEdgeValue(const Input& input, ByteVector& bytes, size_t offset, Random
   StoreNumber(field, form, EdgeValue(LoadNumber(field, form).value_or(0), input, random));
 }
 
+// Over one of the length fields of the input's pieces: the length that claims all the room there is, a little more or
+// less than that, or a little more or less than it was.
+bool PlantLength(Input& input, Random& random) {
+  std::vector<LengthField> fields;
+  std::vector<Piece*> owners;  // of each field
+  for (Piece& piece : input.pieces) {
+    if (piece.fixed) continue;
+    FindLengthFields(piece.key, piece.bytes, fields);
+    owners.resize(fields.size(), &piece);
+  }
+  if (fields.empty()) return false;
+  const size_t chosen = random() % fields.size();
+  Piece* const piece = owners[chosen];
+  const LengthField& field = fields[chosen];
+  const uint32_t step = 1 + random() % (random() % 4 == 0 ? 256 : 4);
+  const uint32_t old = LoadField(piece->bytes, field);
+  const uint32_t values[] = {field.bound, field.bound + step, field.bound - step, old + step, old - step, field.mask};
+  StoreField(piece->bytes, field, values[random() % std::size(values)]);
+  const uint32_t stored = LoadField(piece->bytes, field);
+  if (field.countsRest && stored < field.bound) piece->bytes.resize(piece->bytes.size() - (field.bound - stored));
+  if (const auto& end = field.end) {
+    StoreField(piece->bytes, {.offset = end->offset, .width = end->width},
+               end->headerSize + stored * end->entrySize - 1);
+  }
+  return true;
+}
+
 // Most mutations keep the size, and half of those go to the piece's head, where its fields tend to be.
 void Mutate(Input& input, Random& random) {
   constexpr size_t kWindow = 32;
@@ -171,7 +199,11 @@ void Mutate(Input& input, Random& random) {
   const MutableBytes window = Slice(MutableBytes(bytes), offset, kWindow);
   switch (random() % 24) {
     case 0: MutateInPlace(AsMutableBytes(input.variant)); break;
-    case 1: MutateInPlace(AsMutableBytes(piece->key)); break;
+    case 1:
+      // A key that counts or places something moves as a number does.
+      random() % 2 == 0 ? MutateInPlace(AsMutableBytes(piece->key))
+                        : void(piece->key = EdgeValue(piece->key, input, random));
+      break;
     case 2: pieces.erase(piece); break;
     case 3: pieces.insert(pieces.begin() + random() % pieces.size(), Piece(*piece)); break;
     case 4: bytes.resize(offset); break;
@@ -180,7 +212,9 @@ void Mutate(Input& input, Random& random) {
       bytes.resize(2 * size + kWindow);
       bytes.resize(LLVMFuzzerMutate(bytes.data(), size, bytes.size()));
       break;
-    default: random() % 2 == 0 ? PlantEdgeValue(input, bytes, offset, random) : MutateInPlace(window);
+    default:
+      if (random() % 2 == 0 && PlantLength(input, random)) break;
+      random() % 2 == 0 ? PlantEdgeValue(input, bytes, offset, random) : MutateInPlace(window);
   }
 }
 
@@ -309,6 +343,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   for (const char* variable : {"KODEON_LOCK_DIR", "XDG_CONFIG_HOME", "TMPDIR"}) {
     SetEnvironment(variable, Scratch().path());
   }
+  // Drives are opened as with the speed filter on, so that the targets read what a BD says of its own speeds.
+  Scratch().Write("orvel-kodeon/settings.ini", "[Parameters]\nSpeedFiltering=1\n");
   std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{kLargestFile, kLargestFile};
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !AttachLibrary()) std::exit(EXIT_FAILURE);

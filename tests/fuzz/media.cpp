@@ -2,10 +2,13 @@
 #include "base/crc16.h"
 #include "base/sector.h"
 #include "device/recorder/image_format.h"
+#include "filesys/iso/structures.h"
 #include "filesys/udf/primitives.h"
 #include "fuzz/samples.h"
+#include "support/mpeg_streams.h"
 #include "support/recording.h"
 #include "support/run_tool.h"
+#include "support/source_tree.h"
 
 namespace ko::test {
 namespace {
@@ -20,7 +23,11 @@ void RepairSeal(MutableBytes block) {
 
 void RepairTag(MutableBytes descriptor) {
   std::optional<TAG> tag = LoadAt<TAG>(descriptor);
-  if (!tag || !tag->HasKnownVersion() || tag->identifier == 0 || tag->id() > TagId::ExtendedFileEntry) return;
+  // Other bytes may look like a tag, but only a tag that has a CRC to make is taken for one.
+  if (!tag || !tag->HasKnownVersion() || tag->identifier == 0 || tag->id() > TagId::ExtendedFileEntry ||
+      tag->crcLength == 0) {
+    return;
+  }
   tag->crc = Crc16(Slice(descriptor, sizeof(TAG), tag->crcLength));
   tag->checksum = 0;
   uint8_t sum = 0;
@@ -75,11 +82,44 @@ void CompleteDirectRecording(KoDevHandle* device) {
   Ignore(volume.Write());
 }
 
+// The space that a volume would have on the disc when it is formatted first, with and without a BD's spare areas.
+void AskForFormattedSpace(KoDevHandle* device) {
+  for (const uint32_t withoutSpareAreas : {0, 1}) {
+    const koSpeedAndMode mode{
+        .StructLength = sizeof(mode), .WriteOption2 = 1, .FormatDisc = 1, .WriteOption7 = withoutSpareAreas};
+    auto space = Sized<koSpaceAndTimeInfo>();
+    const Volume volume(DataOptions());
+    if (Failed(Call(KoDevSetSpeedAndMode, device, &mode)) || Failed(volume.Call(KoVolMountDev, device))) continue;
+    Ignore(volume.Call(KoVolGetSpaceAndTimeInfo, &space));
+  }
+  const koSpeedAndMode plain{.StructLength = sizeof(plain), .WriteOption2 = 1};
+  Ignore(Call(KoDevSetSpeedAndMode, device, &plain));
+}
+
 void DescribeAndRecord(KoDevHandle* device) {
   Describe(device);
+  AskForSpecialInfo(device);
+  ReadTracks(device);
+  PlayAndCheck(device);
+  AskForFormattedSpace(device);
   ContinueSession(device);
   CompleteDirectRecording(device);
   Ignore(Call(KoDevFinalise, device, KO_CLOSE_DISC));
+}
+
+// Opens the DVD-Video on the disc for editing, reads a sector directly, deletes a title set and records the rest anew.
+void EditVideo(KoDevHandle* device) {
+  const Volume editor(OptionsFor(KO_FORMAT_DVD_VIDEO_EDIT));
+  if (Failed(editor.Call(KoVolMountDev, device))) return;
+  KoResult result;
+  if (KoAccHandle* access = KoVolBeginDirectAccess(nullptr, &result, editor.handle())) {
+    ByteVector sector(kDataSectorSize);
+    Ignore(Call(KoVolDirectAccessRead, access, kIsoSystemAreaSectors, sector.data(), 1));
+    Ignore(Call(KoVolEndDirectAccess, access));
+  }
+  Ignore(editor.Call(KoVolTitleDeleteFileSet, 2));
+  Ignore(editor.AddFile(SampleTree() + "/a.txt"));
+  Ignore(editor.Write());
 }
 
 template <void (*kUse)(KoDevHandle*)>
@@ -104,9 +144,12 @@ Input SeedOf(const Volume& volume, uint32_t medium) {
   return SeedOf(recorder);
 }
 
-Input SeedOfGenisoimage(const std::string& option, const std::string& tree = SampleTree()) {
+Input SeedOfGenisoimage(const std::vector<std::string>& options, const std::string& tree = SampleTree()) {
   const std::string image = Scratch() / "other.iso";
-  RunTool({"genisoimage", "-quiet", "-no-pad", option, "-o", image, tree});
+  std::vector<std::string> command = {"genisoimage", "-quiet", "-no-pad", "-o", image};
+  command.insert(command.end(), options.begin(), options.end());
+  command.push_back(tree);
+  RunTool(command);
   const Recorder recorder(KO_MEDIUM_DVD_PLUS_R, kCapacity);
   EXPECT_OK(RecordTrack(recorder.device(), SectorMode::Block2048, ReadFileBytes(image)));
   return SeedOf(recorder);
@@ -118,18 +161,32 @@ Volume OddVolume(uint32_t fileSystems) {
   return volume;
 }
 
+// Names of every length that ISO 9660 takes in one directory, at its level 4 and in Joliet's long form.
+const std::string& NamesOfEveryLength() {
+  static const std::string path = [] {
+    constexpr size_t kLongestName = 103;
+    SourceTree tree;
+    for (size_t length = 1; length <= kLongestName; ++length) tree.AddFile("names/" + std::string(length, 'n'), 0);
+    tree.WriteTo(Scratch() / "names");
+    return Scratch() / "names";
+  }();
+  return path;
+}
+
 Inputs IsoSeeds() {
   return {SeedOf(SampleVolume(KO_FS_ISO9660), KO_MEDIUM_DVD_PLUS_RW),
           SeedOf(SampleVolume(KO_FS_ISO9660 | KO_FS_JOLIET), KO_MEDIUM_DVD_PLUS_R),
-          SeedOfGenisoimage("-JR"),
+          SeedOfGenisoimage({"-JR"}),
           SeedOf(OddVolume(KO_FS_ISO9660), KO_MEDIUM_DVD_PLUS_R),
           SeedOf(OddVolume(KO_FS_ISO9660 | KO_FS_JOLIET), KO_MEDIUM_DVD_PLUS_RW),
-          SeedOfGenisoimage("-JR", OddTree())};
+          SeedOfGenisoimage({"-JR"}, OddTree()),
+          SeedOfGenisoimage({"-iso-level", "4"}, NamesOfEveryLength()),
+          SeedOfGenisoimage({"-J", "-joliet-long"}, NamesOfEveryLength())};
 }
 
 Inputs UdfSeeds() {
-  Inputs seeds = {SeedOfGenisoimage("-udf"), SeedOf(SampleVolume(), KO_MEDIUM_DVD_PLUS_R),
-                  SeedOfGenisoimage("-udf", OddTree()), SeedOf(OddVolume(KO_FS_UDF), KO_MEDIUM_DVD_PLUS_R)};
+  Inputs seeds = {SeedOfGenisoimage({"-udf"}), SeedOf(SampleVolume(), KO_MEDIUM_DVD_PLUS_R),
+                  SeedOfGenisoimage({"-udf"}, OddTree()), SeedOf(OddVolume(KO_FS_UDF), KO_MEDIUM_DVD_PLUS_R)};
   for (const uint32_t revision : {KO_UDF_1_02, KO_UDF_2_01, KO_UDF_2_50}) {
     const Volume volume(DataOptions(KO_FS_UDF));
     const koUdfRules rules{sizeof(rules), KO_RULE_REPLACE, revision};
@@ -143,15 +200,18 @@ Inputs UdfSeeds() {
 Inputs RecorderSeeds() {
   Inputs seeds;
   for (const uint32_t medium : {KO_MEDIUM_CD_R, KO_MEDIUM_CD_RW, KO_MEDIUM_DVD_R, KO_MEDIUM_DVD_PLUS_R,
-                                KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_BD_R}) {
+                                KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_BD_R, KO_MEDIUM_BD_RE, KO_MEDIUM_DVD_PLUS_R_DL}) {
     const Recorder recorder(medium, medium == KO_MEDIUM_CD_R ? KO_IMAGE_DEFAULT : kCapacity);
     seeds.push_back(SeedOf(recorder, 0));
     EXPECT_OK(RecordSampleData(recorder.handle(), KO_FS_ISO9660));
     seeds.push_back(SeedOf(recorder, 0));
   }
-  const Recorder album;
-  EXPECT_OK(RecordSampleAlbum(album.handle()));
-  seeds.push_back(SeedOf(album, 0));
+  // Albums, whose CD extension holds CD-Text.
+  for (const uint32_t medium : {KO_MEDIUM_CD_R, KO_MEDIUM_CD_RW}) {
+    const Recorder album(medium);
+    EXPECT_OK(RecordSampleAlbum(album.handle()));
+    seeds.push_back(SeedOf(album, 0));
+  }
   return seeds;
 }
 
@@ -169,9 +229,25 @@ Inputs DirectRecordingSeeds() {
   return seeds;
 }
 
+Inputs DvdEditSeeds() {
+  const std::string film = EncodeTestPattern(Scratch() / "edited.mpg", 3, {"-target", "pal-dvd"});
+  Inputs seeds;
+  for (const uint32_t titles : {1, 2}) {
+    const Volume authored(OptionsFor(KO_FORMAT_DVD_VIDEO));
+    for (uint32_t title = 1; title <= titles; ++title) EXPECT_OK(authored.AddTitle(title, film));
+    EXPECT_OK(authored.AddFile(SampleTree() + "/a.txt"));
+    const Recorder recorder(KO_MEDIUM_DVD_PLUS_RW, kCapacity);
+    EXPECT_OK(authored.Mount(recorder));
+    EXPECT_OK(authored.Write());
+    seeds.push_back(SeedOf(recorder));
+  }
+  return seeds;
+}
+
 const Target kIso("iso", Run<ContinueSession>, IsoSeeds);
 const Target kUdf("udf", Run<ContinueSession>, UdfSeeds);
 const Target kRecorder("recorder", Run<DescribeAndRecord>, RecorderSeeds);
+const Target kDvdEdit("dvd_edit", Run<EditVideo>, DvdEditSeeds);
 const Target kDirectRecording("direct_recording", Run<CompleteDirectRecording>, DirectRecordingSeeds);
 
 }  // namespace

@@ -23,6 +23,15 @@ void List(const Volume& volume, const std::u16string& directory, int depth) {
   }
 }
 
+template <class Info>
+void AskFor(KoDevHandle* device, std::initializer_list<uint32_t> types) {
+  for (const uint32_t type : types) {
+    const auto answer = NewStruct<Info>();
+    const koSpecialInfo request{sizeof(request), type, type == KO_INFO_ISRC, 0, answer.get()};
+    Ignore(Call(KoDevGetSpecialInfo, device, &request));
+  }
+}
+
 }  // namespace
 
 const std::string& SampleTree() {
@@ -139,6 +148,36 @@ void Describe(KoDevHandle* device) {
   Ignore(Call(KoDevGetDefectsInfo, device, &defects));
   Ignore(Call(KoDevGetSpeeds, device, &speeds));
   Ignore(Call(KoDevGetCacheInfo, device, &cache));
+}
+
+void AskForSpecialInfo(KoDevHandle* device) {
+  AskFor<koAtipInfo>(device, {KO_INFO_ATIP});
+  AskFor<koCodeInfo>(device, {KO_INFO_CATALOG, KO_INFO_ISRC});
+  AskFor<koCdTextPacks>(device, {KO_INFO_CD_TEXT});
+  AskFor<koLayerInfo>(device, {KO_INFO_LAYERS});
+  AskFor<koPrePitId>(device, {KO_INFO_DVD_R_ID, KO_INFO_HD_DVD_R_ID});
+  AskFor<koAdipId>(device, {KO_INFO_DVD_PLUS_ID});
+  AskFor<koRamId>(device, {KO_INFO_DVD_RAM_ID, KO_INFO_HD_DVD_RAM_ID});
+  AskFor<koBdId>(device, {KO_INFO_BD_ID});
+}
+
+void ReadTracks(KoDevHandle* device) {
+  const koCopyParam all{sizeof(all), {1}};
+  const TempDir files;
+  Ignore(Call(KoDevBeginReadTracks, device, nullptr));
+  Ignore(Call(KoDevReadTracks, device, (files / "track").c_str(), 0, &all, NewStruct<koCopyDesc>().get()));
+}
+
+void PlayAndCheck(KoDevHandle* device) {
+  const koPlayParam play{.StructLength = sizeof(play), .Mode = KO_PLAY_WITH_ERRORS, .Tracks = {1}};
+  const auto quality = Sized<koQualityParam>();
+  auto codes = Sized<koCatalogIsrcInfo>();
+  Ignore(Call(KoDevBeginReadTracks, device, nullptr));
+  Ignore(Call(KoDevReadCatalogIsrcInfo, device, 1, &codes));
+  const KoPlayCallback listen = [](const koPlayBuffer*, uint32_t*, uint32_t) { return 0; };
+  const KoQualityCallback judge = [](const koQualityReport*) { return 0; };
+  Ignore(Call(KoDevReadPlayTracks, device, listen, &play));
+  Ignore(Call(KoDevReadCheckQuality, device, judge, &quality));
 }
 
 void ContinueSession(KoDevHandle* device) {

@@ -25,6 +25,12 @@ ByteVector SampleCdText(uint8_t tracks);
 const std::vector<SimulatedDisc>& SampleDiscs();
 
 void Describe(KoDevHandle* device);
+// Every kind of KoDevGetSpecialInfo.
+void AskForSpecialInfo(KoDevHandle* device);
+// Copies the first track into files.
+void ReadTracks(KoDevHandle* device);
+// Plays the first track, reads its codes and judges the quality of the disc.
+void PlayAndCheck(KoDevHandle* device);
 // Imports the last session, lists it, adds a file and records the next.
 void ContinueSession(KoDevHandle* device);
 

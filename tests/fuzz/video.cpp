@@ -1,5 +1,6 @@
 // MPEG streams for Video CD and DVD-Video, and prepared files for both.
 #include "base/sector.h"
+#include "formats/mpeg/program_stream.h"
 #include "fuzz/samples.h"
 #include "support/mpeg_streams.h"
 #include "support/recorder_file.h"
@@ -17,6 +18,53 @@ Input StreamInput(Bytes stream, uint32_t variant) {
     stream = Slice(stream, size);
   }
   return input;
+}
+
+// MPEG-2 packs of 2048 bytes behind a system header: a packet of each stream kind, with a header extension in the
+// first of each stream, and padding.
+ByteVector Mpeg2Streams() {
+  constexpr size_t kPackSize = 2048;
+  constexpr uint8_t kPesFlags = 0x81;
+  constexpr uint8_t kPts = 0x80;
+  constexpr uint8_t kExtension = 0x01;
+  const auto pes = [](uint8_t id, bool extended, Bytes payload) {
+    const ByteVector extension = extended ? ByteVector{0x1E, 0x60, 0x3A} : ByteVector();
+    const ByteVector fields = Join({Clock(2, 9000), extension});
+    return Packet(id, Join({ByteVector{kPesFlags, static_cast<uint8_t>(kPts | (extended ? kExtension : 0)),
+                                       static_cast<uint8_t>(fields.size())},
+                            fields, payload}));
+  };
+  const auto pack = [](Bytes packets, uint8_t stuffing = 0) {
+    ByteVector bytes =
+        Join({Code(0xBA), ByteVector{0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, static_cast<uint8_t>(0xF8 | stuffing)},
+              ByteVector(stuffing, 0xFF), packets});
+    if (bytes.size() + mpeg::kPacketHeaderSize <= kPackSize) {
+      AppendBytes(bytes, Packet(0xBE, ByteVector(kPackSize - bytes.size() - mpeg::kPacketHeaderSize, 0xFF)));
+    }
+    return bytes;
+  };
+  const ByteVector systemHeader = Packet(0xBB, ByteVector{0x80, 0xC4, 0xE1, 0x04, 0xE1, 0xFF, 0xE0, 0xE0, 0xE8, 0xC0,
+                                                          0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02});
+  const ByteVector sequence = Join({Picture().Bytes(), Code(0xB5, {0x14, 0x8A, 0, 1, 0, 0})});
+  const ByteVector audio = Join({AsBytes(Be32(0xFFFDB000)), ByteVector(8, 0xFF)});
+  return Join({pack(Join({systemHeader, pes(0xE0, true, sequence)}), 3), pack(pes(0xC0, true, audio)),
+               pack(pes(0xBD, true, Join({ByteVector{0x80, 1, 0, 1, 0x0B, 0x77}, ByteVector(16)}))),
+               pack(pes(0xBD, false, Join({ByteVector{0xA0, 1, 0, 4, 0, 0x01, 0x80}, ByteVector(16)}))),
+               pack(Join({Packet(0xBF, ByteVector(980)), Packet(0xBF, ByteVector(1004))})),
+               pack(pes(0xE0, false, sequence)), pack(pes(0xC0, false, audio)), ByteVector{0, 0, 1, 0xB9}});
+}
+
+// MPEG-1 packs that each begin with a system header, whose first stream decides the subheader of the pack's sector.
+ByteVector Mpeg1WithSystemHeaders() {
+  constexpr uint32_t kPictures = 8;
+  const auto withSystemHeader = [](Bytes pack, uint8_t firstStream) {
+    const ByteVector header = Packet(0xBB, ByteVector{0x80, 0x1B, 0x91, 0x04, 0xE1, 0xFF, firstStream, 0xE0, 0x2E});
+    return Join({pack.first(mpeg::kMpeg1PackHeaderSize), header, pack.subspan(mpeg::kMpeg1PackHeaderSize)});
+  };
+  ByteVector stream;
+  for (uint32_t i = 0; i < kPictures; ++i) AppendBytes(stream, withSystemHeader(VideoPack(5000 + i * 90000), 0xE0));
+  AppendBytes(stream, withSystemHeader(AudioPack(), 0xC0));
+  return stream;
 }
 
 ByteVector Encoded(int frames, Arguments options) {
@@ -44,13 +92,25 @@ void RunVideoCd(const Input& input) {
 }
 
 Inputs VideoCdSeeds() {
-  const ByteVector streams[] = {Join({Film(3), AudioPack()}), Picture().Bytes(), Encoded(7, {"-target", "pal-vcd"}),
+  const ByteVector streams[] = {Mpeg1WithSystemHeaders(), Picture().Bytes(), Encoded(7, {"-target", "pal-vcd"}),
                                 Encoded(7, {"-target", "pal-svcd"}),
                                 Encoded(1, {"-an", "-s", "480x576", "-f", "mpeg2video"})};
   Inputs seeds;
   for (const ByteVector& stream : streams) {
     for (uint32_t format = 0; format < std::size(kVideoCdFormats); ++format)
       seeds.push_back(StreamInput(stream, format));
+  }
+  // Made for the formats of their version only: stills and audio on their other streams, and MPEG-2 packs.
+  const ByteVector stills = Join({VideoPack(5000, {}, 0xE1), VideoPack(9000, {704 << 12 | 576}, 0xE2),
+                                  AudioPack(0xFFFDB000, 0xC1), AudioPack(0xFFFDB000, 0xC2)});
+  const auto variantOf = [](uint32_t format) {
+    return static_cast<uint32_t>(std::ranges::find(kVideoCdFormats, format) - std::begin(kVideoCdFormats));
+  };
+  for (const uint32_t format : {KO_FORMAT_VCD_20_RELAXED, KO_FORMAT_VCD_11, KO_FORMAT_VCD_20}) {
+    seeds.push_back(StreamInput(stills, variantOf(format)));
+  }
+  for (const uint32_t format : {KO_FORMAT_SVCD_RELAXED, KO_FORMAT_SVCD}) {
+    seeds.push_back(StreamInput(Mpeg2Streams(), variantOf(format)));
   }
   return seeds;
 }
@@ -72,6 +132,7 @@ Inputs DvdSeeds() {
   }
   seeds.push_back(StreamInput(Encoded(4, {"-target", "pal-dvd", "-c:v", "mpeg1video", "-s", "352x288"}), 0));
   seeds.push_back(StreamInput(Encoded(1, {"-an", "-s", "720x576", "-f", "mpeg2video"}), 1));
+  seeds.push_back(StreamInput(Mpeg2Streams(), 0));
   return seeds;
 }
 

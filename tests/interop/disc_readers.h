@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "support/host.h"
@@ -26,6 +27,9 @@ uint64_t AllocatedBytes(const std::string& path);
 uint32_t ReadableCapacity(uint32_t medium);
 // 7zz wants one behind a partition that fills an overwritable disc.
 void AskForEndAnchor(const Volume& volume, uint32_t fileSystems);
+
+// A closed recorder with the same disc, holes and all.
+std::unique_ptr<Recorder> CopyOf(const Recorder& original);
 
 // The image recorder's disc as plain sectors in a file in `temp`, whose first session is the last one with a complete
 // track, as a reader that mounts the last session sees it. Returns the file's path.

@@ -93,6 +93,13 @@ void AskForEndAnchor(const Volume& volume, uint32_t fileSystems) {
   EXPECT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &rules));
 }
 
+std::unique_ptr<Recorder> CopyOf(const Recorder& original) {
+  auto copy = std::make_unique<Recorder>();
+  copy->Close();
+  RunTool({"cp", "--sparse=always", original.path(), copy->path()});
+  return copy;
+}
+
 std::string WriteLastSession(const Recorder& recorder, uint32_t fileSystems, const TempDir& temp) {
   const std::string image = temp / "flat.iso";
   const RecorderFile file(recorder.path());

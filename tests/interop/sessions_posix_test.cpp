@@ -171,6 +171,49 @@ TEST(ForeignSession, WithHardLinksOrRelocatedDirectoriesIsRefusedForWhatItIs) {
   }
 }
 
+// Names that differ only in case, which a case-blind file system would take for one: each is addressed by its own, and
+// the others stay.
+TEST(ForeignSession, WithNamesThatDifferOnlyInCaseChangesTheOneNamed) {
+  const TempDir temp;
+  const auto text = [](std::string_view contents) { return ByteVector(contents.begin(), contents.end()); };
+  const SourceTree foreign = SourceTree()
+                                 .AddFile("case/README.txt", text("upper"))
+                                 .AddFile("case/Readme.TXT", text("mixed"))
+                                 .AddFile("case/readme.txt", text("lower"))
+                                 .AddFile("other.txt", text("other"));
+  foreign.WriteTo(temp / "tree");
+  const std::string replacement = temp.Write("replacement", "replaced");
+
+  enum class Change { kDelete, kReplace };
+  for (const bool rockRidge : {true, false}) {
+    std::vector<std::string> make = {"genisoimage", "-quiet", "-J", "-o", temp / "first.iso", temp / "tree"};
+    if (rockRidge) make.insert(make.begin() + 2, "-R");
+    RunTool(make);
+    for (const Change change : {Change::kDelete, Change::kReplace}) {
+      SCOPED_TRACE(testing::Message() << "Rock Ridge " << rockRidge << ", change " << static_cast<int>(change));
+      const Recorder recorder(KO_MEDIUM_DVD_PLUS_RW, CapacityOf(KO_MEDIUM_DVD_PLUS_RW));
+      const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
+      ASSERT_OK(tracks.AddTrack(temp / "first.iso", KO_TRACK_MODE_BLOCK_2048));
+      ASSERT_OK(tracks.Mount(recorder));
+      ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
+
+      SourceTree expected = foreign;
+      {
+        const Volume volume = ContinueSession(recorder);
+        if (change == Change::kDelete) {
+          ASSERT_OK(volume.Call(KoVolDeleteFile, "case\\README.txt"));
+          expected.entries.erase("case/README.txt");
+        } else {
+          ASSERT_OK(volume.AddFile(replacement, "case", "README.txt", KO_ACTION_REPLACE));
+          expected.entries["case/README.txt"] = text("replaced");
+        }
+        ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
+      }
+      EXPECT_TRUE(DiscHolds(recorder, KO_FS_JOLIET | KO_FS_ISO9660, expected));
+    }
+  }
+}
+
 class DirectRecording : public testing::TestWithParam<Disc> {
  protected:
   Recorder recorder_{GetParam().medium, CapacityOf(GetParam().medium)};

@@ -1,5 +1,9 @@
 // Drives as a Linux kernel presents them, through its sr and sg drivers, with every command sent by SG_IO: tgt's DVD+R
 // writers and QEMU's read-only drive. The discs are read back through the kernel too, and its isofs and udf mount them.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "kernel/guest.h"
@@ -286,6 +290,93 @@ TEST_F(Guest, AFurtherSessionIsMountedAtItsStart) {
   const SourceTree both = Joined(FirstSessionFiles(), SecondSessionFiles());
   EXPECT_TRUE(both.Matches(Mounted("iso9660", temp / "flat.iso", "loop,ro,sbsector=" + start)));
   EXPECT_TRUE(both.Matches(Mounted("udf", temp / "flat.iso", "loop,ro,session=" + start)));
+}
+
+// A further session on a DVD+RW that adds and deletes, cancelled at each status call or killed there: the kernel's
+// isofs and udf mount the same session, the earlier one or the whole new one, and so they do after the next session.
+TEST_F(Guest, ACutFurtherSessionOnARewritableDiscMountsAsOneSession) {
+  constexpr uint32_t kSectors = 8192;  // the flat image of an overwritable disc is as large as the disc
+  FirstSessionFiles().WriteTo(temp / "first");
+  SecondSessionFiles().WriteTo(temp / "second");
+  const SourceTree third = SourceTree().AddFile("third.txt", 3000);
+  third.WriteTo(temp / "third");
+  const std::string deleted = "shared\\notes.txt";
+  SourceTree later = Joined(FirstSessionFiles(), SecondSessionFiles());
+  later.entries.erase("shared/notes.txt");
+
+  const Recorder original(KO_MEDIUM_DVD_PLUS_RW, kSectors);
+  {
+    const Volume first(DataOptions());
+    ASSERT_OK(first.AddContents(temp / "first"));
+    ASSERT_OK(first.Call(KoVolMountDev, original.handle()));
+    ASSERT_OK(first.Write(KO_CLOSE_SESSION)) << log.text();
+  }
+  const ByteVector recorded = ReadFileBytes(original.path());
+  const auto record = [&](const Recorder& disc, const std::string& folder, bool deletes) {
+    const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+    KO_TRY(volume.Call(KoVolMountDev, disc.handle()));
+    KO_TRY(volume.AddSession());
+    if (deletes) KO_TRY(volume.Call(KoVolDeleteFile, deleted.c_str()));
+    KO_TRY(volume.AddContents(temp / folder));
+    return volume.Write(KO_CLOSE_SESSION);
+  };
+  // Which of the trees both file systems show, or -1.
+  const auto shownByBoth = [&](const Recorder& disc, const std::vector<SourceTree>& trees) {
+    const RecorderFile file(disc.path());
+    file.WriteFlatImage(temp / "cut.iso");
+    const SourceTree iso = Mounted("iso9660", temp / "cut.iso", "loop,ro");
+    const SourceTree udf = Mounted("udf", temp / "cut.iso", "loop,ro");
+    for (size_t n = 0; n < trees.size(); ++n) {
+      if (trees[n].Matches(iso) && trees[n].Matches(udf)) return static_cast<int>(n);
+    }
+    return -1;
+  };
+
+  int calls = 0;
+  {
+    Recorder disc(KO_MEDIUM_DVD_PLUS_RW, kSectors);
+    disc.Close();
+    WriteFileBytes(disc.path(), recorded);
+    ASSERT_EQ(disc.Reopen(), KO_OK);
+    const ProgressLog progress([&](const koStatInfo&) { return ++calls, false; });
+    ASSERT_OK(record(disc, "second", true));
+  }
+  for (int call = 1; call <= calls; ++call) {
+    for (const bool kill : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (kill ? "killed" : "cancelled") << " at status call " << call);
+      Recorder disc(KO_MEDIUM_DVD_PLUS_RW, kSectors);
+      disc.Close();
+      WriteFileBytes(disc.path(), recorded);
+      ResultCode result = ResultCode::Ok;
+      if (kill) {
+        const pid_t child = fork();
+        if (child == 0) {
+          int seen = 0;
+          const ProgressLog progress([&](const koStatInfo&) {
+            if (++seen == call) raise(SIGKILL);
+            return false;
+          });
+          _exit(disc.Reopen() == KO_OK && !Failed(record(disc, "second", true)) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+      } else {
+        ASSERT_EQ(disc.Reopen(), KO_OK);
+        int seen = 0;
+        const ProgressLog progress([&](const koStatInfo&) { return ++seen == call; });
+        result = record(disc, "second", true);
+      }
+      ASSERT_EQ(disc.Reopen(), KO_OK);
+      const int shown = shownByBoth(disc, {FirstSessionFiles(), later});
+      EXPECT_NE(shown, -1);
+      if (!kill) {
+        EXPECT_EQ(shown, result == ResultCode::Cancelled ? 0 : 1) << testing::PrintToString(result);
+      }
+      ASSERT_OK(record(disc, "third", false)) << log.text();
+      EXPECT_NE(shownByBoth(disc, {Joined(FirstSessionFiles(), third), Joined(later, third)}), -1);
+    }
+  }
 }
 
 class PressedDisc : public Guest, public testing::WithParamInterface<GuestDrive> {};

@@ -55,6 +55,41 @@ TEST_F(BadSources, AMissingSourceOrOneOfTheWrongKindIsNotFound) {
   ExpectRefusal(volume_.AddDir(folder), ResultCode::FileNotFound, folder + "/dangling");
 }
 
+TEST_F(BadSources, ALinkBackIntoAFolderThatHoldsItIsNamedAndRefusedInEveryFileSystem) {
+  temp_.Write("top/a/file", "a");
+  temp_.Write("top/b/file", "b");
+  temp_.Write("elsewhere/file", "e");
+  struct Link {
+    std::string path;
+    std::string target;
+  };
+  const struct {
+    std::vector<Link> links;
+    std::string added;
+    std::string culprit;  // empty where the links lead out of the tree
+  } cases[] = {
+      {{{"top/a/up", ".."}}, "top", "top/a/up"},       {{{"top/a/up", ".."}}, "top/a", "top/a/up"},
+      {{{"top/a/self", "."}}, "top", "top/a/self"},    {{{"top/a/x", "../b"}, {"top/b/y", "../a"}}, "top", "top/a/x/y"},
+      {{{"top/a/out", "../../elsewhere"}}, "top", ""},
+  };
+  for (const uint32_t fileSystem : {KO_FS_UDF, KO_FS_JOLIET, KO_FS_ISO9660}) {
+    for (const auto& [links, added, culprit] : cases) {
+      SCOPED_TRACE(testing::Message() << fileSystem << " " << added << " " << links.front().path);
+      for (const Link& link : links) ASSERT_EQ(symlink(link.target.c_str(), (temp_ / link.path).c_str()), 0);
+      const Volume volume(DataOptions(fileSystem));
+      const ResultCode result = volume.AddContents(temp_ / added);
+      if (culprit.empty()) {
+        EXPECT_OK(result);
+        EXPECT_EQ(volume.List("a\\out").size(), 1);
+      } else {
+        ExpectRefusal(result, ResultCode::FileNotFound,
+                      "The symbolic link \"" + temp_ / culprit + "\" leads back into a folder that holds it.");
+      }
+      for (const Link& link : links) ASSERT_EQ(unlink((temp_ / link.path).c_str()), 0);
+    }
+  }
+}
+
 TEST_F(BadSources, NamesThatDifferOnlyInCaseClash) {
   for (const std::string second : {"files/name", "mixed/name/file"}) {
     const std::string folder = second.substr(0, second.find('/'));
@@ -91,9 +126,10 @@ TEST_F(BadSources, APipeIsRefusedWithoutWaitingAndWhatCameBeforeStays) {
 TEST_F(BadSources, ALoopOfLinksEnds) {
   const std::string folder = temp_.MakeDirectory("folder");
   for (const char* name : {"/again", "/twice"}) ASSERT_EQ(symlink(".", (folder + name).c_str()), 0);
-  ExpectRefusal(volume_.AddDir(folder), ResultCode::TooDeep, folder + "/again/again");
+  const std::string leadsBack = "The symbolic link \"" + folder + "/again\" leads back into a folder that holds it.";
+  ExpectRefusal(volume_.AddDir(folder), ResultCode::FileNotFound, leadsBack);
+  ExpectRefusal(Volume(DataOptions(KO_FS_UDF)).AddDir(folder), ResultCode::FileNotFound, leadsBack);
   const ResultCode loop = MapFileError(FileError::Other);
-  ExpectRefusal(Volume(DataOptions(KO_FS_UDF)).AddDir(folder), loop, folder + "/again/again");
   ASSERT_EQ(symlink("itself", (temp_ / "itself").c_str()), 0);
   ExpectRefusal(volume_.AddFile(temp_ / "itself"), loop, temp_ / "itself");
 }

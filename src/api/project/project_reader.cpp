@@ -1,6 +1,7 @@
 #include "api/project/project_reader.h"
 
 #include "base/byte_reader.h"
+#include "platform/memory_poison.h"
 #include "runtime/report.h"
 
 namespace ko {
@@ -80,10 +81,12 @@ ResultCode ProjectReader::ReadRecord(uint32_t limit, std::optional<Record>& reco
 
 ResultCode ProjectReader::Take(size_t count, Bytes& bytes) {
   if (unread_.size() < count) {
+    MarkFilled(buffer_);
     const size_t kept = CopyBytes(buffer_, unread_);
     size_t read = 0;
     KO_TRY(CheckFile(file_.Read(MutableBytes(buffer_).subspan(kept), read), MsgId::FileRead, path_));
     unread_ = Bytes(buffer_).first(kept + read);
+    PoisonUnfilled(Bytes(buffer_).subspan(unread_.size()));
   }
   bytes = Slice(unread_, 0, count);
   unread_ = unread_.subspan(bytes.size());

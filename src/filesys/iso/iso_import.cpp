@@ -144,7 +144,8 @@ ResultCode IsoDirImport::TakeRecord(Window window, DirectoryRecord& record, Byte
   record = *LoadAt<DirectoryRecord>(rest);
   if (cutShort_ && record.length > rest.size()) return ResultCode::Medium;
   KO_TRY(IsoCheckDirRecord(record, rest.size(), source_.blockSize()));
-  identifier = rest.subspan(sizeof(record), record.identifierLength);
+  // Only the record's own bytes, so that nothing of the next one is taken for it.
+  identifier = rest.first(record.length).subspan(sizeof(record), record.identifierLength);
   position_ += record.length;
   return ResultCode::Ok;
 }

@@ -76,6 +76,13 @@ ResultCode UdfFileSet::PlaceDirectories(DataPriority priority, bool withFiles) {
   return ResultCode::Ok;
 }
 
+void UdfFileSet::PlaceDescriptorAmongFiles(bool amongFiles) {
+  // The metadata file has its place at the start of the partition, and the descriptor lies in it.
+  amongFiles = amongFiles && !volume_.metadataPartition();
+  Requeue(descriptor_, amongFiles ? kDefaultPriority : udf_priority::kFileSet);
+  descriptor_.SetFlags(ZoneDataFlags::Publishes, !amongFiles);
+}
+
 UdfFileSet::Descriptor::Descriptor(UdfFileSet& fileSet) : fileSet_(fileSet) {
   SetFlags(ZoneDataFlags::Meta | ZoneDataFlags::Publishes);
   SetDataPriority(udf_priority::kFileSet);

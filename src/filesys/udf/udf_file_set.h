@@ -73,6 +73,11 @@ class UdfFileSet final : public FileSet {
   // Before a layout: moves the File Entries and directories to `priority` (0: their usual place) in the order of the
   // tree, and `withFiles` puts the contents of the files into that order too.
   ResultCode PlaceDirectories(DataPriority priority, bool withFiles);
+  // Before a layout: a session that replaces an earlier one in place gets its File Set Descriptor among the new
+  // files, written before the volume descriptors that point to it, so that the write that makes the session current
+  // for ISO 9660 makes it current for UDF too. Otherwise it lies at the start of the partition, in the earlier one's
+  // place.
+  void PlaceDescriptorAmongFiles(bool amongFiles);
 
  private:
   friend class UdfDirectory;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/memory_poison.h"
 #include "runtime/report.h"
 
 namespace ko::mpeg {
@@ -53,7 +54,9 @@ ResultCode StreamReadAhead::Next(Bytes kept, MutableBytes& bytes, bool& atEnd) {
   if (Failed(slot.error)) return ReportUnreadableSource(file_.path());
 
   const MutableBytes whole = MutableBytes(slot.buffer).subspan(kMaxKept - kept.size(), kept.size() + slot.count);
+  MarkFilled(whole);
   CopyBytes(whole, kept);
+  PoisonUnfilled(Bytes(slot.buffer).first(kMaxKept - kept.size()));
   bytes = whole;
   atEnd = slot.count < kPieceSize;
   {
@@ -90,7 +93,9 @@ void StreamReadAhead::Publish(Slot& slot, uint64_t piece, std::unique_lock<std::
 
 FileError StreamReadAhead::Read(Slot& slot, uint64_t piece, size_t& count) {
   const MutableBytes room = MutableBytes(slot.buffer).subspan(kMaxKept);
+  MarkFilled(room);
   const FileError error = file_.ReadQuietly(offset_ + piece * kPieceSize, room, count);
+  PoisonUnfilled(Bytes(room).subspan(Failed(error) ? 0 : count));
   slot.outOfMemory = false;
   try {
     if (findStartCodes_ && !Failed(error)) mpeg::FindStartCodes(room.first(count), slot.startCodes);

@@ -5,6 +5,7 @@
 #include "formats/dvd/base_av_dvd_volume.h"
 #include "formats/dvd/prepared/raw_av_dvd_obj_set.h"
 #include "formats/source_file.h"
+#include "platform/memory_poison.h"
 
 namespace ko {
 
@@ -56,7 +57,13 @@ ResultCode RawDvdIfoFile::WriteFromSource(Window window, FsVolumeZone& zone) con
     const MutableBytes sectors = space.first(RoundUp(contents.size(), kDataSectorSize));
     KO_TRY(ReadSource(offset, contents));
     FillBytes(sectors.subspan(contents.size()));
-    if (offset == 0 && volume().dvdOptions().patchIfoFiles) UpdateIfo(Slice(contents, 0, sourceSize_));
+    if (offset == 0 && volume().dvdOptions().patchIfoFiles) {
+      // The file's own bytes, and nothing of the space behind them.
+      const MutableBytes ifo = Slice(contents, 0, sourceSize_);
+      PoisonUnfilled(space.subspan(ifo.size()));
+      UpdateIfo(ifo);
+      MarkFilled(space.subspan(ifo.size()));
+    }
     KO_TRY(zone.SendRecData(window, sectors));
   }
   return ResultCode::Ok;

@@ -1,0 +1,271 @@
+// A further session on an overwritable disc, cut off while it is made current: by a kill before a write, by a write
+// that only half reaches the disc, or by a cancel. Every file system of the disc, and a continuing volume, show the
+// same session: the earlier one or the whole new one. A torn write may leave them apart until the next recording.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "base/sector.h"
+#include "faults/system_faults.h"
+#include "interop/disc_readers.h"
+#include "support/message_log.h"
+#include "support/recorder_file.h"
+#include "support/sessions.h"
+
+namespace ko::test {
+namespace {
+
+// The pass that makes a session current takes a few writes at the end; these cover it with room to spare.
+constexpr int64_t kLateWrites = 8;
+
+struct Medium {
+  const char* name;
+  uint32_t type;
+};
+
+void PrintTo(const Medium& medium, std::ostream* out) { *out << medium.name; }
+
+// Runs `record` in a child that ends by a signal or with 0 for a recorded session, 1 for any other result.
+int RecordInChild(Recorder& disc, const std::function<ResultCode(Recorder&)>& record) {
+  const pid_t child = fork();
+  if (child == 0) _exit(disc.Reopen() == KO_OK && record(disc) == ResultCode::Ok ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+SourceTree Without(SourceTree tree, const std::string& path) {
+  tree.entries.erase(path);
+  return tree;
+}
+
+SourceTree Joined(SourceTree tree, const SourceTree& more) {
+  for (const auto& [path, contents] : more.entries) tree.entries[path] = contents;
+  return tree;
+}
+
+class CutPublishing : public testing::TestWithParam<Medium> {
+ protected:
+  void SetUp() override {
+    for (int n = 0; n < 12; ++n) earlier_.AddFile(Format("old/file %d", n), size_t{1} + n * 5003 % 70'000);
+    earlier_.AddFile("replaced.bin", 30'000).AddFile("deleted.bin", 20'000);
+    for (int n = 0; n < 40; ++n)
+      added_.AddFile(Format("new/folder %d/file %d", n % 5, n), size_t{1} + n * 7919 % 90'000);
+    added_.AddFile("replaced.bin", 45'000);
+    third_.AddFile("third/file", 10'000);
+    later_ = Joined(Without(earlier_, "deleted.bin"), added_);
+    earlier_.WriteTo(sources_ / "1");
+    added_.WriteTo(sources_ / "2");
+    third_.WriteTo(sources_ / "3");
+
+    const Volume volume(DataOptions(kAllFileSystems));
+    ASSERT_OK(volume.Mount(original_));
+    AskForEndAnchor(volume, kAllFileSystems);
+    ASSERT_OK(volume.AddContents(sources_ / "1"));
+    ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
+    original_.Close();
+  }
+
+  // Adds, replaces and deletes.
+  ResultCode RecordLater(const Recorder& disc) const {
+    const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+    KO_TRY(volume.Mount(disc));
+    KO_TRY(volume.AddSession());
+    AskForEndAnchor(volume, kAllFileSystems);
+    KO_TRY(volume.Call(KoVolDeleteFile, "deleted.bin"));
+    KO_TRY(volume.Call(KoVolDeleteFile, "replaced.bin"));
+    KO_TRY(volume.AddContents(sources_ / "2"));
+    return volume.Write(KO_CLOSE_SESSION);
+  }
+
+  ResultCode RecordThird(const Recorder& disc) const {
+    const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+    KO_TRY(volume.Mount(disc));
+    KO_TRY(volume.AddSession());
+    AskForEndAnchor(volume, kAllFileSystems);
+    KO_TRY(volume.AddContents(sources_ / "3"));
+    return volume.Write(KO_CLOSE_SESSION);
+  }
+
+  // The starts of the writes to the image file that the later session makes.
+  std::vector<uint64_t> WritesOfLaterSession() const {
+    const std::unique_ptr<Recorder> disc = CopyOf(original_);
+    EXPECT_EQ(disc->Reopen(), KO_OK);
+    WriteWatch::Watch(disc->path());
+    EXPECT_OK(RecordLater(*disc));
+    WriteWatch::Forget();
+    return WriteWatch::writeStarts();
+  }
+
+  // The write of the later session that holds its primary volume descriptor (ECMA-119 8.4, at sector 16), and its
+  // length in sectors.
+  std::pair<int64_t, uint32_t> WriteOfPrimaryDescriptor() const {
+    const RecorderFile file(original_.path());
+    const uint64_t offset = file.tracks.at(0).fileOffset + 16 * kDataSectorSize;
+    WritesOfLaterSession();
+    const std::vector<uint64_t>& starts = WriteWatch::writeStarts();
+    const std::vector<uint64_t>& ends = WriteWatch::writeEnds();
+    for (auto write = static_cast<int64_t>(starts.size()) - 1; write >= 0; --write) {
+      if (starts[write] <= offset && offset < ends[write]) {
+        return {write, static_cast<uint32_t>((ends[write] - starts[write]) / kDataSectorSize)};
+      }
+    }
+    ADD_FAILURE() << "no write holds sector 16";
+    return {-1, 0};
+  }
+
+  // What a host that continues the disc finds in it, as paths and sizes.
+  static std::map<std::string, uint64_t> Imported(const Recorder& disc) {
+    std::map<std::string, uint64_t> found;
+    const Volume volume = ContinueSession(disc);
+    for (const auto& [path, entry] : volume.ListTree()) found[path] = entry.size();
+    return found;
+  }
+
+  static std::map<std::string, uint64_t> Listed(const SourceTree& tree) {
+    std::map<std::string, uint64_t> listed;
+    for (const auto& [path, contents] : tree.entries) listed[path] = contents.size();
+    return listed;
+  }
+
+  // Which of the trees the file systems and the import show, when all of them show the same one.
+  static std::optional<size_t> ShownByAll(const Recorder& disc, const std::vector<SourceTree>& trees,
+                                          std::string& views) {
+    const TempDir temp;
+    const std::string image = WriteLastSession(disc, kAllFileSystems, temp);
+    std::optional<size_t> shown;
+    bool agree = true;
+    const auto see = [&](const char* view, const std::function<bool(const SourceTree&)>& holds) {
+      std::optional<size_t> seen;
+      for (size_t n = 0; n < trees.size() && !seen; ++n) {
+        if (holds(trees[n])) seen = n;
+      }
+      views += Format("%s: %s; ", view, seen ? std::to_string(*seen).c_str() : "none");
+      if (!shown && agree) shown = seen;
+      agree = agree && seen && seen == shown;
+    };
+    see("UDF", [&](const SourceTree& tree) { return bool(ImageHolds(image, KO_FS_UDF, tree)); });
+    see("Joliet", [&](const SourceTree& tree) { return bool(ImageHolds(image, KO_FS_JOLIET, tree)); });
+    see("ISO 9660", [&](const SourceTree& tree) { return bool(ImageHolds(image, KO_FS_ISO9660, tree)); });
+    const std::map<std::string, uint64_t> imported = Imported(disc);
+    see("import", [&](const SourceTree& tree) { return imported == Listed(tree); });
+    return agree ? shown : std::nullopt;
+  }
+
+  // After the cut all views agree (only at once when `atOnce`), and after a third session as well.
+  void ExpectOneView(Recorder& disc, const std::string& cut, bool atOnce, std::optional<size_t> expected = {}) const {
+    SCOPED_TRACE(cut);
+    ASSERT_EQ(disc.Reopen(), KO_OK);
+    const std::vector<SourceTree> trees{earlier_, later_};
+    std::string views;
+    const std::optional<size_t> shown = ShownByAll(disc, trees, views);
+    if (atOnce) {
+      EXPECT_TRUE(shown) << views;
+    }
+    if (expected && shown) {
+      EXPECT_EQ(shown, expected) << views;
+    }
+    std::cout << "[ " << GetParam().name << " ] " << cut << ": " << views << "\n";
+
+    ASSERT_OK(RecordThird(disc));
+    std::string third;
+    EXPECT_TRUE(ShownByAll(disc, {Joined(earlier_, third_), Joined(later_, third_)}, third)) << third;
+    std::cout << "[ " << GetParam().name << " ] " << cut << ", then a third session: " << third << "\n";
+  }
+
+  const TempDir sources_;
+  SourceTree earlier_;
+  SourceTree added_;
+  SourceTree third_;
+  SourceTree later_;
+  Recorder original_{GetParam().type, ReadableCapacity(GetParam().type)};
+};
+
+TEST_P(CutPublishing, ByAKillBeforeALateWriteShowsOneSession) {
+  const int64_t writes = static_cast<int64_t>(WritesOfLaterSession().size());
+  ASSERT_GT(writes, kLateWrites);
+  for (int64_t write = writes - kLateWrites; write <= writes; ++write) {
+    const std::unique_ptr<Recorder> disc = CopyOf(original_);
+    const int outcome = RecordInChild(*disc, [&](Recorder& child) {
+      WriteWatch::Watch(child.path(), write);
+      return RecordLater(child);
+    });
+    EXPECT_EQ(outcome, write < writes ? 128 + SIGKILL : 0);
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectOneView(*disc, Format("killed before write %d of %d", static_cast<int>(write), static_cast<int>(writes)),
+                      true, write < writes ? std::nullopt : std::optional<size_t>(1)));
+  }
+}
+
+TEST_P(CutPublishing, ByATornLateWriteShowsOneSessionAfterTheNextRecording) {
+  const int64_t writes = static_cast<int64_t>(WritesOfLaterSession().size());
+  ASSERT_GT(writes, kLateWrites);
+  for (int64_t write = writes - kLateWrites; write < writes; ++write) {
+    const std::unique_ptr<Recorder> disc = CopyOf(original_);
+    const int outcome = RecordInChild(*disc, [&](Recorder& child) {
+      WriteWatch::Watch(child.path());
+      WriteWatch::TearWrite(write);
+      return RecordLater(child);
+    });
+    EXPECT_EQ(outcome, 128 + SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectOneView(*disc, Format("write %d of %d torn", static_cast<int>(write), static_cast<int>(writes)), false));
+  }
+}
+
+// However much of the write that makes the session current reaches the disc, the next recording leaves one view.
+TEST_P(CutPublishing, ByAPublishingWriteTornAtAnySectorShowsOneSessionAfterTheNextRecording) {
+  const auto [write, sectors] = WriteOfPrimaryDescriptor();
+  ASSERT_GT(sectors, 1U);
+  for (uint32_t reached = 1; reached < sectors; ++reached) {
+    const std::unique_ptr<Recorder> disc = CopyOf(original_);
+    const int outcome = RecordInChild(*disc, [&](Recorder& child) {
+      WriteWatch::Watch(child.path());
+      WriteWatch::TearWrite(write, int64_t{reached} * kDataSectorSize);
+      return RecordLater(child);
+    });
+    EXPECT_EQ(outcome, 128 + SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(ExpectOneView(
+        *disc, Format("write %d torn after %u of %u sectors", static_cast<int>(write), reached, sectors), false));
+  }
+}
+
+// A call that answers KO_ERR_CANCELLED leaves the earlier session; once the new one is current it answers KO_OK.
+TEST_P(CutPublishing, ByACancelAtAnyStatusCallAnswersWhatTheDiscShows) {
+  int calls = 0;
+  {
+    const std::unique_ptr<Recorder> disc = CopyOf(original_);
+    ASSERT_EQ(disc->Reopen(), KO_OK);
+    const ProgressLog progress([&](const koStatInfo&) { return ++calls, false; });
+    ASSERT_OK(RecordLater(*disc));
+  }
+  ASSERT_GT(calls, 0);
+  for (int call = 1; call <= calls; ++call) {
+    const std::unique_ptr<Recorder> disc = CopyOf(original_);
+    ASSERT_EQ(disc->Reopen(), KO_OK);
+    int seen = 0;
+    ResultCode result = ResultCode::Ok;
+    {
+      const ProgressLog progress([&](const koStatInfo&) { return ++seen == call; });
+      result = RecordLater(*disc);
+    }
+    EXPECT_TRUE(result == ResultCode::Ok || result == ResultCode::Cancelled) << testing::PrintToString(result);
+    disc->Close();
+    ASSERT_NO_FATAL_FAILURE(ExpectOneView(
+        *disc, Format("cancelled at status call %d of %d, answering %u", call, calls, static_cast<unsigned>(result)),
+        true, result == ResultCode::Cancelled ? 0 : 1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(On, CutPublishing,
+                         testing::Values(Medium{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW},
+                                         Medium{"DvdRam", KO_MEDIUM_DVD_RAM}, Medium{"BdRe", KO_MEDIUM_BD_RE}),
+                         testing::PrintToStringParamName());
+
+}  // namespace
+}  // namespace ko::test
