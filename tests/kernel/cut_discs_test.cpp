@@ -192,6 +192,22 @@ TEST(BeforeBoot, CutsFurtherSessionsOnOverwritableDiscsWhileTheyArePublished) {
       Keep(*disc, publishing.Name("killed-before-write", write, writes), "earlier|later");
     }
 
+    // Torn half-way: one session or the other, at the latest once the next session is recorded.
+    for (int64_t write = writes - kLateWrites; write < writes; ++write) {
+      const std::unique_ptr<Recorder> disc = publishing.Disc();
+      EXPECT_EXIT(
+          {
+            WriteWatch::Watch(disc->path());
+            WriteWatch::TearWrite(write);
+            Ignore(publishing.Record(*disc, 2));
+            _exit(0);
+          },
+          testing::KilledBySignal(SIGKILL), "");
+      ASSERT_EQ(disc->Reopen(), KO_OK);
+      ASSERT_OK(publishing.Record(*disc, 3));
+      Keep(*disc, publishing.Name("torn-write", write, writes) + "-then-a-third-session", "earlier+third|later+third");
+    }
+
     // Cancelled at any status call: a call that answers KO_ERR_CANCELLED leaves the earlier session, one that answers
     // KO_OK the new one.
     for (int call = 1; call <= calls; ++call) {
@@ -319,28 +335,24 @@ class CutDisc : public testing::Test {
     return image;
   }
 
-  SourceTree Mounted(const std::string& type, const std::string& image, const std::string& options) const {
-    const std::string folder = temp.MakeDirectory("mounted");
-    RunTool({"mount", "-t", type, "-o", "loop,ro," + options, image, folder});
-    SourceTree found = SourceTree::ReadFrom(folder);
-    RunTool({"umount", folder});
-    return found;
-  }
-
   const TempDir temp;
 };
 
 TEST_F(CutDisc, ShowsTheSameSessionInEveryViewOfTheKernel) {
   const std::vector<Listed> list = List();
   EXPECT_FALSE(list.empty());
+  std::map<std::string, SourceTree> known;
   for (const Listed& disc : list) {
     SCOPED_TRACE(disc.name);
     const std::string image = Unpacked(disc);
     // Each view is named by the tree that it shows, which need not be one that the disc may show.
     std::vector<std::string> names = disc.shows;
     if (!names.front().starts_with("volume")) names = {"earlier", "later", "earlier+third", "later+third"};
-    std::vector<SourceTree> trees;
-    for (const std::string& name : names) trees.push_back(TreeNamed(name));
+    std::vector<const SourceTree*> trees;
+    for (const std::string& name : names) {
+      if (!known.contains(name)) known[name] = TreeNamed(name);
+      trees.push_back(&known[name]);
+    }
     const struct {
       const char* view;
       const char* type;
@@ -348,17 +360,27 @@ TEST_F(CutDisc, ShowsTheSameSessionInEveryViewOfTheKernel) {
     } views[] = {{"ISO 9660", "iso9660", "norock,nojoliet,sbsector=" + disc.start},
                  {"Joliet", "iso9660", "sbsector=" + disc.start},
                  {"UDF", "udf", "session=" + disc.start}};
+    // All at once: each program that the guest starts takes a while.
+    std::string mount = "set -e";
+    std::vector<std::string> umount{"umount"};
+    for (const auto& [view, type, options] : views) {
+      umount.push_back(temp.MakeDirectory(view));
+      mount +=
+          Format("; mount -t %s -o loop,ro,%s %s '%s'", type, options.c_str(), image.c_str(), umount.back().c_str());
+    }
+    RunTool({"sh", "-c", mount});
     std::string seen;
     std::set<std::string> shown;
     for (const auto& [view, type, options] : views) {
-      const SourceTree found = Mounted(type, image, options);
+      const SourceTree found = SourceTree::ReadFrom(temp / view);
       std::string name = "another tree";
       for (size_t n = 0; n < trees.size(); ++n) {
-        if (trees[n].Matches(found)) name = names[n];
+        if (trees[n]->Matches(found)) name = names[n];
       }
       seen += Format("%s%s: %s", seen.empty() ? "" : ", ", view, name.c_str());
       shown.insert(name);
     }
+    RunTool(umount);
     std::printf("kernel: %s: %s\n", disc.name.c_str(), seen.c_str());
     EXPECT_TRUE(shown.size() == 1 && std::ranges::find(disc.shows, *shown.begin()) != disc.shows.end())
         << seen << "; the disc may show " << testing::PrintToString(disc.shows);
