@@ -176,6 +176,10 @@ void FindIfoAddresses(Bytes piece, Fields& fields) {
 // and the end address, which must agree.
 void FindIfoTables(Bytes piece, Fields& fields) {
   constexpr uint16_t kMostTitles = 99;
+  // The play pointers of a simple audio manager, as many as its table holds.
+  if (StartsWith(piece, dvd::kPlayPointersIdentifier)) {
+    fields.push_back({offsetof(dvd::PlayPointerTable, count), FieldWidth::Be16, dvd::kMaxPlayPointers});
+  }
   const auto count = LoadAt<Be16>(piece);
   if (!count || count->value() == 0 || count->value() > kMostTitles) return;
   const unsigned titles = count->value();
