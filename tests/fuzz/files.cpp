@@ -227,8 +227,17 @@ Inputs CopyDescriptorSeeds() {
   for (uint32_t variant = 0; variant < 2 * CopiedDiscs().size(); ++variant) {
     const CopiedDisc& copy = CopiedDiscs()[variant / 2];
     const Bytes descriptor = copy.description->Descriptor;
-    seeds.push_back({variant, SparseInput(descriptor.first(descriptor.size() - sizeof(Le16))).pieces});
+    ByteVector body(descriptor.begin(), descriptor.end() - sizeof(Le16));
+    seeds.push_back({variant, SparseInput(body).pieces});
     if (copy.medium == KO_MEDIUM_CD_R) seeds.push_back({variant | kOnDrive, seeds.back().pieces});
+    // The catalogue number's field filled to its last byte, with no zero behind the number.
+    const std::string catalogue(kSampleCatalogue, sizeof(kSampleCatalogue));
+    if (const size_t at = AsText(body).rfind(catalogue); at != std::string_view::npos && variant % 2 == 0) {
+      constexpr size_t kFieldSize = 16;
+      std::fill_n(body.begin() + static_cast<ptrdiff_t>(at + catalogue.size() - 1), kFieldSize + 1 - catalogue.size(),
+                  '0');
+      seeds.push_back({variant, SparseInput(body).pieces});
+    }
   }
   return seeds;
 }

@@ -1,5 +1,8 @@
 #include "fuzz/length_fields.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "base/endian.h"
 #include "base/sector.h"
 #include "device/detect/track_chunk.h"
@@ -15,17 +18,6 @@ namespace ko::test {
 namespace {
 
 using Fields = std::vector<LengthField>;
-
-size_t WidthOf(const LengthField& field) {
-  switch (field.width) {
-    case FieldWidth::U8: return 1;
-    case FieldWidth::Le16:
-    case FieldWidth::Be16: return 2;
-    case FieldWidth::Le32:
-    case FieldWidth::Be32: return 4;
-  }
-  return 0;
-}
 
 uint32_t Room(size_t size, size_t from) { return static_cast<uint32_t>(size > from ? size - from : 0); }
 
@@ -44,6 +36,10 @@ void FindMpegFields(Bytes piece, Fields& fields) {
   }
   if (code < kSystemHeaderCode) return;
   fields.push_back({kStartCodeSize, FieldWidth::Be16, Room(piece.size(), kPacketHeaderSize), UINT16_MAX, true});
+  // A system header too short for its own fields, or for the stream bound behind them.
+  if (code == kSystemHeaderCode) {
+    fields.push_back({kStartCodeSize, FieldWidth::Be16, kSystemHeaderFieldsSize, UINT16_MAX, true});
+  }
   if (piece.size() >= kMpeg2PesHeaderSize && piece[kPacketHeaderSize] >> 6 == kMpeg2PesMarker) {
     fields.push_back({kMpeg2PesHeaderSize - 1, FieldWidth::U8, Room(piece.size(), kMpeg2PesHeaderSize)});
   }
@@ -160,10 +156,30 @@ void FindChunks(Bytes piece, Fields& fields) {
   }
 }
 
+// The head of an information file, which the prepared DVD target keeps in one piece: the sectors at which its
+// management table places its tables and objects, the words from offset 192 on, near and beyond the file's end.
+void FindIfoAddresses(Bytes piece, Fields& fields) {
+  constexpr size_t kFirstAddress = offsetof(dvd::ManagerTable, menuObjects);
+  constexpr size_t kHeadSize = 256;
+  constexpr std::string_view kKinds[] = {"DVDVIDEO-", "HVDVD-VMG", "STANDARD-VTS", "DVDAUDIO"};
+  const auto header = LoadAt<dvd::IfoHeader>(piece);
+  if (!header || piece.size() < kHeadSize) return;
+  const std::string_view id(header->identifier, sizeof(header->identifier));
+  if (std::ranges::none_of(kKinds, [&](std::string_view kind) { return id.starts_with(kind); })) return;
+  const uint32_t sectors = header->lastSectorOfIfo.value() + 1;
+  for (size_t at = kFirstAddress; at + sizeof(Be32) <= kHeadSize; at += sizeof(Be32)) {
+    if (LoadAt<Be32>(piece, at)->value() != 0) fields.push_back({at, FieldWidth::Be32, sectors});
+  }
+}
+
 // A table of title pointers at the head of a piece, as the prepared DVD target cuts its information files: the count
 // and the end address, which must agree.
 void FindIfoTables(Bytes piece, Fields& fields) {
   constexpr uint16_t kMostTitles = 99;
+  // The play pointers of a simple audio manager, as many as its table holds.
+  if (StartsWith(piece, dvd::kPlayPointersIdentifier)) {
+    fields.push_back({offsetof(dvd::PlayPointerTable, count), FieldWidth::Be16, dvd::kMaxPlayPointers});
+  }
   const auto count = LoadAt<Be16>(piece);
   if (!count || count->value() == 0 || count->value() > kMostTitles) return;
   const unsigned titles = count->value();
@@ -215,6 +231,17 @@ void FindReplyFields(Bytes piece, Fields& fields) {
 
 }  // namespace
 
+size_t WidthOf(const LengthField& field) {
+  switch (field.width) {
+    case FieldWidth::U8: return 1;
+    case FieldWidth::Le16:
+    case FieldWidth::Be16: return 2;
+    case FieldWidth::Le32:
+    case FieldWidth::Be32: return 4;
+  }
+  return 0;
+}
+
 void FindLengthFields(uint32_t key, Bytes piece, std::vector<LengthField>& fields) {
   const size_t before = fields.size();
   FindMpegFields(piece, fields);
@@ -222,6 +249,7 @@ void FindLengthFields(uint32_t key, Bytes piece, std::vector<LengthField>& field
   FindUdfDescriptors(key, piece, fields);
   FindRecorderFields(key, piece, fields);
   FindChunks(piece, fields);
+  FindIfoAddresses(piece, fields);
   FindIfoTables(piece, fields);
   FindReplyFields(piece, fields);
   // A structure that the piece cuts short keeps only the fields it holds.

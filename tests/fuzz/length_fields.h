@@ -23,7 +23,8 @@ struct TableEnd {
 struct LengthField {
   size_t offset = 0;  // in the piece
   FieldWidth width = FieldWidth::U8;
-  uint32_t bound = 0;          // the length that claims every byte there is room for
+  // The length that claims every byte there is room for, or the least that the structure's own fields take.
+  uint32_t bound = 0;
   uint32_t mask = UINT32_MAX;  // the bits of the field that hold the length
   // The length counts the rest of the piece, so that a shorter one cuts the piece too and what follows stays in step.
   bool countsRest = false;
@@ -33,6 +34,7 @@ struct LengthField {
 // Adds those of the piece. `key` is its offset in a sparse file, which tells where its sectors begin.
 void FindLengthFields(uint32_t key, Bytes piece, std::vector<LengthField>& fields);
 
+size_t WidthOf(const LengthField& field);
 uint32_t LoadField(Bytes piece, const LengthField& field);
 void StoreField(MutableBytes piece, const LengthField& field, uint32_t value);
 

@@ -176,7 +176,8 @@ bool PlantLength(Input& input, Random& random) {
   const uint32_t values[] = {field.bound, field.bound + step, field.bound - step, old + step, old - step, field.mask};
   StoreField(piece->bytes, field, values[random() % std::size(values)]);
   const uint32_t stored = LoadField(piece->bytes, field);
-  if (field.countsRest && stored < field.bound) piece->bytes.resize(piece->bytes.size() - (field.bound - stored));
+  const size_t room = piece->bytes.size() - std::min(piece->bytes.size(), field.offset + WidthOf(field));
+  if (field.countsRest && stored < room) piece->bytes.resize(piece->bytes.size() - (room - stored));
   if (const auto& end = field.end) {
     StoreField(piece->bytes, {.offset = end->offset, .width = end->width},
                end->headerSize + stored * end->entrySize - 1);

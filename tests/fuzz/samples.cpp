@@ -93,7 +93,7 @@ ResultCode AddSampleSongs(const Volume& volume, const std::string& path) {
 
 ResultCode RecordSampleAlbum(KoDevHandle* device) {
   koVolOptions options = OptionsFor(KO_FORMAT_TRACKS_CD);
-  CopyText(options.For.Tracks.CatalogueNo, "4006381333931");
+  CopyText(options.For.Tracks.CatalogueNo, kSampleCatalogue);
   const Volume volume(options);
   KO_TRY(AddSampleSongs(volume, Scratch().Write("silence.raw", ByteVector(300 * kRawSectorSize))));
   KO_TRY(RecordSessionAtOnce(device));

@@ -7,6 +7,9 @@
 
 namespace ko::test {
 
+// The catalogue number of the sample album.
+inline constexpr char kSampleCatalogue[] = "4006381333931";
+
 // The path of a folder with a few tiny files.
 const std::string& SampleTree();
 // Another with a directory whose ISO 9660 records fill its sector exactly, a path as deep as ISO 9660 allows and names

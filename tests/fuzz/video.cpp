@@ -219,8 +219,11 @@ Inputs PreparedDvdSeeds() {
   constexpr size_t kThird = 2 * kDataSectorSize;
   const Bytes objects = TextBytes("objects");
   Inputs seeds;
+  // The head of a file, where an information file's management table places its tables, stays whole.
   const auto add = [&](uint32_t title, uint32_t type, Bytes contents) {
-    AddFile(seeds.back(), title, type, contents, 64);
+    constexpr size_t kHeadSize = 256;
+    AddFile(seeds.back(), title, type, Slice(contents, 0, kHeadSize), kHeadSize);
+    AddFile(seeds.back(), title, type, Slice(contents, kHeadSize), 64);
   };
 
   // A table of two titles, both in the first title set.
