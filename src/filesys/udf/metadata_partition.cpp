@@ -4,6 +4,7 @@
 
 #include "base/numbers.h"
 #include "engine/zone.h"
+#include "filesys/block_data.h"
 #include "filesys/udf/priorities.h"
 #include "filesys/udf/udf_volume.h"
 #include "runtime/report.h"
@@ -167,6 +168,13 @@ ResultCode UdfMetaDataPartition::Create() {
 }
 
 void UdfMetaDataPartition::SetSectionPriority(DataPriority priority) { main_.Insert(*volume_.zone(), priority); }
+
+void UdfMetaDataPartition::PlaceEntriesAmongFiles(bool amongFiles) {
+  const auto orUsual = [amongFiles](DataPriority usual) { return amongFiles ? kDefaultPriority : usual; };
+  Requeue(mainIcb_, orUsual(udf_priority::kMetadata));
+  Requeue(bitmapIcb_, orUsual(udf_priority::kMetadataBitmapEntry));
+  Requeue(bitmap_, orUsual(udf_priority::kMetadataBitmap));
+}
 
 // The meta zone is laid out first, so the main zone may still be rearranged.
 ResultCode UdfMetaDataPartition::Layout(uint32_t usedSectors) {
