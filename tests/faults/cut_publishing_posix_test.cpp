@@ -15,6 +15,7 @@
 #include "interop/disc_readers.h"
 #include "support/message_log.h"
 #include "support/recorder_file.h"
+#include "support/run_tool.h"
 #include "support/sessions.h"
 
 namespace ko::test {
@@ -27,6 +28,7 @@ struct Medium {
   const char* name;
   uint32_t type;
   uint32_t udfRevision = 0;  // the default
+  uint32_t udfOptions = 0;
 };
 
 void PrintTo(const Medium& medium, std::ostream* out) { *out << medium.name; }
@@ -66,7 +68,7 @@ class CutPublishing : public testing::TestWithParam<Medium> {
 
     const Volume volume(DataOptions(kAllFileSystems));
     ASSERT_OK(volume.Mount(original_));
-    AskForEndAnchor(volume, kAllFileSystems, GetParam().udfRevision);
+    AskForEndAnchor(volume, kAllFileSystems, GetParam().udfRevision, GetParam().udfOptions);
     ASSERT_OK(volume.AddContents(sources_ / "1"));
     ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
     original_.Close();
@@ -77,7 +79,7 @@ class CutPublishing : public testing::TestWithParam<Medium> {
     const Volume volume(OptionsFor(KO_FORMAT_SESSION));
     KO_TRY(volume.Mount(disc));
     KO_TRY(volume.AddSession());
-    AskForEndAnchor(volume, kAllFileSystems, GetParam().udfRevision);
+    AskForEndAnchor(volume, kAllFileSystems, GetParam().udfRevision, GetParam().udfOptions);
     KO_TRY(volume.Call(KoVolDeleteFile, "deleted.bin"));
     KO_TRY(volume.Call(KoVolDeleteFile, "replaced.bin"));
     KO_TRY(volume.AddContents(sources_ / "2"));
@@ -140,7 +142,7 @@ class CutPublishing : public testing::TestWithParam<Medium> {
     const Volume volume(OptionsFor(KO_FORMAT_SESSION));
     KO_TRY(volume.Mount(disc));
     KO_TRY(volume.AddSession());
-    AskForEndAnchor(volume, kAllFileSystems, GetParam().udfRevision);
+    AskForEndAnchor(volume, kAllFileSystems, GetParam().udfRevision, GetParam().udfOptions);
     KO_TRY(volume.AddContents(sources_ / "3"));
     return volume.Write(KO_CLOSE_SESSION);
   }
@@ -207,7 +209,10 @@ class CutPublishing : public testing::TestWithParam<Medium> {
     see("ISO 9660", [&](const SourceTree& tree) { return bool(ImageHolds(image, KO_FS_ISO9660, tree)); });
     const std::map<std::string, uint64_t> imported = Imported(disc);
     see("import", [&](const SourceTree& tree) { return imported == Listed(tree); });
-    return agree ? shown : std::nullopt;
+    // udftools follows the anchor to the integrity descriptor and the file set, and takes nothing less than whole.
+    const bool sound = TryTool({"udfinfo", image}).exitCode == 0;
+    views += Format("udfinfo: %s; ", sound ? "whole" : "refuses");
+    return agree && sound ? shown : std::nullopt;
   }
 
   // After the cut all views agree (only at once when `atOnce`), and after a third session as well.
@@ -301,6 +306,8 @@ INSTANTIATE_TEST_SUITE_P(On, CutPublishing,
                                          Medium{"DvdPlusRwUdf250", KO_MEDIUM_DVD_PLUS_RW, KO_UDF_2_50},
                                          Medium{"DvdRamUdf250", KO_MEDIUM_DVD_RAM, KO_UDF_2_50},
                                          Medium{"BdReUdf250", KO_MEDIUM_BD_RE, KO_UDF_2_50},
+                                         Medium{"BdReUdf250Mirrored", KO_MEDIUM_BD_RE, KO_UDF_2_50,
+                                                KO_UDF_OPTION_METADATA_MIRROR},
                                          Medium{"BdReUdf260", KO_MEDIUM_BD_RE, KO_UDF_2_60}),
                          testing::PrintToStringParamName());
 
