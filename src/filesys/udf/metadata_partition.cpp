@@ -4,7 +4,6 @@
 
 #include "base/numbers.h"
 #include "engine/zone.h"
-#include "filesys/block_data.h"
 #include "filesys/udf/priorities.h"
 #include "filesys/udf/udf_volume.h"
 #include "runtime/report.h"
@@ -170,10 +169,11 @@ ResultCode UdfMetaDataPartition::Create() {
 void UdfMetaDataPartition::SetSectionPriority(DataPriority priority) { main_.Insert(*volume_.zone(), priority); }
 
 void UdfMetaDataPartition::PlaceEntriesAmongFiles(bool amongFiles) {
+  // An entry that stays keeps its place beside the metadata file's sections.
   const auto orUsual = [amongFiles](DataPriority usual) { return amongFiles ? kDefaultPriority : usual; };
-  Requeue(mainIcb_, orUsual(udf_priority::kMetadata));
-  Requeue(bitmapIcb_, orUsual(udf_priority::kMetadataBitmapEntry));
-  Requeue(bitmap_, orUsual(udf_priority::kMetadataBitmap));
+  mainIcb_.SetDataPriority(orUsual(udf_priority::kMetadata));
+  bitmapIcb_.SetDataPriority(orUsual(udf_priority::kMetadataBitmapEntry));
+  bitmap_.SetDataPriority(orUsual(udf_priority::kMetadataBitmap));
 }
 
 // The meta zone is laid out first, so the main zone may still be rearranged.
