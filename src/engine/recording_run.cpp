@@ -5,6 +5,7 @@
 
 #include "base/scope_exit.h"
 #include "engine/medium_preparation.h"
+#include "runtime/report.h"
 
 namespace ko {
 namespace {
@@ -172,6 +173,13 @@ ResultCode RecordingRun::Verify() {
   Announce(medium_, "Verifying volume ...");
   const ResultCode result = VerifyZones(progress);
   progress.Fill();
+  // A disc shows the session as soon as it is recorded, so that stopping the read-back undoes nothing; an image file
+  // is published only once it has been read back.
+  if (result == ResultCode::Cancelled && medium_.kind() != MediumKind::ImageFile) {
+    ReportMessage("The recording is complete, but it was not verified: the verification was cancelled",
+                  MsgSeverity::Warning);
+    return ResultCode::Ok;
+  }
   Announce(medium_, Failed(result) ? "Verification failed, refer to previous error messages for more information"
                                    : "Verification successfully completed");
   return result;

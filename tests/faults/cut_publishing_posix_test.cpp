@@ -15,6 +15,7 @@
 #include "interop/disc_readers.h"
 #include "support/message_log.h"
 #include "support/recorder_file.h"
+#include "support/run_tool.h"
 #include "support/sessions.h"
 
 namespace ko::test {
@@ -26,6 +27,8 @@ constexpr int64_t kLateWrites = 8;
 struct Medium {
   const char* name;
   uint32_t type;
+  uint32_t udfRevision = 0;  // the default
+  uint32_t udfOptions = 0;
 };
 
 void PrintTo(const Medium& medium, std::ostream* out) { *out << medium.name; }
@@ -65,29 +68,81 @@ class CutPublishing : public testing::TestWithParam<Medium> {
 
     const Volume volume(DataOptions(kAllFileSystems));
     ASSERT_OK(volume.Mount(original_));
-    AskForEndAnchor(volume, kAllFileSystems);
+    AskForEndAnchor(volume, kAllFileSystems, GetParam().udfRevision, GetParam().udfOptions);
     ASSERT_OK(volume.AddContents(sources_ / "1"));
     ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
     original_.Close();
   }
 
-  // Adds, replaces and deletes.
-  ResultCode RecordLater(const Recorder& disc) const {
+  // Adds, replaces and deletes; with `verified`, the recording is read back and compared.
+  ResultCode RecordLater(const Recorder& disc, bool verified = false) const {
     const Volume volume(OptionsFor(KO_FORMAT_SESSION));
     KO_TRY(volume.Mount(disc));
     KO_TRY(volume.AddSession());
-    AskForEndAnchor(volume, kAllFileSystems);
+    AskForEndAnchor(volume, kAllFileSystems, GetParam().udfRevision, GetParam().udfOptions);
     KO_TRY(volume.Call(KoVolDeleteFile, "deleted.bin"));
     KO_TRY(volume.Call(KoVolDeleteFile, "replaced.bin"));
     KO_TRY(volume.AddContents(sources_ / "2"));
-    return volume.Write(KO_CLOSE_SESSION);
+    return verified ? volume.WriteAndVerify(KO_CLOSE_SESSION) : volume.Write(KO_CLOSE_SESSION);
+  }
+
+  // A call that answers KO_ERR_CANCELLED leaves the earlier session; once the new one is current it answers KO_OK. A
+  // read-back that is cancelled still ends, and says that the recording was not verified.
+  void CancelAtEachStatusCall(bool verified) const {
+    int calls = 0;
+    int verifying = 0;
+    {
+      const std::unique_ptr<Recorder> disc = CopyOf(original_);
+      ASSERT_EQ(disc->Reopen(), KO_OK);
+      const ProgressLog progress([&](const koStatInfo& status) {
+        ++calls;
+        if (status.Kind == KO_STAT_KIND_VERIFYING) ++verifying;
+        return false;
+      });
+      ASSERT_OK(RecordLater(*disc, verified));
+    }
+    ASSERT_GT(calls, 0);
+    EXPECT_EQ(verifying > 0, verified);
+    int stoppedVerifications = 0;
+    for (int call = 1; call <= calls; ++call) {
+      const std::unique_ptr<Recorder> disc = CopyOf(original_);
+      ASSERT_EQ(disc->Reopen(), KO_OK);
+      int seen = 0;
+      bool duringVerification = false;
+      ResultCode result = ResultCode::Ok;
+      const MessageLog log;
+      {
+        const ProgressLog progress([&](const koStatInfo& status) {
+          if (++seen != call) return false;
+          duringVerification = status.Kind == KO_STAT_KIND_VERIFYING;
+          return true;
+        });
+        result = RecordLater(*disc, verified);
+      }
+      EXPECT_TRUE(result == ResultCode::Ok || result == ResultCode::Cancelled) << testing::PrintToString(result);
+      if (duringVerification) {
+        EXPECT_OK(result);
+      }
+      // The last reports come once the read-back is over.
+      if (log.Contains("The recording is complete, but it was not verified: the verification was cancelled")) {
+        EXPECT_TRUE(duringVerification);
+        ++stoppedVerifications;
+      }
+      disc->Close();
+      ASSERT_NO_FATAL_FAILURE(
+          ExpectOneView(*disc,
+                        Format("cancelled at status call %d of %d%s, answering %u", call, calls,
+                               duringVerification ? " (verifying)" : "", static_cast<unsigned>(result)),
+                        true, result == ResultCode::Cancelled ? 0 : 1));
+    }
+    EXPECT_EQ(stoppedVerifications > 0, verified);
   }
 
   ResultCode RecordThird(const Recorder& disc) const {
     const Volume volume(OptionsFor(KO_FORMAT_SESSION));
     KO_TRY(volume.Mount(disc));
     KO_TRY(volume.AddSession());
-    AskForEndAnchor(volume, kAllFileSystems);
+    AskForEndAnchor(volume, kAllFileSystems, GetParam().udfRevision, GetParam().udfOptions);
     KO_TRY(volume.AddContents(sources_ / "3"));
     return volume.Write(KO_CLOSE_SESSION);
   }
@@ -154,7 +209,10 @@ class CutPublishing : public testing::TestWithParam<Medium> {
     see("ISO 9660", [&](const SourceTree& tree) { return bool(ImageHolds(image, KO_FS_ISO9660, tree)); });
     const std::map<std::string, uint64_t> imported = Imported(disc);
     see("import", [&](const SourceTree& tree) { return imported == Listed(tree); });
-    return agree ? shown : std::nullopt;
+    // udftools follows the anchor to the integrity descriptor and the file set, and takes nothing less than whole.
+    const bool sound = TryTool({"udfinfo", image}).exitCode == 0;
+    views += Format("udfinfo: %s; ", sound ? "whole" : "refuses");
+    return agree && sound ? shown : std::nullopt;
   }
 
   // After the cut all views agree (only at once when `atOnce`), and after a third session as well.
@@ -235,36 +293,22 @@ TEST_P(CutPublishing, ByAPublishingWriteTornAtAnySectorShowsOneSessionAfterTheNe
   }
 }
 
-// A call that answers KO_ERR_CANCELLED leaves the earlier session; once the new one is current it answers KO_OK.
-TEST_P(CutPublishing, ByACancelAtAnyStatusCallAnswersWhatTheDiscShows) {
-  int calls = 0;
-  {
-    const std::unique_ptr<Recorder> disc = CopyOf(original_);
-    ASSERT_EQ(disc->Reopen(), KO_OK);
-    const ProgressLog progress([&](const koStatInfo&) { return ++calls, false; });
-    ASSERT_OK(RecordLater(*disc));
-  }
-  ASSERT_GT(calls, 0);
-  for (int call = 1; call <= calls; ++call) {
-    const std::unique_ptr<Recorder> disc = CopyOf(original_);
-    ASSERT_EQ(disc->Reopen(), KO_OK);
-    int seen = 0;
-    ResultCode result = ResultCode::Ok;
-    {
-      const ProgressLog progress([&](const koStatInfo&) { return ++seen == call; });
-      result = RecordLater(*disc);
-    }
-    EXPECT_TRUE(result == ResultCode::Ok || result == ResultCode::Cancelled) << testing::PrintToString(result);
-    disc->Close();
-    ASSERT_NO_FATAL_FAILURE(ExpectOneView(
-        *disc, Format("cancelled at status call %d of %d, answering %u", call, calls, static_cast<unsigned>(result)),
-        true, result == ResultCode::Cancelled ? 0 : 1));
-  }
+TEST_P(CutPublishing, ByACancelAtAnyStatusCallAnswersWhatTheDiscShows) { CancelAtEachStatusCall(false); }
+
+TEST_P(CutPublishing, ByACancelAtAnyStatusCallOfAVerifiedRecordingAnswersWhatTheDiscShows) {
+  CancelAtEachStatusCall(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(On, CutPublishing,
                          testing::Values(Medium{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW},
-                                         Medium{"DvdRam", KO_MEDIUM_DVD_RAM}, Medium{"BdRe", KO_MEDIUM_BD_RE}),
+                                         Medium{"DvdRam", KO_MEDIUM_DVD_RAM}, Medium{"BdRe", KO_MEDIUM_BD_RE},
+                                         // With a metadata partition.
+                                         Medium{"DvdPlusRwUdf250", KO_MEDIUM_DVD_PLUS_RW, KO_UDF_2_50},
+                                         Medium{"DvdRamUdf250", KO_MEDIUM_DVD_RAM, KO_UDF_2_50},
+                                         Medium{"BdReUdf250", KO_MEDIUM_BD_RE, KO_UDF_2_50},
+                                         Medium{"BdReUdf250Mirrored", KO_MEDIUM_BD_RE, KO_UDF_2_50,
+                                                KO_UDF_OPTION_METADATA_MIRROR},
+                                         Medium{"BdReUdf260", KO_MEDIUM_BD_RE, KO_UDF_2_60}),
                          testing::PrintToStringParamName());
 
 }  // namespace

@@ -25,8 +25,9 @@ uint64_t AllocatedBytes(const std::string& path);
 
 // The flat image of an overwritable disc is as large as the disc, so these are made small.
 uint32_t ReadableCapacity(uint32_t medium);
-// 7zz wants one behind a partition that fills an overwritable disc.
-void AskForEndAnchor(const Volume& volume, uint32_t fileSystems);
+// 7zz wants one behind a partition that fills an overwritable disc. A revision of 0 is the library's default; the
+// options (KO_UDF_OPTION_...) come beside the anchor.
+void AskForEndAnchor(const Volume& volume, uint32_t fileSystems, uint32_t udfRevision = 0, uint32_t udfOptions = 0);
 
 // A closed recorder with the same disc, holes and all.
 std::unique_ptr<Recorder> CopyOf(const Recorder& original);

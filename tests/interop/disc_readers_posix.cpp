@@ -86,9 +86,11 @@ uint32_t ReadableCapacity(uint32_t medium) {
   return IsOneOf(medium, KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_BD_RE, KO_MEDIUM_DVD_RAM) ? 8192 : KO_IMAGE_DEFAULT;
 }
 
-void AskForEndAnchor(const Volume& volume, uint32_t fileSystems) {
-  const koUdfRules rules{
-      .StructLength = sizeof(rules), .Flags = KO_RULE_REPLACE, .OptionFlags = KO_UDF_OPTION_END_ANCHORS};
+void AskForEndAnchor(const Volume& volume, uint32_t fileSystems, uint32_t udfRevision, uint32_t udfOptions) {
+  const koUdfRules rules{.StructLength = sizeof(rules),
+                         .Flags = KO_RULE_REPLACE,
+                         .Revision = udfRevision,
+                         .OptionFlags = KO_UDF_OPTION_END_ANCHORS | udfOptions};
   if ((fileSystems & KO_FS_UDF) == 0) return;
   EXPECT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &rules));
 }

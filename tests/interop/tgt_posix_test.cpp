@@ -108,7 +108,8 @@ class IscsiDrive : public ScsiDevice {
                                                                    iscsi_destroy_context};
 };
 
-TEST(TgtWriter, RecordsAVolumeThatExtractsFromItsBackingFile) {
+// With `cancelVerification`, the host cancels as soon as the recording is being read back.
+void RecordAndVerify(bool cancelVerification) {
   const TempDir temp;
   const MessageLog log;
   SourceTree tree;
@@ -125,7 +126,16 @@ TEST(TgtWriter, RecordsAVolumeThatExtractsFromItsBackingFile) {
     const Volume volume(DataOptions());
     ASSERT_OK(volume.AddContents(temp / "source"));
     ASSERT_OK(volume.Mount(device)) << log.text();
+    bool cancelled = false;
+    const ProgressLog progress([&](const koStatInfo& status) {
+      cancelled = cancelled || (cancelVerification && status.Kind == KO_STAT_KIND_VERIFYING);
+      return cancelled;
+    });
     ASSERT_OK(volume.WriteAndVerify()) << log.text();
+    EXPECT_EQ(cancelled, cancelVerification);
+    EXPECT_EQ(log.Contains("The recording is complete, but it was not verified: the verification was cancelled"),
+              cancelVerification)
+        << log.text();
     auto disc = Sized<koDiscInfo>();
     ASSERT_OK(device.Call(KoDevGetDiscInfo, &disc));
     EXPECT_EQ(disc.OpenSession, 0U);
@@ -136,6 +146,11 @@ TEST(TgtWriter, RecordsAVolumeThatExtractsFromItsBackingFile) {
     EXPECT_TRUE(tree.Matches(temp / type));
   }
 }
+
+TEST(TgtWriter, RecordsAVolumeThatExtractsFromItsBackingFile) { RecordAndVerify(false); }
+
+// The disc is closed before it is read back, so that a host that stops the verification has its volume all the same.
+TEST(TgtWriter, AnswersThatAVolumeIsRecordedWhoseVerificationIsCancelled) { RecordAndVerify(true); }
 
 }  // namespace
 }  // namespace ko::test

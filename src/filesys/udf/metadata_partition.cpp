@@ -168,6 +168,14 @@ ResultCode UdfMetaDataPartition::Create() {
 
 void UdfMetaDataPartition::SetSectionPriority(DataPriority priority) { main_.Insert(*volume_.zone(), priority); }
 
+void UdfMetaDataPartition::PlaceEntriesAmongFiles(bool amongFiles) {
+  // An entry that stays keeps its place beside the metadata file's sections.
+  const auto orUsual = [amongFiles](DataPriority usual) { return amongFiles ? kDefaultPriority : usual; };
+  mainIcb_.SetDataPriority(orUsual(udf_priority::kMetadata));
+  bitmapIcb_.SetDataPriority(orUsual(udf_priority::kMetadataBitmapEntry));
+  bitmap_.SetDataPriority(orUsual(udf_priority::kMetadataBitmap));
+}
+
 // The meta zone is laid out first, so the main zone may still be rearranged.
 ResultCode UdfMetaDataPartition::Layout(uint32_t usedSectors) {
   KO_TRY(ArrangeBitmap());

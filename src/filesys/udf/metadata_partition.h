@@ -66,6 +66,9 @@ class UdfMetaDataPartition {
   // Also to be called when the volume's options have changed.
   ResultCode Create();
   void SetSectionPriority(DataPriority priority);
+  // A session laid over an earlier one on a disc rewritten in place gets entries of its own among the new files, so
+  // that the earlier session's entries stay whole until the partition map points to the new ones.
+  void PlaceEntriesAmongFiles(bool amongFiles);
   // The copies lie in one extent each, which readers expect, unless they are split into sections for a medium that has
   // no room for one. Takes effect at the next layout.
   void SplitIntoSections(bool split) { split_ = split; }

@@ -77,8 +77,11 @@ ResultCode UdfFileSet::PlaceDirectories(DataPriority priority, bool withFiles) {
 }
 
 void UdfFileSet::PlaceDescriptorAmongFiles(bool amongFiles) {
-  // The metadata file has its place at the start of the partition, and the descriptor lies in it.
-  amongFiles = amongFiles && !volume_.metadataPartition();
+  // The descriptor lies in the metadata file, which moves with its entries.
+  if (UdfMetaDataPartition* metadata = volume_.metadataPartition()) {
+    metadata->PlaceEntriesAmongFiles(amongFiles);
+    amongFiles = false;
+  }
   Requeue(descriptor_, amongFiles ? kDefaultPriority : udf_priority::kFileSet);
   descriptor_.SetFlags(ZoneDataFlags::Publishes, !amongFiles);
 }
