@@ -116,6 +116,20 @@ HostFindData EntryOf(const WIN32_FIND_DATAW& found, const HostPath& directory) {
   return entry;
 }
 
+// Closes a handle that the system opened on something other than a file on a disk: a device, a pipe, a console.
+FileError KeepIfOnDisk(HANDLE file) {
+  if (GetFileType(file) == FILE_TYPE_DISK) return FileError::Ok;
+  CloseHandle(file);
+  return FileError::NotAFile;
+}
+
+// A file marked for deletion is deleted when its last handle closes, also when the process is killed.
+FileError MarkForDeletion(HANDLE file, bool deleted) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = deleted ? TRUE : FALSE;
+  return Check(SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition));
+}
+
 }  // namespace
 
 FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disposition) {
@@ -131,10 +145,7 @@ FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disp
 
   HANDLE file = CreateFileW(Wide(NativePath(path)), rights, sharing, nullptr, creation, attributes, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    return FileError::NotAFile;
-  }
+  KO_TRY(KeepIfOnDisk(file));
   handle_ = reinterpret_cast<intptr_t>(file);
   position_ = 0;
   return FileError::Ok;
@@ -148,23 +159,16 @@ FileError File::CreateDraft(const HostPath& path, bool& vanishes) {
   HANDLE file = CreateFileW(Wide(NativePath(path)), GENERIC_READ | GENERIC_WRITE | DELETE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    return FileError::NotAFile;
-  }
+  KO_TRY(KeepIfOnDisk(file));
   handle_ = reinterpret_cast<intptr_t>(file);
   position_ = 0;
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
-  vanishes = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+  vanishes = !Failed(MarkForDeletion(file, true));
   return FileError::Ok;
 }
 
 // The draft keeps the name that it was made under: once it is no longer marked, it is moved by that name.
 FileError File::KeepDraft(const HostPath& /*stem*/, HostPath& /*path*/) {
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = FALSE;
-  return Check(SetFileInformationByHandle(Native(handle_), FileDispositionInfo, &disposition, sizeof disposition));
+  return MarkForDeletion(Native(handle_), false);
 }
 
 FileError File::Close() {
