@@ -116,6 +116,8 @@ void Keep(const Recorder& disc, const std::string& name, const std::string& show
 struct Medium {
   const char* name;
   uint32_t type;
+  uint32_t udfRevision = 0;  // the default
+  uint32_t udfOptions = 0;
 };
 
 // A further session on an overwritable disc, cut while it is made current.
@@ -132,7 +134,7 @@ class Publishing {
     auto disc = std::make_unique<Recorder>(medium_.type, ReadableCapacity(medium_.type));
     const Volume volume(DataOptions(kAllFileSystems));
     EXPECT_OK(volume.Mount(*disc));
-    AskForEndAnchor(volume, kAllFileSystems);
+    AskForEndAnchor(volume, kAllFileSystems, medium_.udfRevision, medium_.udfOptions);
     EXPECT_OK(volume.AddContents(sources_ / "1"));
     EXPECT_OK(volume.Write(KO_CLOSE_SESSION));
     return disc;
@@ -143,7 +145,7 @@ class Publishing {
     const Volume volume(OptionsFor(KO_FORMAT_SESSION));
     KO_TRY(volume.Mount(disc));
     KO_TRY(volume.AddSession());
-    AskForEndAnchor(volume, kAllFileSystems);
+    AskForEndAnchor(volume, kAllFileSystems, medium_.udfRevision, medium_.udfOptions);
     if (session == 2) {
       KO_TRY(volume.Call(KoVolDeleteFile, "deleted.bin"));
       KO_TRY(volume.Call(KoVolDeleteFile, "replaced.bin"));
@@ -162,8 +164,10 @@ class Publishing {
 };
 
 TEST(BeforeBoot, CutsFurtherSessionsOnOverwritableDiscsWhileTheyArePublished) {
-  for (const Medium& medium : {Medium{"dvd+rw", KO_MEDIUM_DVD_PLUS_RW}, Medium{"dvd-ram", KO_MEDIUM_DVD_RAM},
-                               Medium{"bd-re", KO_MEDIUM_BD_RE}}) {
+  for (const Medium& medium :
+       {Medium{"dvd+rw", KO_MEDIUM_DVD_PLUS_RW}, Medium{"dvd-ram", KO_MEDIUM_DVD_RAM}, Medium{"bd-re", KO_MEDIUM_BD_RE},
+        Medium{"dvd+rw-udf250", KO_MEDIUM_DVD_PLUS_RW, KO_UDF_2_50},
+        Medium{"bd-re-udf250-mirrored", KO_MEDIUM_BD_RE, KO_UDF_2_50, KO_UDF_OPTION_METADATA_MIRROR}}) {
     SCOPED_TRACE(medium.name);
     const Publishing publishing(medium);
     int64_t writes = 0;
@@ -287,6 +291,67 @@ TEST(BeforeBoot, CutsDirectRecordingsOnWriteOnceDiscs) {
            shows);
     }
   }
+}
+
+// A further session on a write-once disc, killed before each of its writes. Mounting either works or says what
+// finalising does with the open session, and once finalised the disc shows what it said.
+TEST(BeforeBoot, CutsFurtherSessionsOnWriteOnceDiscs) {
+  const TempDir sources;
+  EarlierSession().WriteTo(sources / "1");
+  AddedFiles().WriteTo(sources / "2");
+  const auto record = [&](const Recorder& disc, int session) -> ResultCode {
+    const Volume volume(session == 1 ? DataOptions(kAllFileSystems) : OptionsFor(KO_FORMAT_SESSION));
+    KO_TRY(volume.Mount(disc));
+    if (session == 2) {
+      KO_TRY(volume.AddSession());
+      KO_TRY(volume.Call(KoVolDeleteFile, "deleted.bin"));
+      KO_TRY(volume.Call(KoVolDeleteFile, "replaced.bin"));
+    }
+    KO_TRY(volume.AddContents(sources / std::to_string(session)));
+    return volume.Write(KO_CLOSE_SESSION);
+  };
+  const Medium medium{"cd-r", KO_MEDIUM_CD_R};
+  int64_t writes = 0;
+  {
+    const Recorder disc(medium.type);
+    ASSERT_OK(record(disc, 1));
+    WriteWatch::Watch(disc.path());
+    ASSERT_OK(record(disc, 2));
+    WriteWatch::Forget();
+    writes = WriteWatch::writes();
+  }
+  ASSERT_GT(writes, 0);
+  std::set<std::string> said;
+  for (int64_t kill = 0; kill < writes; ++kill) {
+    SCOPED_TRACE(kill);
+    Recorder disc(medium.type);
+    ASSERT_OK(record(disc, 1));
+    EXPECT_EXIT(
+        {
+          WriteWatch::Watch(disc.path(), kill);
+          Ignore(record(disc, 2));
+          _exit(0);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    ASSERT_EQ(disc.Reopen(), KO_OK);
+    std::string shows = "earlier|later";
+    {
+      const MessageLog log;
+      const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+      if (Failed(volume.Mount(disc))) {
+        ASSERT_TRUE(log.Contains("KoDevFinalise with KO_CLOSE_SESSION")) << log.text();
+        shows = log.Contains("leaves that out") ? "earlier" : "later";
+        said.insert(shows);
+        ASSERT_OK(Call(KoDevFinalise, disc.handle(), KO_CLOSE_SESSION)) << log.text();
+      }
+    }
+    Keep(disc,
+         Format("%s-further-session-killed-before-write-%lld-of-%lld", medium.name, static_cast<long long>(kill),
+                static_cast<long long>(writes)),
+         shows);
+  }
+  // A session closed whole is mounted at its own start, past the first session.
+  EXPECT_TRUE(said.contains("later"));
 }
 
 // ---- In the guest
