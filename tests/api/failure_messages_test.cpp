@@ -154,14 +154,7 @@ TEST_F(FailureMessages, AreThoseThatTheHeadersDescribe) {
   for (int track = 0; track < 5; ++track) ASSERT_OK(album.AddTrack(wave_, KO_TRACK_MODE_AUDIO));
   ASSERT_OK(RecordSessionAtOnce(recorder.handle()));
   ASSERT_OK(album.Mount(recorder));
-  koCdTextToc1 toc{};
-  ASSERT_OK(album.Call(KoVolGetCdTextToc1, &toc));
-  const auto group = TwoLanguageAlbum();
-  group->Blocks[0].Toc = toc.Toc;
-  std::copy_n(toc.TrackTimes + 1, KO_CDTEXT_MAX_TRACK, group->Blocks[0].TocTimes);
-  const auto packs = NewStruct<koCdTextPacks>();
-  ASSERT_OK(Call(KoCdTextGetFromGroup, group.get(), packs.get()));
-  ASSERT_OK(album.Call(KoVolAddCdTextFromPacks, packs.get()));
+  ASSERT_OK(album.AddCdText(*TwoLanguageAlbum()));
   ASSERT_OK(album.Write());
   recorder.Close();
   EXPECT_FALSE(RecorderFile(recorder.path()).cdText.empty());

@@ -83,14 +83,7 @@ TEST_F(ExportDisc, GivesAnAudioCdWithItsCodesIndexesAndTextsAsCdInfoReadsTheReco
   const Recorder disc;
   ASSERT_OK(RecordSessionAtOnce(disc.handle()));
   ASSERT_OK(volume.Mount(disc));
-  koCdTextToc1 toc{};
-  ASSERT_OK(volume.Call(KoVolGetCdTextToc1, &toc));
-  const auto album = TwoLanguageAlbum();
-  album->Blocks[0].Toc = toc.Toc;
-  std::copy_n(toc.TrackTimes + 1, KO_CDTEXT_MAX_TRACK, album->Blocks[0].TocTimes);
-  const auto packs = NewStruct<koCdTextPacks>();
-  ASSERT_OK(Call(KoCdTextGetFromGroup, album.get(), packs.get()));
-  ASSERT_OK(volume.Call(KoVolAddCdTextFromPacks, packs.get()));
+  ASSERT_OK(volume.AddCdText(*TwoLanguageAlbum()));
   ASSERT_OK(volume.Write());
 
   const std::string cue = Export(disc) + ".cue";

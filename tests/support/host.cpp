@@ -1,5 +1,8 @@
 #include "support/host.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/text.h"
 
 namespace ko::test {
@@ -123,6 +126,17 @@ koObjectInfo Volume::Info(const std::string& path) const {
   auto info = Sized<koObjectInfo>();
   EXPECT_OK(Call(KoVolGetObjectInfoW, ConvertUtf8ToUtf16(path).c_str(), &info)) << path;
   return info;
+}
+
+ResultCode Volume::AddCdText(koCdTextGroup& album) const {
+  koCdTextToc1 toc{};
+  KO_TRY(Call(KoVolGetCdTextToc1, &toc));
+  album.Blocks[0].Toc = toc.Toc;
+  std::copy_n(toc.TrackTimes + 1, KO_CDTEXT_MAX_TRACK, album.Blocks[0].TocTimes);
+  auto packs = std::make_unique<koCdTextPacks>();
+  packs->StructLength = sizeof(koCdTextPacks);
+  KO_TRY(test::Call(KoCdTextGetFromGroup, &album, packs.get()));
+  return Call(KoVolAddCdTextFromPacks, packs.get());
 }
 
 ResultCode Volume::WriteAndVerify(koLiaLoaType closing) const {

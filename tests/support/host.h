@@ -137,6 +137,8 @@ class Volume : public HostHandle<KoVolHandle, KoVolDestroy> {
   // Of an image recorder's media, only the overwritable ones can be verified.
   ResultCode WriteAndVerify(koLiaLoaType closing = KO_CLOSE_DISC) const;
   ResultCode WriteImage(const std::string& path, const koImageOptions& options = ImageOptions()) const;
+  // Gives a mounted track volume the texts of `album`, fitted to the table of contents that it will record.
+  ResultCode AddCdText(koCdTextGroup& album) const;
   ResultCode Save(const std::string& project) const { return Call(KoVolSaveToFile, Marked(project).c_str()); }
 
  private:
