@@ -145,15 +145,13 @@ FileError File::CreateDraft(const HostPath& path, bool& vanishes) {
   return FileError::Ok;
 }
 
-FileError File::KeepDraft(const HostPath& stem, HostPath& path) {
+FileError File::KeepDraft(const HostPath& path) {
   const int file = static_cast<int>(handle_);
-  return CreateUnderNewName(stem, path, [&] {
-    if (linkat(file, "", AT_FDCWD, NativePath(path), AT_EMPTY_PATH) == 0) return FileError::Ok;
-    // Without the capability that the call above asks for on older kernels, the file's entry in /proc serves.
-    if (errno != ENOENT && errno != EPERM) return LastError();
-    const std::string self = "/proc/self/fd/" + std::to_string(file);
-    return Check(linkat(AT_FDCWD, self.c_str(), AT_FDCWD, NativePath(path), AT_SYMLINK_FOLLOW));
-  });
+  if (linkat(file, "", AT_FDCWD, NativePath(path), AT_EMPTY_PATH) == 0) return FileError::Ok;
+  // Without the capability that the call above asks for on older kernels, the file's entry in /proc serves.
+  if (errno != ENOENT && errno != EPERM) return LastError();
+  const std::string self = "/proc/self/fd/" + std::to_string(file);
+  return Check(linkat(AT_FDCWD, self.c_str(), AT_FDCWD, NativePath(path), AT_SYMLINK_FOLLOW));
 }
 
 FileError File::Close() {
@@ -219,6 +217,23 @@ bool File::LiesInMemory() const {
 
 FileError File::GetInformation(FileInformation& information) {
   return Examine(static_cast<int>(handle_), "", AT_EMPTY_PATH, information);
+}
+
+FileError File::GetVersion(FileVersion& version) const {
+  constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
+  struct stat status {};
+  KO_TRY(Check(fstat(static_cast<int>(handle_), &status)));
+  version.size = static_cast<uint64_t>(status.st_size);
+  version.written = status.st_mtim.tv_sec * kNanosecondsPerSecond + status.st_mtim.tv_nsec;
+  version.changed = status.st_ctim.tv_sec * kNanosecondsPerSecond + status.st_ctim.tv_nsec;
+  return FileError::Ok;
+}
+
+FileError File::GetIdentity(FileIdentity& identity) const {
+  struct statx status {};
+  KO_TRY(Check(statx(static_cast<int>(handle_), "", AT_EMPTY_PATH, STATX_INO, &status)));
+  identity = {uint64_t{status.stx_dev_major} << 32 | status.stx_dev_minor, status.stx_ino};
+  return FileError::Ok;
 }
 
 FileError File::SetSize(uint64_t size) {

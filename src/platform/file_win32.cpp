@@ -6,6 +6,10 @@
 // After windows.h, which it needs.
 #include <winioctl.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 namespace ko {
 namespace {
 
@@ -130,6 +134,20 @@ FileError MarkForDeletion(HANDLE file, bool deleted) {
   return Check(SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition));
 }
 
+// Moves an open file to `path`, which must not exist; the handle needs the right to delete.
+FileError RenameOpenFile(HANDLE file, const HostPath& path) {
+  wchar_t full[4 * kHostPathSize];
+  const DWORD length = GetFullPathNameW(Wide(path.ToUtf16()), std::size(full), full, nullptr);
+  if (length == 0 || length >= std::size(full)) return FileError::NameTooLong;
+  std::vector<uint8_t> record(offsetof(FILE_RENAME_INFO, FileName) + (length + 1) * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(record.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = length * sizeof(wchar_t);
+  std::copy_n(full, length + 1, rename->FileName);
+  return Check(SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(record.size())));
+}
+
 }  // namespace
 
 FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disposition) {
@@ -166,9 +184,15 @@ FileError File::CreateDraft(const HostPath& path, bool& vanishes) {
   return FileError::Ok;
 }
 
-// The draft keeps the name that it was made under: once it is no longer marked, it is moved by that name.
-FileError File::KeepDraft(const HostPath& /*stem*/, HostPath& /*path*/) {
-  return MarkForDeletion(Native(handle_), false);
+// Renamed while it is still marked where the system allows, so that no moment leaves it under the name that it was
+// made with, which proves nothing.
+FileError File::KeepDraft(const HostPath& path) {
+  HANDLE file = Native(handle_);
+  if (!Failed(RenameOpenFile(file, path))) return MarkForDeletion(file, false);
+  KO_TRY(MarkForDeletion(file, false));
+  const FileError error = RenameOpenFile(file, path);
+  if (Failed(error)) Ignore(MarkForDeletion(file, true));
+  return error;
 }
 
 FileError File::Close() {
@@ -221,6 +245,24 @@ FileError File::GetInformation(FileInformation& information) {
   BY_HANDLE_FILE_INFORMATION record;
   KO_TRY(Check(GetFileInformationByHandle(Native(handle_), &record)));
   information = InformationOf(record);
+  return FileError::Ok;
+}
+
+FileError File::GetVersion(FileVersion& version) const {
+  FILE_BASIC_INFO times{};
+  LARGE_INTEGER size{};
+  KO_TRY(Check(GetFileInformationByHandleEx(Native(handle_), FileBasicInfo, &times, sizeof times)));
+  KO_TRY(Check(GetFileSizeEx(Native(handle_), &size)));
+  version.size = static_cast<uint64_t>(size.QuadPart);
+  version.written = times.LastWriteTime.QuadPart;
+  version.changed = times.ChangeTime.QuadPart;
+  return FileError::Ok;
+}
+
+FileError File::GetIdentity(FileIdentity& identity) const {
+  BY_HANDLE_FILE_INFORMATION record;
+  KO_TRY(Check(GetFileInformationByHandle(Native(handle_), &record)));
+  identity = {record.dwVolumeSerialNumber, uint64_t{record.nFileIndexHigh} << 32 | record.nFileIndexLow};
   return FileError::Ok;
 }
 

@@ -51,6 +51,7 @@ enum class MsgId : uint32_t {
   SourceDenied = 1259,
   SourceChanged = 1260,
   LinkLoop = 1261,
+  SourceRewritten = 1262,
 
   DeviceError = 1300,  // the operation's title, the driver's text
 
