@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/sector.h"
 #include "faults/system_faults.h"
 #include "interop/disc_readers.h"
 #include "support/host.h"
@@ -142,6 +143,30 @@ TEST_F(RewrittenSource, RecordsAWholeVersionOfASourceRewrittenOutsideItsRead) {
   SourceTree changed = tree_;
   changed.entries["z"] = ByteVector(TextBytes("changed").begin(), TextBytes("changed").end());
   EXPECT_TRUE(ImageHolds(image_, KO_FS_UDF, tree_) || ImageHolds(image_, KO_FS_UDF, changed));
+}
+
+// A track's file is read whole the same way.
+TEST_F(RewrittenSource, AnAudioTrackRewrittenWhileItIsRecordedFails) {
+  constexpr size_t kSongSectors = 12'000;
+  const Recorder cd(KO_MEDIUM_CD_R);
+  const std::string song = sources_.Write("song.raw", RandomBytes(kSongSectors * kRawSectorSize));
+  const Volume volume(OptionsFor(KO_FORMAT_TRACKS_CD));
+  auto param = Sized<koTrackParam>();
+  param.TrackMode = KO_TRACK_MODE_AUDIO;
+  param.TrackLength = param.Source.Audio.FrameCount = UINT32_MAX;
+  ASSERT_OK(volume.Call(KoVolAddTrack, 0, song.c_str(), &param));
+  ASSERT_OK(volume.Mount(cd));
+
+  int calls = 0;
+  const ProgressLog progress([&](const koStatInfo& status) {
+    if (IsDue(4, status, calls)) RewriteInPlace(song, kSongSectors * kRawSectorSize);
+    return false;
+  });
+  const MessageLog log;
+  EXPECT_EQ(volume.Write(KO_CLOSE_SESSION), ResultCode::FileRead);
+  ASSERT_GE(calls, 4);
+  EXPECT_TRUE(log.Contains(song));
+  EXPECT_TRUE(log.Contains(kRewritten));
 }
 
 // The threads that read small files ahead leave one that changed while they read it to its item, which reads it anew.
