@@ -83,8 +83,8 @@ struct FileIdentity {
 };
 
 // What shows that the contents of a file have changed, as archivers compare it: its size, and the times of its last
-// write and of its last change of contents or facts, which no program can set back. The times are in the system's own
-// units, for comparing only.
+// write and of its last change of contents or facts, which a program that puts back the time of the write leaves
+// moved. The times are in the system's own units, for comparing only.
 struct FileVersion {
   uint64_t size = 0;
   int64_t written = 0;

@@ -89,6 +89,13 @@ FileError Examine(int directory, const char* name, int flags, FileInformation& i
   return FileError::Ok;
 }
 
+FileError IdentityAt(int directory, const char* name, int flags, FileIdentity& identity) {
+  struct statx status {};
+  KO_TRY(Check(statx(directory, name, flags, STATX_INO, &status)));
+  identity = {uint64_t{status.stx_dev_major} << 32 | status.stx_dev_minor, status.stx_ino};
+  return FileError::Ok;
+}
+
 FileError CheckOpened(int file, FileAccess access, bool isNew) {
   if (struct stat status{}; !isNew) {
     KO_TRY(Check(fstat(file, &status)));
@@ -230,10 +237,7 @@ FileError File::GetVersion(FileVersion& version) const {
 }
 
 FileError File::GetIdentity(FileIdentity& identity) const {
-  struct statx status {};
-  KO_TRY(Check(statx(static_cast<int>(handle_), "", AT_EMPTY_PATH, STATX_INO, &status)));
-  identity = {uint64_t{status.stx_dev_major} << 32 | status.stx_dev_minor, status.stx_ino};
-  return FileError::Ok;
+  return IdentityAt(static_cast<int>(handle_), "", AT_EMPTY_PATH, identity);
 }
 
 FileError File::SetSize(uint64_t size) {
@@ -303,10 +307,7 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
 }
 
 FileError DosGetFileIdentity(const HostPath& path, FileIdentity& identity) {
-  struct statx status {};
-  KO_TRY(Check(statx(AT_FDCWD, NativePath(path), 0, STATX_INO, &status)));
-  identity = {uint64_t{status.stx_dev_major} << 32 | status.stx_dev_minor, status.stx_ino};
-  return FileError::Ok;
+  return IdentityAt(AT_FDCWD, NativePath(path), 0, identity);
 }
 
 namespace {

@@ -134,6 +134,10 @@ FileError MarkForDeletion(HANDLE file, bool deleted) {
   return Check(SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition));
 }
 
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& record) {
+  return {record.dwVolumeSerialNumber, uint64_t{record.nFileIndexHigh} << 32 | record.nFileIndexLow};
+}
+
 // Moves an open file to `path`, which must not exist; the handle needs the right to delete.
 FileError RenameOpenFile(HANDLE file, const HostPath& path) {
   wchar_t full[4 * kHostPathSize];
@@ -262,7 +266,7 @@ FileError File::GetVersion(FileVersion& version) const {
 FileError File::GetIdentity(FileIdentity& identity) const {
   BY_HANDLE_FILE_INFORMATION record;
   KO_TRY(Check(GetFileInformationByHandle(Native(handle_), &record)));
-  identity = {record.dwVolumeSerialNumber, uint64_t{record.nFileIndexHigh} << 32 | record.nFileIndexLow};
+  identity = IdentityOf(record);
   return FileError::Ok;
 }
 
@@ -321,7 +325,7 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
 FileError DosGetFileIdentity(const HostPath& path, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION record;
   KO_TRY(ExamineTarget(path, record));
-  identity = {record.dwVolumeSerialNumber, uint64_t{record.nFileIndexHigh} << 32 | record.nFileIndexLow};
+  identity = IdentityOf(record);
   return FileError::Ok;
 }
 
