@@ -91,8 +91,7 @@ ResultCode FsVolumeZoneImage::Write(Window window) {
 
   File file;
   FileVersion opened;
-  KO_TRY(CheckFile(file.Open(path_), MsgId::FileOpen, path_));
-  KO_TRY(CheckFile(file.GetVersion(opened), MsgId::FileRead, path_));
+  KO_TRY(CheckFile(file.Open(path_, opened), MsgId::FileOpen, path_));
   file.Seek(transferOffset_ - preGap);
   KO_TRY(zone()->BeginPreGap(window, PreGapToSend()));
   KO_TRY(SendFromFile(window, file, preGap, &FsVolumeZone::SendRecPreGap));

@@ -115,7 +115,7 @@ void ReadAhead::Run() {
 void ReadAhead::Read(Job& job) {
   File file;
   FileVersion opened;
-  if (Failed(file.Open(job.path)) || Failed(file.GetVersion(opened))) return;
+  if (Failed(file.Open(job.path, opened))) return;
   const MutableBytes buffer(job.contents.memory.get(), job.size + 1);
   size_t count = 0;
   FileVersion read;

@@ -45,11 +45,7 @@ ResultCode SendWhole(Window window, FsVolumeZone& zone, Bytes contents, uint8_t 
 
 }  // namespace
 
-ResultCode SizedSource::Open() {
-  FileError error = file_.Open(path_);
-  if (!Failed(error)) error = file_.GetVersion(opened_);
-  return Tolerate(CheckFile(error, MsgId::FileOpen, path_));
-}
+ResultCode SizedSource::Open() { return Tolerate(CheckFile(file_.Open(path_, opened_), MsgId::FileOpen, path_)); }
 
 // A file that is shorter or longer than when it was added fails, whatever the difference: its bytes may be anything.
 // Asking for more than is left shows, mostly without a further call to the system, whether the file has grown. One

@@ -82,6 +82,9 @@ File& File::operator=(File&& other) noexcept {
 }
 
 FileError File::Open(const HostPath& path, FileAccess access) { return OpenAs(path, access, Disposition::Existing); }
+FileError File::Open(const HostPath& path, FileVersion& version) {
+  return OpenAs(path, FileAccess::Read, Disposition::Existing, &version);
+}
 FileError File::CreateNew(const HostPath& path, FileAccess access) { return OpenAs(path, access, Disposition::New); }
 
 FileError File::OpenOrCreate(const HostPath& path, FileAccess access) {

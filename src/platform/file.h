@@ -109,6 +109,8 @@ class File {
 
   // Each of these first closes what was open.
   FileError Open(const HostPath& path, FileAccess access = FileAccess::Read);
+  // For reading, with the file's version as it was opened: on Linux without a further call to the system.
+  FileError Open(const HostPath& path, FileVersion& version);
   FileError OpenOrCreate(const HostPath& path, FileAccess access = FileAccess::ReadWrite);
   // An existing file is emptied.
   FileError Create(const HostPath& path, FileAccess access = FileAccess::ReadWrite);
@@ -176,7 +178,7 @@ class File {
   enum class Disposition { Existing, OpenOrCreate, New, Temporary };
   static constexpr intptr_t kClosed = -1;
 
-  FileError OpenAs(const HostPath& path, FileAccess access, Disposition disposition);
+  FileError OpenAs(const HostPath& path, FileAccess access, Disposition disposition, FileVersion* version = nullptr);
   FileError WriteZeros(uint64_t offset, uint64_t count);
 
   intptr_t handle_ = kClosed;

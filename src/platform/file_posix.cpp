@@ -96,10 +96,18 @@ FileError IdentityAt(int directory, const char* name, int flags, FileIdentity& i
   return FileError::Ok;
 }
 
-FileError CheckOpened(int file, FileAccess access, bool isNew) {
+FileVersion VersionOf(const struct stat& status) {
+  constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
+  return {.size = static_cast<uint64_t>(status.st_size),
+          .written = status.st_mtim.tv_sec * kNanosecondsPerSecond + status.st_mtim.tv_nsec,
+          .changed = status.st_ctim.tv_sec * kNanosecondsPerSecond + status.st_ctim.tv_nsec};
+}
+
+FileError CheckOpened(int file, FileAccess access, bool isNew, FileVersion* version) {
   if (struct stat status{}; !isNew) {
     KO_TRY(Check(fstat(file, &status)));
     if (!S_ISREG(status.st_mode)) return FileError::NotAFile;
+    if (version) *version = VersionOf(status);
   }
   // A file system without locks is no reason to refuse.
   const bool taken = access == FileAccess::SoleWriter && flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -108,7 +116,7 @@ FileError CheckOpened(int file, FileAccess access, bool isNew) {
 
 }  // namespace
 
-FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disposition) {
+FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disposition, FileVersion* version) {
   Ignore(Close());
   // O_NONBLOCK means nothing to a plain file, and keeps a pipe from blocking until it has been refused.
   int flags = (access == FileAccess::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -129,7 +137,7 @@ FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disp
     KO_TRY(Check(file));
     if (disposition == Disposition::Temporary) unlink(NativePath(path));
   }
-  if (const FileError error = CheckOpened(file, access, (flags & O_EXCL) != 0); Failed(error)) {
+  if (const FileError error = CheckOpened(file, access, (flags & O_EXCL) != 0, version); Failed(error)) {
     close(file);
     return error;
   }
@@ -227,12 +235,9 @@ FileError File::GetInformation(FileInformation& information) {
 }
 
 FileError File::GetVersion(FileVersion& version) const {
-  constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
   struct stat status {};
   KO_TRY(Check(fstat(static_cast<int>(handle_), &status)));
-  version.size = static_cast<uint64_t>(status.st_size);
-  version.written = status.st_mtim.tv_sec * kNanosecondsPerSecond + status.st_mtim.tv_nsec;
-  version.changed = status.st_ctim.tv_sec * kNanosecondsPerSecond + status.st_ctim.tv_nsec;
+  version = VersionOf(status);
   return FileError::Ok;
 }
 

@@ -154,7 +154,7 @@ FileError RenameOpenFile(HANDLE file, const HostPath& path) {
 
 }  // namespace
 
-FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disposition) {
+FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disposition, FileVersion* version) {
   Ignore(Close());
   const DWORD rights = access == FileAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD sharing = access == FileAccess::SoleWriter ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -170,6 +170,10 @@ FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disp
   KO_TRY(KeepIfOnDisk(file));
   handle_ = reinterpret_cast<intptr_t>(file);
   position_ = 0;
+  if (const FileError error = version ? GetVersion(*version) : FileError::Ok; Failed(error)) {
+    Ignore(Close());
+    return error;
+  }
   return FileError::Ok;
 }
 
