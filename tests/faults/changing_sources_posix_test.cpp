@@ -1,5 +1,6 @@
 // Sources that are rewritten in place, at the same size, while they are recorded: the write fails as for a source whose
-// size changed, names the file, and puts no image in place.
+// size changed, names the file, and puts no image in place. A source that changes outside its read is recorded whole as
+// it then was.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ enum class Target { kImage, kCopiedImage, kVerifiedImage, kRecorder, kDrive };
 
 // When the source is rewritten: at a status report, counting from 1, or at one of these.
 constexpr int kFirstOfVerifying = 0;
-constexpr int kFirstUnderway = -1;  // the first with a position past the start: a drive reports by the second
+constexpr int kFirstUnderway = -1;  // the first with a position past the start, for a drive that reports seldom
 
 struct Rewrite {
   const char* what;
