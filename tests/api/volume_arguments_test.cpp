@@ -115,7 +115,7 @@ TEST_F(VolumeArguments, AddObjectIsCheckedForEachUse) {
   const char* source = file.c_str();
   EXPECT_TRUE(BadField(call(KoVolAddFileSub, {.StructLength = 36, .pSource = source}), "koAddObject::StructLength"));
   EXPECT_TRUE(BadField(call(KoVolAddFileSub, {.pSource = source, .Action = 3}), "koAddObject::Action"));
-  EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .Options = 0x10}), BadParameter));
+  EXPECT_TRUE(BadField(call(KoVolAddFileSub, {.pSource = source, .Options = 0x10}), "koAddObject::Options"));
   EXPECT_TRUE(Refused(call(KoVolAddFileSub, {}), BadPointer));
   EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .pTargetDir = Unmapped<char>()}), BadPointer,
                       "\"koAddObject::pTargetDir\" cannot be read"));
@@ -123,11 +123,11 @@ TEST_F(VolumeArguments, AddObjectIsCheckedForEachUse) {
                       "\"koAddObject::pName\" cannot be read, or is longer than 256 characters"));
   EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .pName = longName.c_str()}), NameTooLong,
                       "\"koAddObject::pName\" cannot be read, or is longer than 255 characters"));
-  EXPECT_TRUE(Refused(call(KoVolAddDirContentsSub, {.pSource = source, .pName = "x"}), BadParameter));
-  EXPECT_TRUE(Refused(call(KoVolCreateDirSub, {.pSource = "x", .pName = "y"}), BadParameter));
+  EXPECT_TRUE(BadField(call(KoVolAddDirContentsSub, {.pSource = source, .pName = "x"}), "koAddObject::pName"));
+  EXPECT_TRUE(BadField(call(KoVolCreateDirSub, {.pSource = "x", .pName = "y"}), "koAddObject::pName"));
   EXPECT_TRUE(Refused(call(KoVolCreateDirSub, {.StructLength = sizeof(koAddObjectV1)}), BadPointer));
   const koAddObject withText{.StructLength = sizeof(withText), .pTargetDir = ""};
-  EXPECT_TRUE(Refused(volume.Call(KoVolAddSessionSub, 0, &withText), BadParameter));
+  EXPECT_TRUE(BadField(volume.Call(KoVolAddSessionSub, 0, &withText), "koAddObject::pTargetDir"));
   EXPECT_TRUE(volume.List().empty());
 
   const koAddObjectV1W directory{sizeof(directory), u"docs", nullptr, KO_ACTION_FAIL};
@@ -238,7 +238,7 @@ TEST_F(VolumeArguments, AVideoCdRefusesPlayListsNavigationObjectsAndCdiApplicati
 TEST_F(VolumeArguments, WritingIsCheckedBeforeAnythingIsWritten) {
   EXPECT_TRUE(BadField(volume.Call(KoVolWriteToDisc, 3), "koLiaLoaType"));
   EXPECT_TRUE(Refused(volume.Call(KoVolMountDev, reinterpret_cast<KoDevHandle*>(volume.handle())), BadHandle));
-  EXPECT_TRUE(Refused(volume.WriteImage(""), NameTooLong));
+  EXPECT_TRUE(Refused(volume.WriteImage(""), NameTooLong, "The path of the image file is empty."));
   koImageOptions image = ImageOptions();
   image.Mode = 2;
   EXPECT_TRUE(Refused(volume.Call(KoVolGetUsedImageSpace, &image), BadRequest));
