@@ -90,6 +90,25 @@ TEST_F(VolumeArguments, CreationChecksEveryField) {
   EXPECT_EQ(stub.AddFile(file), BadRequest);
 }
 
+// The 8-bit DVD options hold the catalogue number in 16 bytes and the UTF-16 ones in 14; both take the same 13 digits.
+TEST_F(VolumeArguments, ADvdCatalogueNumberHasThirteenDigitsInEitherWidth) {
+  const char* const digits = "1234567890123";
+  koVolOptions narrow = OptionsFor(KO_FORMAT_DVD_VIDEO);
+  CopyText(narrow.For.Dvd.CatalogueNo, digits);
+  const Volume fromNarrow(narrow);
+  auto wide = Sized<koVolOptionsW>();
+  wide.Format = KO_FORMAT_DVD_VIDEO;
+  CopyText(wide.For.Dvd.CatalogueNo, digits);
+  const Volume fromWide(Get(KoVolCreateW, &wide));
+  EXPECT_TRUE(log.empty()) << log.text();
+  for (const char* const longer : {"12345678901234", "123456789012345"}) {
+    CopyText(narrow.For.Dvd.CatalogueNo, longer);
+    EXPECT_TRUE(Refused(Call(KoVolCreate, &narrow), BadParameter, "catalogue number too long")) << longer;
+  }
+  FillWithoutEnd(narrow.For.Dvd.CatalogueNo);
+  EXPECT_TRUE(Refused(Call(KoVolCreate, &narrow), BadParameter, "catalogue number too long"));
+}
+
 TEST_F(VolumeArguments, OlderOptionsIgnoreWhatLiesBeyondThem) {
   koVolOptions options = DataOptions(KO_FS_UDF);
   options.StructLength = 196;
