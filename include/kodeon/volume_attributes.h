@@ -211,7 +211,8 @@ typedef struct koUdfOptW {
 } koUdfOptW;
 
 /* Sets an attribute of the volume. KO_ERR_BAD_REQUEST when the volume lacks the file system or its format the
- * attribute; KO_ERR_BAD_IDENTIFIER for a text that the name rules refuse. */
+ * attribute; KO_ERR_BAD_IDENTIFIER for a text that the name rules refuse. Before KoVolAddSessionSub a
+ * KO_FORMAT_SESSION... volume has no file system and takes only the rules (KO_ATTR_..._RULES), for the session. */
 KO_API KoBool KoVolSetVolAttribute(KoWindow window, KoResult* result, KoVolHandle* volume,
                                    const koAttribute* attribute);
 KO_API KoBool KoVolSetVolAttributeW(KoWindow window, KoResult* result, KoVolHandle* volume,
