@@ -1,5 +1,7 @@
 #include "runtime/report.h"
 
+#include <string>
+
 namespace ko {
 
 Reported ReportBadParameter(std::string_view name) {
@@ -31,12 +33,45 @@ void ReportFileMessage(MsgId id, const MsgArg& name, uint32_t value) {
   MsgPrint(MsgSeverity::Error, id, {name, value});
 }
 
+namespace {
+
+bool FolderExists(const HostPath& folder) {
+  HostFindData found;
+  return folder.empty() || (!Failed(DosDirGetFileInformation(folder, found)) && found.IsDirectory());
+}
+
+// Why the system refused, in words that a host can act on; the same on every system, since FileError is.
+std::u16string ReasonFor(FileError error, const HostPath& path) {
+  switch (error) {
+    using enum FileError;
+    case NotFound: {
+      const HostPath folder = path.Directory();
+      if (FolderExists(folder)) return u"it does not exist";
+      return u"its folder \"" + folder.ToUtf16() + u"\" does not exist";
+    }
+    case NotADirectory: return u"a name on its path is a file, not a folder";
+    case NotPermitted:
+    case AccessDenied: return u"access is denied: the user may not, or another program holds the file";
+    case ReadOnly: return u"the disk holding it is read-only";
+    case Exists: return u"a file of that name exists already";
+    case TooManyOpenFiles: return u"the process has too many files open";
+    case Io: return u"the disk reports an input or output error";
+    case NoMemory: return u"the system has not enough memory";
+    case TryAgain:
+    case Busy: return u"the file is busy";
+    case BadArgument: return u"the system does not take the name";
+    default: return u"system error " + ko_mbtwc(std::to_string(Raw(error)));
+  }
+}
+
+}  // namespace
+
 void ReportFileError(MsgId id, const HostPath& path, FileError error) {
   switch (error) {
     case FileError::DiskFull: return ReportFileMessage(MsgId::DiskFull, path);
     case FileError::NameTooLong: return ReportFileMessage(MsgId::HostNameTooLong, path);
     case FileError::NotAFile: return ReportFileMessage(MsgId::NotAPlainFile, path);
-    default: return ReportFileMessage(id, path, Raw(error));
+    default: MsgPrint(MsgSeverity::Error, id, {path, Raw(error), ReasonFor(error, path)});
   }
 }
 
