@@ -35,21 +35,32 @@ void ReportFileMessage(MsgId id, const MsgArg& name, uint32_t value) {
 
 namespace {
 
-bool FolderExists(const HostPath& folder) {
+enum class FolderState { Present, Missing, File };
+
+// A trailing separator is dropped, since Windows looks for no file under a name that ends in one.
+FolderState StateOfFolder(const HostPath& folder) {
+  if (folder.empty()) return FolderState::Present;
+  std::string_view text = folder.text();
+  while (text.size() > 1 && IsHostSeparator(text.back())) text.remove_suffix(1);
   HostFindData found;
-  return folder.empty() || (!Failed(DosDirGetFileInformation(folder, found)) && found.IsDirectory());
+  if (Failed(DosDirGetFileInformation(HostPath(text), found))) return FolderState::Missing;
+  return found.IsDirectory() ? FolderState::Present : FolderState::File;
 }
 
 // Why the system refused, in words that a host can act on; the same on every system, since FileError is.
 std::u16string ReasonFor(FileError error, const HostPath& path) {
   switch (error) {
     using enum FileError;
-    case NotFound: {
+    case NotFound:
+    case NotADirectory: {
       const HostPath folder = path.Directory();
-      if (FolderExists(folder)) return u"it does not exist";
-      return u"its folder \"" + folder.ToUtf16() + u"\" does not exist";
+      switch (StateOfFolder(folder)) {
+        case FolderState::Present: return u"it does not exist";
+        case FolderState::Missing: return u"its folder \"" + folder.ToUtf16() + u"\" does not exist";
+        case FolderState::File: break;
+      }
+      return u"a name on its path is a file, not a folder";
     }
-    case NotADirectory: return u"a name on its path is a file, not a folder";
     case NotPermitted:
     case AccessDenied: return u"access is denied: the user may not, or another program holds the file";
     case ReadOnly: return u"the disk holding it is read-only";
