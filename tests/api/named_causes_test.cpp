@@ -63,26 +63,23 @@ TEST_F(NamedCauses, HostFilesThatCannotBeMadeOrOpenedTellTheSystemsReason) {
 }
 
 TEST_F(NamedCauses, ATakenNameNamesItsHolder) {
-  const std::string source = temp_.MakeDirectory("source");
-  temp_.Write("source/docs/readme.txt", "read me");
-  temp_.Write("source/notes", "a file");
-  temp_.MakeDirectory("other/notes");
+  temp_.Write("files/docs/readme.txt", "read me");
+  temp_.Write("file/notes", "a file");
+  temp_.MakeDirectory("folder/notes");
   const Volume volume(DataOptions());
+  ASSERT_OK(volume.AddFile(wave_, "", "notes"));
   ASSERT_OK(volume.CreateDir("docs"));
   ASSERT_OK(volume.AddFile(wave_, "docs", "readme.txt"));
-  ASSERT_OK(volume.CreateDir("notes"));
+  const Volume folders(DataOptions());
+  ASSERT_OK(folders.CreateDir("notes"));
 
-  // A file where a folder is, and a folder where a file is.
-  EXPECT_TRUE(Refused(volume.AddContents(source), ObjectExists,
-                      "The name of \"" + source +
-                          "/docs/readme.txt\" is already taken in the volume by the file "
-                          "\"\\docs\\readme.txt\"."));
-  const Volume files(DataOptions());
-  ASSERT_OK(files.AddFile(temp_ / "source/notes"));
-  EXPECT_TRUE(Refused(files.AddContents(temp_ / "other"), ObjectExists,
-                      "The name of \"" + temp_ / "other/notes" +
-                          "\" is already taken in the volume by the file "
-                          "\"\\notes\"."));
+  // The host's separator joins the source's path.
+  EXPECT_TRUE(Refused(volume.AddContents(temp_ / "files"), ObjectExists,
+                      "readme.txt\" is already taken in the volume by the file \"\\docs\\readme.txt\"."));
+  EXPECT_TRUE(Refused(volume.AddContents(temp_ / "folder"), ObjectExists,
+                      "notes\" is already taken in the volume by the file \"\\notes\"."));
+  EXPECT_TRUE(Refused(folders.AddContents(temp_ / "file"), ObjectExists,
+                      "notes\" is already taken in the volume by the folder \"\\notes\"."));
 }
 
 TEST_F(NamedCauses, ARefusedNameNamesItselfAndTheFileSystemWhoseRulesRefuseIt) {
