@@ -97,7 +97,8 @@ KO_API KoBool KoVolDetermineTrackParam(KoWindow window, KoResult* result, const 
 KO_API KoBool KoVolDetermineTrackParamW(KoWindow window, KoResult* result, const KoChar16* path, koTrackParam* param);
 
 /* Adds the host file `path` as track `trackNo` (1 to 99, without gaps; 0 appends). KO_ERR_BAD_PARAMETER for a mode that
- * the format does not take, which includes a data track on a volume with CD-Text. */
+ * the format does not take, which includes a data track on a volume with CD-Text, and for parameters that take nothing
+ * from the file, as a zeroed record does: KoVolDetermineTrackParam fills them. */
 KO_API KoBool KoVolAddTrack(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t trackNo, const char* path,
                             const koTrackParam* param);
 KO_API KoBool KoVolAddTrackW(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t trackNo,

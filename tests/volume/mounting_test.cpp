@@ -38,8 +38,8 @@ TEST_F(Mounting, ARefusedDiscDoesNotStayMounted) {
   Record(closed, KO_CLOSE_DISC);
   Record(leftOpen, KO_CLOSE_NOTHING);
   Record(oneSession, KO_CLOSE_SESSION);
-  koVolOptions thirdSession = OptionsFor(KO_FORMAT_SESSION_CD);
-  thirdSession.For.Session.ReferenceSession = 3;
+  koVolOptions fourteenthSession = OptionsFor(KO_FORMAT_SESSION_CD);
+  fourteenthSession.For.Session.ReferenceSession = 14;
 
   const struct {
     koVolOptions options;
@@ -51,7 +51,9 @@ TEST_F(Mounting, ARefusedDiscDoesNotStayMounted) {
       {DataOptions(), closed, MediumState, ""},
       {DataOptions(), leftOpen, UnsupportedMedium, "has not been finalised"},
       {OptionsFor(KO_FORMAT_SESSION), blank, UnsupportedMedium, "no complete session"},
-      {thirdSession, oneSession, BadRequest, "Addressed session does not exist"},
+      {fourteenthSession, oneSession, BadRequest,
+       "Bad request: Addressed session does not exist: session 14 is asked for "
+       "(koSessionOptions::ReferenceSession), and the disc holds session 1 alone"},
   };
   for (const auto& refusal : cases) {
     const Volume volume(refusal.options);
