@@ -171,6 +171,29 @@ TEST(ForeignSession, WithHardLinksOrRelocatedDirectoriesIsRefusedForWhatItIs) {
   }
 }
 
+// mkudffs lays out a CD-RW for packet writing, on a sparable partition whose access type is rewritable.
+TEST(ForeignSession, OnASparablePartitionIsRefusedForWhatItIs) {
+  const TempDir temp;
+  for (const std::string revision : {"1.50", "2.01"}) {
+    SCOPED_TRACE(revision);
+    ResizeFile(temp / "cdrw.udf", 0);
+    ResizeFile(temp / "cdrw.udf", 4096 * kDataSectorSize);
+    RunTool({"mkudffs", "--media-type=cdrw", "--udfrev=" + revision, "--label=Theirs", temp / "cdrw.udf"});
+    const Recorder recorder(KO_MEDIUM_DVD_PLUS_R);
+    const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
+    ASSERT_OK(tracks.AddTrack(temp / "cdrw.udf", KO_TRACK_MODE_BLOCK_2048));
+    ASSERT_OK(tracks.Mount(recorder));
+    ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
+
+    const MessageLog log;
+    const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+    ASSERT_OK(volume.Mount(recorder));
+    EXPECT_EQ(volume.AddSession(), ResultCode::UnsupportedMedium);
+    EXPECT_TRUE(log.Contains("Unsupported Sparable Partition Map in UDF Logical Volume Descriptor")) << log.text();
+    EXPECT_EQ(log.messages().size(), 1u) << log.text();
+  }
+}
+
 // Names that differ only in case, which a case-blind file system would take for one: each is addressed by its own, and
 // the others stay.
 TEST(ForeignSession, WithNamesThatDifferOnlyInCaseChangesTheOneNamed) {
