@@ -90,13 +90,18 @@ struct WaveFormats {
   std::optional<WaveFormatExtension<U16, U32>> extension;
 };
 
+// None when the chunk is too short for its format.
 template <class U16, class U32>
 std::optional<WaveFormats<U16, U32>> LoadWaveFormat(TrackFile& file, const Chunk& chunk) {
+  using Formats = WaveFormats<U16, U32>;
+  using Extension = WaveFormatExtension<U16, U32>;
   const auto plain = LoadChunk<WaveFormat<U16, U32>>(file, chunk);
   if (!plain) return std::nullopt;
-  using Extension = WaveFormatExtension<U16, U32>;
-  const bool extended = plain->formatTag == kExtensibleFormat && chunk.size >= sizeof *plain + sizeof(Extension);
-  return WaveFormats<U16, U32>{*plain, extended ? file.Load<Extension>(chunk.offset + sizeof *plain) : std::nullopt};
+  if (plain->formatTag != kExtensibleFormat) return Formats{*plain};
+  if (chunk.size < sizeof *plain + sizeof(Extension)) return std::nullopt;
+  const auto extension = file.Load<Extension>(chunk.offset + sizeof *plain);
+  if (!extension) return std::nullopt;
+  return Formats{*plain, extension};
 }
 
 template <class U16, class U32>
@@ -123,9 +128,6 @@ ResultCode imgd_eval_wave(TrackFile& file, AudioFileInfo& info) {
     }
   }
   if (!format || !data || data->truncated) return RefuseMalformed(file, MsgId::WaveMalformed);
-  if (!format->extension && format->plain.formatTag == kExtensibleFormat) {
-    return RefuseMalformed(file, MsgId::WaveMalformed);
-  }
   if (!IsPcm(*format) || format->plain.channels != kChannels || format->plain.sampleRate != kSampleRate ||
       format->plain.sampleBits != kSampleBits) {
     return RefuseSamples(file);
@@ -163,10 +165,10 @@ ResultCode imgd_eval_aiff(TrackFile& file, AudioFileInfo& info) {
   }
   if (compression) {
     // Two's complement samples, as in AIFF itself, or the same with the bytes of each sample swapped.
-    if (*compression == "sowt") info.bigEndian = false;
     if (*compression != "NONE" && *compression != "twos" && *compression != "sowt") {
       return RefuseCompression(file, *compression);
     }
+    info.bigEndian = *compression != "sowt";
   }
   if (common->channels != kChannels || common->sampleBits != kSampleBits || common->sampleRate != kExtendedSampleRate) {
     return RefuseSamples(file);

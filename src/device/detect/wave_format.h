@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/endian.h"
+
 namespace ko {
 
 inline constexpr uint16_t kChannels = 2;
@@ -43,5 +45,6 @@ struct WaveFormatExtension {
            subFormatData4 == kData4;
   }
 };
+static_assert(sizeof(WaveFormatExtension<Le16, Le32>) == 24);
 
 }  // namespace ko
