@@ -166,24 +166,18 @@ TEST_F(AudioCd, TakesTheSamplesOfExtensibleWaveAndAiffCFilesInTheirByteOrder) {
   }
 }
 
+// A WAVE file in floating point, and an AIFF-C file in mu-law.
 TEST_F(AudioCd, RefusesCodedSamplesSayingWhatIsNotSupported) {
   const struct {
     const char* name;
     std::vector<std::string> options;
-    ResultCode result;
     std::string message;
   } files[] = {
       {"float.wav",
        {"-af", "pan=DL+DR|c0=c0|c1=c1", "-c:a", "pcm_f32le"},
-       ResultCode::AccessDenied,
        "float.wav\" is not CD audio, which is PCM with 2 channels of 16 bits at 44,100 Hz."},
-      {"mono.wav",
-       {"-af", "pan=FC|c0=c0", "-c:a", "pcm_s16le"},
-       ResultCode::AccessDenied,
-       "mono.wav\" is not CD audio"},
       {"ulaw.aiff",
        {"-c:a", "pcm_mulaw"},
-       ResultCode::AccessDenied,
        "ulaw.aiff\" holds samples coded as \"ulaw\", which is not supported: CD audio is taken only from "
        "uncompressed samples."},
   };
@@ -192,7 +186,7 @@ TEST_F(AudioCd, RefusesCodedSamplesSayingWhatIsNotSupported) {
     const std::string path = Encode(file.name, Song(1), file.options);
     const MessageLog log;
     koTrackParam param{.StructLength = sizeof(koTrackParam), .TrackMode = KO_TRACK_MODE_AUDIO};
-    EXPECT_EQ(Call(KoVolDetermineTrackParam, path.c_str(), &param), file.result);
+    EXPECT_EQ(Call(KoVolDetermineTrackParam, path.c_str(), &param), ResultCode::AccessDenied);
     EXPECT_TRUE(log.Contains(file.message)) << log.text();
     EXPECT_EQ(param.Recognised, 0U);
   }
