@@ -74,6 +74,9 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case AudioUnsupported: return u"\"%1\" is not CD audio, which is PCM with 2 channels of 16 bits at 44,100 Hz.";
     case WaveMalformed: return u"The WAVE file \"%1\" is damaged or incomplete.";
     case AiffMalformed: return u"The AIFF file \"%1\" is damaged or incomplete.";
+    case AiffCompressed:
+      return u"The AIFF-C file \"%1\" holds samples coded as \"%2\", which is not supported: CD audio is taken "
+             u"only from uncompressed samples.";
     case NotAudioFile: return u"\"%1\" is neither a WAVE nor an AIFF file, the forms of audio that a track is made of.";
     case NotTrackImage:
       return u"\"%1\" is not recognised as the image of one data track (%2): it holds no known file system or "

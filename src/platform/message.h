@@ -84,9 +84,10 @@ enum class MsgId : uint32_t {
   AudioUnsupported = 2400,  // all of these: path
   WaveMalformed = 2402,
   AiffMalformed = 2404,
-  NotAudioFile = 2406,   // path
-  NotTrackImage = 2407,  // path, the track mode asked for
-  EmptyTrack = 2408,     // path
+  NotAudioFile = 2406,    // path
+  NotTrackImage = 2407,   // path, the track mode asked for
+  EmptyTrack = 2408,      // path
+  AiffCompressed = 2409,  // path, the four characters that name the coding
 
   RecorderFileExists = 2500,  // both: path
   NotARecorderFile = 2501,

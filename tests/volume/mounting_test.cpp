@@ -130,5 +130,36 @@ TEST_F(Mounting, AFormatRefusesWhatItDoesNotOffer) {
   EXPECT_TRUE(log_.Contains("KoVolAddTrack not allowed"));
 }
 
+// Such a medium is written once at any address. A recording writes volumes in tracks or in place, and the image
+// recorder does not record a BD-R in random recording mode at all.
+TEST_F(Mounting, AMediumWrittenOnceAtAnyAddressIsRefusedByName) {
+  const std::string dvdRam = "Recording a volume on write-once DVD-RAM is not supported";
+  const struct {
+    uint32_t medium;
+    koVolOptions options;
+    ResultCode result;
+    std::string message;
+  } cases[] = {
+      {KO_MEDIUM_DVD_RAM_WRITE_ONCE, DataOptions(), WrongMedium, dvdRam},
+      {KO_MEDIUM_DVD_RAM_WRITE_ONCE, OptionsFor(KO_FORMAT_TRACKS), WrongMedium, dvdRam},
+      {KO_MEDIUM_DVD_RAM_WRITE_ONCE, OptionsFor(KO_FORMAT_DVD_VIDEO_RAW), WrongMedium, dvdRam},
+      {KO_MEDIUM_DVD_RAM_WRITE_ONCE, OptionsFor(KO_FORMAT_SESSION), WrongMedium,
+       "Multi-session recording not applicable for this type of media"},
+      {KO_MEDIUM_BD_R_RANDOM, DataOptions(), CannotRecord,
+       "The recorder cannot record on BD-R in random recording mode"},
+      {KO_MEDIUM_BD_R_RANDOM, OptionsFor(KO_FORMAT_DVD_VIDEO_RAW), WrongMedium,
+       "Recording a volume on BD-R in random recording mode is not supported"},
+  };
+  for (const auto& refusal : cases) {
+    SCOPED_TRACE(refusal.message);
+    const Recorder disc(refusal.medium);
+    const Volume volume(refusal.options);
+    log_.Clear();
+    EXPECT_EQ(volume.Mount(disc), refusal.result);
+    EXPECT_TRUE(log_.Contains(refusal.message));
+    EXPECT_EQ(log_.messages().size(), 1U) << log_.text();
+  }
+}
+
 }  // namespace
 }  // namespace ko::test
