@@ -125,7 +125,7 @@ typedef struct koDataOptions {
   uint32_t VolumeSetSize;
   uint32_t VolumeSequenceNo;
   char VolumeSetId[129];
-  char VolumeId[33];
+  char VolumeId[33]; /* as recorded, see koVolumeAttr */
   char CatalogueNo[14];
   uint32_t DataMode; /* on a CD: KO_TRACK_MODE_MODE1 or KO_TRACK_MODE_MODE2; 0 and the block modes follow the disc */
 } koDataOptions;

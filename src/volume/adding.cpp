@@ -74,8 +74,9 @@ ResultCode CheckLinkLeadsOut(const HostPath& link) {
 }
 
 // Of a whole tree, the result alone does not tell the host which object was refused.
-ResultCode ReportTakenName(ResultCode result, const HostPath& path) {
-  if (result == ResultCode::ObjectExists) ReportFileMessage(MsgId::NameTaken, path);
+// `holder` is read once `result` is there, which notes it.
+ResultCode ReportTakenName(ResultCode result, const HostPath& path, const std::u16string& holder) {
+  if (result == ResultCode::ObjectExists) MsgPrint(MsgSeverity::Error, MsgId::NameTaken, {path, holder});
   return result;
 }
 
@@ -180,7 +181,7 @@ ResultCode KoVolume::AddHostFile(VolFsName& name, const HostPath& path, const Fi
 ResultCode KoVolume::AddHostDirectory(VolFsName& name, const HostPath& path, const FileInformation& source,
                                       const VolDirEntry& parent, AddAction action, ListingAhead& listings) {
   VolDirEntry* directory = nullptr;
-  KO_TRY(ReportTakenName(VolFsCreateNewDirObject(name, path, &source, parent, action, directory), path));
+  KO_TRY(ReportTakenName(VolFsCreateNewDirObject(name, path, &source, parent, action, directory), path, namesake_));
   return directory ? VolFsAddDirContents(path, source, *directory, action, listings) : ResultCode::Ok;
 }
 
@@ -215,7 +216,8 @@ ResultCode KoVolume::VolFsAddDirContents(const HostPath& path, const FileInforma
       if (entry.isLink) KO_TRY(CheckLinkLeadsOut(entryPath));
       KO_TRY(AddHostDirectory(name, entryPath, entry, directory, action, listings));
     } else {
-      KO_TRY(ReportTakenName(AddHostFile(name, entryPath, entry, FileKind::Plain, directory, action), entryPath));
+      KO_TRY(ReportTakenName(AddHostFile(name, entryPath, entry, FileKind::Plain, directory, action), entryPath,
+                             namesake_));
     }
   }
   for (const FileSetType type : TypesIn(fileSetMask() & directory.fileSets())) {

@@ -43,14 +43,16 @@ ResultCode ClaimName(const VolFsName& name, const VolDirEntry& parent, FileSetMa
   }
 }
 
-ResultCode AnswerForTakenName(AddAction action) {
-  return action == AddAction::Keep ? ResultCode::Ok : ResultCode::ObjectExists;
-}
-
 }  // namespace
 
 ResultCode KoVolume::CheckTreeIsEditable() const {
   return fileSetMask() == FileSetMask::None ? ResultCode::BadRequest : IsLocked();
+}
+
+ResultCode KoVolume::AnswerForTakenName(AddAction action, const VolDirEntry& holder) {
+  if (action == AddAction::Keep) return ResultCode::Ok;
+  namesake_ = (holder.IsDirectory() ? u"the folder \"" : u"the file \"") + holder.leadingEntry().GetPathName() + u"\"";
+  return ResultCode::ObjectExists;
 }
 
 bool KoVolume::ContinuesSession() const { return format_ == KO_FORMAT_SESSION_CD || format_ == KO_FORMAT_SESSION; }
@@ -142,7 +144,7 @@ ResultCode KoVolume::VolFsCreateNewFileObject(VolFsName& name, const HostPath& s
 
   VolFsName::Holders holders;
   KO_TRY(ClaimName(name, parent, mask, action, holders));
-  if (holders.namesake) return AnswerForTakenName(action);
+  if (holders.namesake) return AnswerForTakenName(action, *holders.namesake);
   KO_TRY(name.RenumberConflicts(parent, holders.conflicts, EntryKind::File));
 
   auto object = std::make_unique<VolDirEntry>();
@@ -162,7 +164,7 @@ ResultCode KoVolume::VolFsCreateNewDirObject(VolFsName& name, const HostPath& pa
   VolFsName::Holders holders;
   KO_TRY(ClaimName(name, parent, mask, action, holders));
   VolDirEntry* object = holders.namesake;
-  if (object && !object->IsDirectory()) return AnswerForTakenName(action);
+  if (object && !object->IsDirectory()) return AnswerForTakenName(action, *object);
   if (object && HasAll(object->fileSets(), mask)) {
     directory = object;
     return ResultCode::Ok;
