@@ -30,6 +30,7 @@ ResultCode FsVolumeZone::Write(Window window, ZoneWriter& writer) {
   const std::vector<PublishingRange> publishing = FindPublishingRanges();
   KO_TRY(WriteItems(window, whole, publishing));
   KO_TRY(writer.BeginPublishing(window));
+  for (const PublishingRange& range : publishing) KO_TRY(writer.HoldRoom(window, {range.begin, range.end}));
   for (const PublishingRange& range : publishing) {
     KO_TRY(writer.GoBackTo(window, range.begin));
     // The first pass has written the beginning of the packet.
