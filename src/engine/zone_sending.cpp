@@ -42,6 +42,7 @@ ResultCode FsVolumeZone::Write(Window window, ZoneWriter& writer) {
 
 // The whole packets of the items that publish the session, together with the items that share them. In the first
 // sectors of the medium, what lies between them goes with them: stale descriptors there give way at the same moment.
+// An item that the first pass writes there, for the publishing items to point at, keeps them apart.
 std::vector<FsVolumeZone::PublishingRange> FsVolumeZone::FindPublishingRanges() const {
   const uint64_t packet = uint64_t{sectorSize()} * GetBlockingFactor();
   const uint64_t head = kSectorsAlwaysWritten * sectorSize();
@@ -54,7 +55,7 @@ std::vector<FsVolumeZone::PublishingRange> FsVolumeZone::FindPublishingRanges() 
     const bool shares = !ranges.empty() && item.offset() < ranges.back().end;
     if (!item.Has(ZoneDataFlags::Publishes) && !shares) {
       written = item.GetEndOffset();
-    } else if (!ranges.empty() && (shares || begin <= head)) {
+    } else if (!ranges.empty() && (shares || (begin <= head && written <= ranges.back().end))) {
       ranges.back().end = std::max(ranges.back().end, end);
     } else {
       ranges.push_back({.begin = begin, .start = std::max(begin, written), .end = end});

@@ -244,6 +244,9 @@ ResultCode UdfVolume::AdoptDescriptor(const UdfVolumeImport& imported) {
     // ones must find their file set where it was.
     const uint32_t start = Remainder(found->partitions.front().start, zone_->start());
     structures_->partitionStart.SetWindow(uint64_t{start} * zone_->sectorSize());
+    const EXTENT& integrity = found->logicalVolume.integritySequence;
+    structures_->integrity.KeepClearOf(Remainder(integrity.location.value(), zone_->start()),
+                                       static_cast<uint32_t>(DivideRoundingUp(integrity.length.value(), zone_->userBytes())));
   }
   AdoptLabel(*found);
 

@@ -129,6 +129,14 @@ ResultCode UdfIntegrity::Place(Window) {
   AlignSequence();
   const bool overwritable = volume_.GetAccessType() == UdfAccessType::Overwritable;
   SetSectorCount(overwritable ? kOverwritableIntegritySectors : kIntegritySectors);
+  if (!earlier_) return ResultCode::Ok;
+  const uint32_t first = SectorInZone(*this);
+  if (first < earlier_->second && earlier_->first < first + GetSectorCount()) {
+    // One alignment further, in blocks of the medium that it shares with nothing else.
+    const uint64_t step = std::max(zone()->GetBlockingFactor(), kSequenceAlignment);
+    SetOffset(RoundUp(uint64_t{earlier_->second}, step) * zone()->sectorSize());
+  }
+  ClearFlags(ZoneDataFlags::Publishes);
   return ResultCode::Ok;
 }
 
