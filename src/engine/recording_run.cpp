@@ -72,10 +72,11 @@ ResultCode RecordingRun::WriteAndFinalise() {
 // the disk had no room for is renewed by the next recording.
 ResultCode RecordingRun::AfterSessionMadeCurrent(ResultCode result) {
   if (result != ResultCode::ImageDiskFull) return result;
-  ReportMessage(verifies_ ? "The recording is complete, but the disk that holds the image became full before the "
-                            "anchors and the reserve copy of its volume descriptors were renewed, and it was not verified"
-                          : "The recording is complete, but the disk that holds the image became full before the "
-                            "anchors and the reserve copy of its volume descriptors were renewed",
+  ReportMessage(verifies_
+                    ? "The recording is complete, but the disk that holds the image became full before the "
+                      "anchors and the reserve copy of its volume descriptors were renewed, and it was not verified"
+                    : "The recording is complete, but the disk that holds the image became full before the "
+                      "anchors and the reserve copy of its volume descriptors were renewed",
                 MsgSeverity::Warning);
   verifies_ = false;
   return ResultCode::Ok;

@@ -42,7 +42,6 @@ ResultCode FsVolumeZone::Write(Window window, ZoneWriter& writer) {
 
 // The whole packets of the items that publish the session, together with the items that share them. In the first
 // sectors of the medium, what lies between them goes with them: stale descriptors there give way at the same moment.
-// An item that the first pass writes there, for the publishing items to point at, keeps them apart.
 std::vector<FsVolumeZone::PublishingRange> FsVolumeZone::FindPublishingRanges() const {
   const uint64_t packet = uint64_t{sectorSize()} * GetBlockingFactor();
   const uint64_t head = kSectorsAlwaysWritten * sectorSize();
@@ -55,7 +54,7 @@ std::vector<FsVolumeZone::PublishingRange> FsVolumeZone::FindPublishingRanges() 
     const bool shares = !ranges.empty() && item.offset() < ranges.back().end;
     if (!item.Has(ZoneDataFlags::Publishes) && !shares) {
       written = item.GetEndOffset();
-    } else if (!ranges.empty() && (shares || (begin <= head && written <= ranges.back().end))) {
+    } else if (!ranges.empty() && (shares || begin <= head)) {
       ranges.back().end = std::max(ranges.back().end, end);
     } else {
       ranges.push_back({.begin = begin, .start = std::max(begin, written), .end = end});
@@ -79,11 +78,26 @@ ResultCode FsVolumeZone::WriteItems(Window window, ByteRange range, std::span<co
     KO_TRY(WriteItemsBefore(window, deferred.start, item));
     KO_TRY(SendRecGap(window, ByteRange{writer_->position(), deferred.start}.size()));
     KO_TRY(writer_->KeepRestOfPacket(window));
+    KO_TRY(WriteFirstPassItemsIn(window, deferred, item));
     KO_TRY(writer_->DeferUpTo(window, deferred.end));
     skipTo(deferred.end);
   }
   KO_TRY(WriteItemsBefore(window, range.end, item));
   return SendRecGap(window, ByteRange{writer_->position(), range.end}.size());
+}
+
+// The items among those of a publishing range that the publishing items point at, and that have packets of their own:
+// they must be on the medium before it. The publishing pass writes them once more.
+ResultCode FsVolumeZone::WriteFirstPassItemsIn(Window window, const PublishingRange& range, FsVolumeZoneData* item) {
+  const uint64_t packet = uint64_t{sectorSize()} * GetBlockingFactor();
+  for (; item && item->offset() < range.end; item = GetNextData(*item)) {
+    if (!item->Has(ZoneDataFlags::FirstPass) || item->Has(ZoneDataFlags::Recorded)) continue;
+    KO_TRY(writer_->DeferUpTo(window, RoundDown(item->offset(), packet)));
+    FsVolumeZoneData* one = item;
+    KO_TRY(WriteItemsBefore(window, item->offset() + 1, one));
+    KO_TRY(SendRecGap(window, RoundUp(writer_->position(), packet) - writer_->position()));
+  }
+  return ResultCode::Ok;
 }
 
 ResultCode FsVolumeZone::WriteItemsBefore(Window window, uint64_t stop, FsVolumeZoneData*& item) {

@@ -353,9 +353,7 @@ TEST_P(CutPublishing, ByADiskThatFillsDuringThePublishingPassAnswersWhatTheDiscS
 
 // Where the file system cannot give room beforehand, a disk that fills inside the write that makes the session current
 // tears it as a kill does; at every other write the answer is the same.
-TEST_P(CutPublishing, ByADiskThatFillsWithoutRoomHeldBeforehandAnswersWhatTheDiscShows) {
-  FillDuringPublishing(false);
-}
+TEST_P(CutPublishing, ByADiskThatFillsWithoutRoomHeldBeforehandAnswersWhatTheDiscShows) { FillDuringPublishing(false); }
 
 TEST_P(CutPublishing, ByACancelAtAnyStatusCallAnswersWhatTheDiscShows) { CancelAtEachStatusCall(false); }
 

@@ -53,7 +53,7 @@ struct Watched {
   int failWriteError = 0;
   uint64_t fullAt = UINT64_MAX;
   int64_t fullFrom = -1;
-  bool holdsRoom = true;  // the file system gives room beforehand (fallocate)
+  bool holdsRoom = true;                            // the file system gives room beforehand (fallocate)
   std::vector<std::pair<uint64_t, uint64_t>> held;  // ranges given room that are not written yet
   bool refusedRoom = false;
 };
@@ -102,9 +102,8 @@ uint64_t RoomAt(int file, uint64_t offset, uint64_t size) {
     const off_t hole = lseek(file, static_cast<off_t>(at), SEEK_HOLE);
     if (hole < 0) return at - offset;
     at = std::max(at, static_cast<uint64_t>(hole));
-    const auto held = std::ranges::find_if(watched.held, [&](const auto& range) {
-      return range.first <= at && at < range.second;
-    });
+    const auto held =
+        std::ranges::find_if(watched.held, [&](const auto& range) { return range.first <= at && at < range.second; });
     if (held == watched.held.end()) return at - offset;
     at = held->second;
   }

@@ -77,8 +77,8 @@ class UdfIntegrity final : public UdfVolumeStructure {
   explicit UdfIntegrity(const UdfVolume& volume);
 
   // Over a session rewritten in place, whose integrity sequence lies in these sectors of the zone: the new sequence
-  // gets a place of its own and is written before the descriptors that point at it, so that whichever Logical Volume
-  // Descriptor a cut leaves, the integrity descriptor it names counts its files.
+  // gets a place of its own and is written before the descriptors that point at it too, so that whichever Logical
+  // Volume Descriptor a cut leaves, the integrity descriptor it names counts its files.
   void KeepClearOf(uint32_t sector, uint32_t sectors) { earlier_ = {sector, sector + sectors}; }
 
  private:
