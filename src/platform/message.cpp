@@ -93,6 +93,9 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case SlashInVolumePath:
       return u"The volume has nothing at \"%1\": the names in a path inside a volume are separated by \"\\\", not by "
              u"\"/\".";
+    case SlashInName:
+      return u"The name \"%1\" is one name, so its \"/\" follows the name rules: the names in a path inside a volume "
+             u"are separated by \"\\\", not by \"/\".";
   }
   return u"Unknown message: %1";
 }

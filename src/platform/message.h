@@ -103,6 +103,7 @@ enum class MsgId : uint32_t {
   // Both: a path inside the volume.
   NoSuchFolder = 7020,
   SlashInVolumePath = 7021,
+  SlashInName = 7022,
 };
 
 // What a message can hold: text of either width, a host path, a number, or the text of another message.

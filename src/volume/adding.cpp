@@ -96,7 +96,9 @@ ResultCode KoVolume::AddFileSub(const HostPath& source, std::u16string_view dire
 
   VolFsName objectName;
   KO_TRY(ChooseName(name, source, file, objectName));
-  return AddHostFile(objectName, source, file, kind, *parent, action);
+  KO_TRY(AddHostFile(objectName, source, file, kind, *parent, action));
+  WarnOfSlash(name);
+  return ResultCode::Ok;
 }
 
 ResultCode KoVolume::AddDirSub(const HostPath& source, std::u16string_view directory, std::u16string_view name,
@@ -122,7 +124,9 @@ ResultCode KoVolume::AddDirSub(const HostPath& source, std::u16string_view direc
 
   VolFsName objectName;
   KO_TRY(ChooseName(name, source, folder, objectName));
-  return AddHostDirectory(objectName, source, folder, *parent, action, listings);
+  KO_TRY(AddHostDirectory(objectName, source, folder, *parent, action, listings));
+  WarnOfSlash(name);
+  return ResultCode::Ok;
 }
 
 // An imported directory may have one record in UDF and another under its shortened ISO 9660 name. The name of the host
@@ -145,7 +149,9 @@ ResultCode KoVolume::CreateDirSub(std::u16string_view name, std::u16string_view 
   VolFsName objectName;
   KO_TRY(objectName.SetName(name));
   VolDirEntry* created = nullptr;
-  return VolFsCreateNewDirObject(objectName, {}, nullptr, *parent, action, created);
+  KO_TRY(VolFsCreateNewDirObject(objectName, {}, nullptr, *parent, action, created));
+  WarnOfSlash(name);
+  return ResultCode::Ok;
 }
 
 ResultCode KoVolume::AppendFile(std::u16string_view path, const HostPath& source) {

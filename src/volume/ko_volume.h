@@ -102,7 +102,7 @@ class KoVolume : public FsVolume {
 
   // ---- Attributes. Their records are in the UTF-16 form.
 
-  ResultCode SetFileSetAttribute(const koAttribute& attribute);
+  virtual ResultCode SetFileSetAttribute(const koAttribute& attribute);
   // Title 0 is the volume.
   virtual ResultCode SetAttribute(Window window, uint32_t title, const koAttribute& attribute);
   ResultCode AddDefaultBootImage(const HostPath& path, const koBootImageParam& param);
@@ -191,6 +191,15 @@ class KoVolume : public FsVolume {
   static void VolFsDeleteObject(VolDirEntry& object) { delete &object; }
 
  protected:
+  // Paths inside a volume are separated by "\". A "/" where a path names nothing was meant as a separator, so it is
+  // refused, ObjectNotFound, with a message that says so; Ok without one.
+  static bool HoldsSlash(std::u16string_view text);
+  static ResultCode RefuseSlash(std::u16string_view path);
+  // A name that a host gives is one name, whose "/" the name rules treat as any character that a file system does not
+  // take. The host hears so, once the object has its name.
+  static void WarnOfSlash(std::u16string_view name);
+  // As FindObjectOfKind for the folder that receives a new object, and says so whenever there is none.
+  ResultCode FindDestination(std::u16string_view path, VolDirEntry*& folder);
   // "Bad request: <function> not allowed for this format"
   static ResultCode ReportNotAllowed(ApiId function);
   // "Bad request: ISO images are not supported for this type of volume"
@@ -289,8 +298,6 @@ class KoVolume : public FsVolume {
   ResultCode LookUpObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object);
   // The same, and says so where a path that is not there was written with "/".
   ResultCode FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object);
-  // The same for the folder that receives a new object, and says so whenever there is none.
-  ResultCode FindDestination(std::u16string_view path, VolDirEntry*& folder);
   ResultCode MakeMissingIds(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
   ResultCode JoinNamesakes(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
   void JoinDestination(const HostPath& path, const HostFindData& source, VolDirEntry*& destination) const;

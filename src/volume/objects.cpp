@@ -75,17 +75,27 @@ ResultCode KoVolume::LookUpObjectOfKind(std::u16string_view path, ObjectKind kin
   return fits ? ResultCode::Ok : ResultCode::NotADirectory;
 }
 
+bool KoVolume::HoldsSlash(std::u16string_view text) { return text.find(u'/') != text.npos; }
+
+ResultCode KoVolume::RefuseSlash(std::u16string_view path) {
+  if (!HoldsSlash(path)) return ResultCode::Ok;
+  ReportFileMessage(MsgId::SlashInVolumePath, path);
+  return ResultCode::ObjectNotFound;
+}
+
+void KoVolume::WarnOfSlash(std::u16string_view name) {
+  if (HoldsSlash(name)) MsgPrint(MsgSeverity::Warning, MsgId::SlashInName, {name});
+}
+
 ResultCode KoVolume::FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object) {
   const ResultCode result = LookUpObjectOfKind(path, kind, object);
-  if (result == ResultCode::ObjectNotFound && path.find(u'/') != path.npos) {
-    ReportFileMessage(MsgId::SlashInVolumePath, path);
-  }
+  if (result == ResultCode::ObjectNotFound) KO_TRY(RefuseSlash(path));
   return result;
 }
 
 ResultCode KoVolume::FindDestination(std::u16string_view path, VolDirEntry*& folder) {
   const ResultCode result = FindObjectOfKind(path, ObjectKind::Directory, folder);
-  if (result == ResultCode::ObjectNotFound && path.find(u'/') == path.npos) {
+  if (result == ResultCode::ObjectNotFound && !HoldsSlash(path)) {
     ReportFileMessage(MsgId::NoSuchFolder, path);
   }
   return result;

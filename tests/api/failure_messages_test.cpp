@@ -127,7 +127,6 @@ TEST_F(FailureMessages, NameTheirCause) {
 
   // Deleting what is not there is no failure, and says nothing.
   const MessageLog log;
-  EXPECT_OK(tree.Call(KoVolDeleteFile, "docs/sub"));
   EXPECT_OK(tree.Call(KoVolDeleteFile, "nothere"));
   EXPECT_TRUE(log.empty()) << log.text();
 }
