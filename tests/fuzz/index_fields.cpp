@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "api/project/record.h"
 #include "base/endian.h"
 #include "device/cd_text_pack.h"
 #include "filesys/iso/structures.h"
@@ -306,6 +307,8 @@ void FindTrackNumbers(Bytes piece, Fields& fields) {
   }
 }
 
+}  // namespace
+
 void FindReplyIndexes(Bytes piece, Fields& fields) {
   if (const auto length = LoadAt<Be32>(piece); length && length->value() + sizeof(Be32) == piece.size()) {
     FindConfiguration(piece, fields);
@@ -314,6 +317,8 @@ void FindReplyIndexes(Bytes piece, Fields& fields) {
     FindTrackNumbers(piece, fields);
   }
 }
+
+namespace {
 
 // ---- CD-Text (MMC-6 Annex J) ----
 
@@ -325,6 +330,7 @@ void FindCdTextIndexes(Bytes piece, Fields& fields) {
   if (piece.size() != sizeof(CdTextPack) || piece[0] < kFirstType || piece[0] >= kFirstType + kCdTextTypeCount) return;
   AddIndex(fields, offsetof(CdTextPack, type), FieldWidth::U8, kFirstType + kCdTextTypeCount);
   AddNumber(piece, fields, offsetof(CdTextPack, trackField), FieldWidth::U8, CdTextPack::kTrackMask);
+  AddIndex(fields, offsetof(CdTextPack, trackField), FieldWidth::U8, KO_CDTEXT_MAX_TRACK + 1, CdTextPack::kTrackMask);
   AddIndex(fields, offsetof(CdTextPack, blockAndPosition), FieldWidth::U8, KO_CDTEXT_MAX_BLOCKS, kBlockNumber,
            CdTextPack::kBlockShift);
   if (static_cast<CdTextType>(piece[0]) != CdTextType::SizeInfo) return;
@@ -392,13 +398,23 @@ void FindVideoCdNumbers(Bytes piece, Fields& fields) {
 
 // ---- Project files ----
 
-// A call record's arguments: formats, titles, tracks, sessions and the types of attributes and comments.
-void FindCallArguments(uint32_t key, Bytes piece, Fields& fields) {
-  constexpr uint32_t kFirstCall = 0x200000;
-  constexpr uint32_t kLastCall = 0x20001B;
-  if (key < kFirstCall || key > kLastCall) return;
-  for (size_t at = sizeof(Le32); at + 2 * sizeof(Le32) <= piece.size(); at += sizeof(Le32)) {
-    AddNumber(piece, fields, at, FieldWidth::Le32);
+// A call record's arguments: formats, titles, tracks, sessions and the types of attributes and comments. And in a
+// data record, a count of words that the words behind it fill, and perhaps one more: the index table of a track.
+void FindProjectNumbers(uint32_t key, Bytes piece, Fields& fields) {
+  constexpr uint32_t kFirstCall = Raw(RecordType::Create);
+  constexpr uint32_t kLastCall = Raw(RecordType::AddCdText);
+  if (key >= kFirstCall && key <= kLastCall) {
+    for (size_t at = sizeof(Le32); at + 2 * sizeof(Le32) <= piece.size(); at += sizeof(Le32)) {
+      AddNumber(piece, fields, at, FieldWidth::Le32);
+    }
+  }
+  if (key != Raw(RecordType::Data)) return;
+  for (size_t at = 0; at + sizeof(Le32) <= piece.size(); at += sizeof(Le32)) {
+    const uint32_t count = *LoadAt<Le32>(piece, at);
+    const size_t words = (piece.size() - at) / sizeof(Le32) - 1;
+    if (count != 0 && count <= KO_MAX_TRACK_INDEXES && (words == count || words == count + 1)) {
+      AddIndex(fields, at, FieldWidth::Le32, KO_MAX_TRACK_INDEXES);
+    }
   }
 }
 
@@ -412,7 +428,7 @@ void FindIndexFields(uint32_t key, Bytes piece, std::vector<LengthField>& fields
   FindCdTextIndexes(piece, fields);
   FindTitleNumbers(piece, fields);
   FindVideoCdNumbers(piece, fields);
-  FindCallArguments(key, piece, fields);
+  FindProjectNumbers(key, piece, fields);
 }
 
 }  // namespace ko::test

@@ -14,6 +14,7 @@
 #include "formats/dvd/prepared/audio_structures.h"
 #include "formats/mpeg/program_stream.h"
 #include "formats/mpeg/start_code.h"
+#include "fuzz/kernel_reply.h"
 
 namespace ko::test {
 namespace {
@@ -230,6 +231,21 @@ void FindReplyFields(Bytes piece, Fields& fields) {
   fields.push_back({page + 1, FieldWidth::U8, Room(piece.size(), page + kPageHeaderSize)});
 }
 
+// A drive's reply as the sg_io target keeps it, behind the kernel's report and the sense.
+void FindKernelReplyFields(Bytes piece, Fields& fields) {
+  const auto report = LoadAt<KernelReply>(piece);
+  if (!report) return;
+  const size_t at = sizeof(KernelReply) + report->senseLength;
+  if (at >= piece.size()) return;
+  const size_t before = fields.size();
+  FindReplyFields(piece.subspan(at), fields);
+  FindReplyIndexes(piece.subspan(at), fields);
+  for (auto field = fields.begin() + static_cast<ptrdiff_t>(before); field != fields.end(); ++field) {
+    field->offset += at;
+    if (field->end) field->end->offset += at;
+  }
+}
+
 }  // namespace
 
 size_t WidthOf(const LengthField& field) {
@@ -254,6 +270,7 @@ void FindLengthFields(uint32_t key, Bytes piece, std::vector<LengthField>& field
   FindIfoAddresses(piece, fields);
   FindIfoTables(piece, fields);
   FindReplyFields(piece, fields);
+  FindKernelReplyFields(piece, fields);
   FindIndexFields(key, piece, fields);
   // A structure that the piece cuts short keeps only the fields it holds.
   const auto cut =

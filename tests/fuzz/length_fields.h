@@ -44,6 +44,8 @@ struct LengthField {
 void FindLengthFields(uint32_t key, Bytes piece, std::vector<LengthField>& fields);
 // Adds only the fields that select entries.
 void FindIndexFields(uint32_t key, Bytes piece, std::vector<LengthField>& fields);
+// Of these, those of a drive's reply.
+void FindReplyIndexes(Bytes piece, std::vector<LengthField>& fields);
 
 size_t WidthOf(const LengthField& field);
 uint32_t LoadField(Bytes piece, const LengthField& field);
