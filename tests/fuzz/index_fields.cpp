@@ -61,27 +61,6 @@ void AddStreamNumber(Bytes piece, size_t offset, Fields& fields) {
   }
 }
 
-// The bytes of an MPEG-1 packet's header behind its length: stuffing, buffer size and time stamps (ISO/IEC 11172-1
-// 2.4.3.3).
-size_t Mpeg1HeaderSize(Bytes piece) {
-  constexpr uint8_t kStuffing = 0xFF;
-  constexpr size_t kBufferSize = 2;
-  constexpr size_t kPts = 5;
-  constexpr size_t kPtsAndDts = 10;
-  constexpr uint8_t kNoStamps = 0x0F;
-  size_t at = mpeg::kPacketHeaderSize;
-  while (at < piece.size() && piece[at] == kStuffing) ++at;
-  if (at < piece.size() && piece[at] >> 6 == 0b01) at += kBufferSize;
-  if (at >= piece.size()) return at - mpeg::kPacketHeaderSize;
-  if (piece[at] >> 4 == 0b0010)
-    at += kPts;
-  else if (piece[at] >> 4 == 0b0011)
-    at += kPtsAndDts;
-  else if (piece[at] == kNoStamps)
-    ++at;
-  return at - mpeg::kPacketHeaderSize;
-}
-
 void FindMpegIndexes(Bytes piece, Fields& fields) {
   using namespace mpeg;
   constexpr size_t kStreamId = kPrefixSize;
@@ -109,8 +88,10 @@ void FindMpegIndexes(Bytes piece, Fields& fields) {
   // A payload that the header fills, or of a few bytes, whichever header the packet has: the reader of private stream
   // 1 takes its sub-stream's header from there.
   const bool isMpeg2 = piece.size() >= kMpeg2PesHeaderSize && piece[kPacketHeaderSize] >> 6 == kMpeg2PesMarker;
-  const size_t headerSize =
-      isMpeg2 ? kMpeg2PesHeaderSize - kPacketHeaderSize + piece[kMpeg2PesHeaderSize - 1] : Mpeg1HeaderSize(piece);
+  const auto payload = PayloadOf({piece}, isMpeg2 ? Version::Mpeg2 : Version::Mpeg1);
+  if (!payload) return;
+  // The payload ends the packet.
+  const size_t headerSize = piece.size() - kPacketHeaderSize - payload->bytes.size();
   fields.push_back({.offset = kStartCodeSize,
                     .width = FieldWidth::Be16,
                     .bound = static_cast<uint32_t>(headerSize),
