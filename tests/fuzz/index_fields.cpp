@@ -390,10 +390,11 @@ void FindProjectNumbers(uint32_t key, Bytes piece, Fields& fields) {
     }
   }
   if (key != Raw(RecordType::Data)) return;
-  for (size_t at = 0; at + sizeof(Le32) <= piece.size(); at += sizeof(Le32)) {
+  // The words behind the count end the record, whatever its text before them.
+  for (size_t behind = 1; behind <= KO_MAX_TRACK_INDEXES + 1 && (behind + 1) * sizeof(Le32) <= piece.size(); ++behind) {
+    const size_t at = piece.size() - (behind + 1) * sizeof(Le32);
     const uint32_t count = *LoadAt<Le32>(piece, at);
-    const size_t words = (piece.size() - at) / sizeof(Le32) - 1;
-    if (count != 0 && count <= KO_MAX_TRACK_INDEXES && (words == count || words == count + 1)) {
+    if (count != 0 && count <= KO_MAX_TRACK_INDEXES && (behind == count || behind == count + 1)) {
       AddIndex(fields, at, FieldWidth::Le32, KO_MAX_TRACK_INDEXES);
     }
   }
