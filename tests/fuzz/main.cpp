@@ -2,6 +2,7 @@
 // seeds of each target into a subfolder of its name instead.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -352,12 +353,22 @@ extern "C" int __wrap_nanosleep(const timespec*, timespec*) { return 0; }
 // the hour, the process and the machine's load: the time of day stands still (1 January 2025, 00:00 UTC), each look at
 // the clock finds some milliseconds more gone, so that whatever waits for a deadline reaches it after the same number
 // of looks, and the names of temporary files, made from both, come in the same order in every run.
+constexpr int64_t kStillSecondsFromUnixEpoch = 1'735'689'600;
+
 extern "C" FileTime __wrap__ZN2ko25CsGetSystemTimeAsFileTimeEv() {
-  constexpr int64_t kSecondsFromUnixEpoch = 1'735'689'600;
-  return kUnixEpoch + kSecondsFromUnixEpoch * kTicksPerSecond;
+  return kUnixEpoch + kStillSecondsFromUnixEpoch * kTicksPerSecond;
 }
 
 extern "C" uint32_t __wrap__ZN2ko20CsGetCurrentThreadIdEv() { return 1; }
+
+// The files that the targets write are as old as the clock says, whenever they were written or read.
+extern "C" int __real_statx(int directory, const char* path, int flags, unsigned mask, struct statx* status);
+extern "C" int __wrap_statx(int directory, const char* path, int flags, unsigned mask, struct statx* status) {
+  const int result = __real_statx(directory, path, flags, mask, status);
+  const statx_timestamp still{.tv_sec = kStillSecondsFromUnixEpoch};
+  if (result == 0) status->stx_atime = status->stx_btime = status->stx_ctime = status->stx_mtime = still;
+  return result;
+}
 
 extern "C" uint64_t __wrap__ZN2ko17CsGetMillisecondsEv() {
   constexpr uint64_t kMillisecondsALook = 10;
