@@ -41,6 +41,10 @@ if(WIN32)
 endif()
 
 if(KODEON_FUZZ)
+  # The helper threads' work is done by their callers, so that a fuzz run depends on its input and seed alone.
+  add_compile_definitions(KODEON_NO_HELPER_THREADS)
+  set_source_files_properties(src/platform/sync_posix.cpp PROPERTIES COMPILE_OPTIONS
+                              -fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzz_uncovered.txt)
   include(CheckCXXSourceCompiles)
   set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
   if(KODEON_SANITIZERS)

@@ -21,7 +21,7 @@ ReadAhead::~ReadAhead() {
 
 bool ReadAhead::StartOnce() {
   if (!started_ && !alone_) {
-    for (CsThread& thread : threads_) started_ |= thread.Start([this] { Run(); }) == CsResult::Ok;
+    for (CsThread& thread : threads_) started_ |= kHelperThreads && thread.Start([this] { Run(); }) == CsResult::Ok;
     alone_ = !started_;
   }
   return started_;

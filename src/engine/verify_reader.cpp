@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "device/status_text.h"
 #include "engine/medium.h"
@@ -52,6 +53,7 @@ VerifyReader::~VerifyReader() {
 ResultCode VerifyReader::Start(Window window, bool byAddress) {
   window_ = window;
   byAddress_ = byAddress;
+  readerHeld_ = !kHelperThreads;
   if (!Failed(thread_.Start([this] { ReaderThread(); }))) return ResultCode::Ok;
   ReportInternalError("Failed to create thread in FsVolumeVerify::VerifyZone()");
   return ResultCode::NoMemory;
@@ -59,6 +61,7 @@ ResultCode VerifyReader::Start(Window window, bool byAddress) {
 
 ResultCode VerifyReader::Fetch(Window window, uint32_t sector, const DevReadReport*& buffer) {
   for (;; Release(sector)) {
+    if (!callersTurn_ && std::exchange(readerHeld_, false)) bufferConsumed_.Set();
     if (!callersTurn_ && Failed(bufferReady_.Wait(window))) return ResultCode::Internal;
     callersTurn_ = true;
     // Without a failure of its own, the reader has found the medium shorter than the zone.
@@ -82,7 +85,13 @@ ResultCode VerifyReader::Fetch(Window window, uint32_t sector, const DevReadRepo
 void VerifyReader::Release(uint32_t nextSector) {
   wanted_ = nextSector;
   callersTurn_ = false;
-  bufferConsumed_.Set();
+  // Without helper threads the reader goes on only when the caller next waits for a buffer, so that the two never run
+  // at the same time.
+  if (kHelperThreads) {
+    bufferConsumed_.Set();
+  } else {
+    readerHeld_ = true;
+  }
 }
 
 ResultCode VerifyReader::ReportUnreadable(uint32_t sector, std::string_view cause) const {
@@ -104,10 +113,12 @@ ResultCode VerifyReader::ReportReaderFailure() const {
 }
 
 void VerifyReader::ReaderThread() {
+  // Without helper threads the reader begins only when the caller first waits for a buffer.
+  const bool begins = kHelperThreads || (!Failed(bufferConsumed_.Wait(nullptr)) && !stop_);
   Ignore(CsSetThreadPriority(kReaderPriority));
   const MutedMessages muted;  // the host's callback belongs to the host's threads
   try {
-    readerResult_ = byAddress_ ? ReadRandom() : ReadTrack();
+    if (begins) readerResult_ = byAddress_ ? ReadRandom() : ReadTrack();
   } catch (const std::bad_alloc&) {
     readerResult_ = ResultCode::NoMemory;
   }

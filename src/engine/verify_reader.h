@@ -52,6 +52,7 @@ class VerifyReader {
   bool byAddress_ = false;
   Window window_ = nullptr;
   bool callersTurn_ = false;  // the caller's own
+  bool readerHeld_ = false;   // waiting for the next Fetch to go on; the caller's own
 
   const DevReadReport* offered_ = nullptr;  // null once the reader has ended
   ResultCode readerResult_ = ResultCode::Ok;

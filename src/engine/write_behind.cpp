@@ -28,7 +28,7 @@ WriteBehind::~WriteBehind() {
 
 bool WriteBehind::StartOnce() {
   if (!started_ && !alone_) {
-    started_ = thread_.Start([this] { Run(); }) == CsResult::Ok;
+    started_ = kHelperThreads && thread_.Start([this] { Run(); }) == CsResult::Ok;
     alone_ = !started_;
     if (started_ && file_.LiesInMemory()) StartPageTakers();
   }

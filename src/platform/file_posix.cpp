@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "base/scope_exit.h"
+#include "platform/sync.h"
 
 namespace ko {
 namespace {
@@ -348,7 +349,7 @@ class SortedListing {
   void Run(std::vector<HostFindData>& entries) {
     entries.resize(listed_.size());
     entries_ = entries;
-    const size_t wanted = std::clamp<size_t>(listed_.size() / kEntriesPerThread, 1, kMostThreads);
+    const size_t wanted = kHelperThreads ? std::clamp<size_t>(listed_.size() / kEntriesPerThread, 1, kMostThreads) : 1;
     runs_ = wanted;
     std::barrier<> step(static_cast<ptrdiff_t>(wanted));
     step_ = &step;

@@ -15,6 +15,16 @@ namespace ko {
 
 inline constexpr uint32_t kWaitForever = UINT32_MAX;
 
+// Whether the helpers that only work ahead of or behind their caller (reading, listing, naming, sorting and writing)
+// start threads; without them the caller does their work, as where no thread can start, and the thread that reads a
+// recording back for verification reads only while its caller waits for it. The fuzz build goes without, so that what
+// a run does depends on its input alone and not on how the threads happen to take turns.
+#ifdef KODEON_NO_HELPER_THREADS
+inline constexpr bool kHelperThreads = false;
+#else
+inline constexpr bool kHelperThreads = true;
+#endif
+
 class CsMutex {
  public:
   enum class Scope { Process, Machine };

@@ -16,7 +16,7 @@ ListingAhead::~ListingAhead() {
 
 bool ListingAhead::StartOnce() {
   if (!started_ && !alone_) {
-    for (CsThread& thread : threads_) started_ |= thread.Start([this] { Run(); }) == CsResult::Ok;
+    for (CsThread& thread : threads_) started_ |= kHelperThreads && thread.Start([this] { Run(); }) == CsResult::Ok;
     alone_ = !started_;
   }
   return started_;

@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 
+#include "platform/sync.h"
 #include "volume/vol_dir_entry.h"
 
 namespace ko {
@@ -13,7 +14,7 @@ NamesAhead::NamesAhead(const HostPath& path, std::span<const HostFindData> entri
                        FileSetMask mask)
     : path_(path), entries_(entries), parent_(parent), mask_(mask) {
   const size_t wanted = std::min(kMostThreads, entries.size() / kEntriesPerThread);
-  if (wanted == 0 || entries.size() > std::numeric_limits<Count>::max() - kSlots) return;
+  if (!kHelperThreads || wanted == 0 || entries.size() > std::numeric_limits<Count>::max() - kSlots) return;
   slots_.resize(kSlots);
   ready_.resize(kSlots);
   // Room for all first: a thread still running when the vector is destroyed would end the process.

@@ -1,6 +1,7 @@
 #include "fuzz/length_fields.h"
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
 
 #include "base/endian.h"
@@ -13,6 +14,7 @@
 #include "formats/dvd/prepared/audio_structures.h"
 #include "formats/mpeg/program_stream.h"
 #include "formats/mpeg/start_code.h"
+#include "fuzz/kernel_reply.h"
 
 namespace ko::test {
 namespace {
@@ -229,6 +231,21 @@ void FindReplyFields(Bytes piece, Fields& fields) {
   fields.push_back({page + 1, FieldWidth::U8, Room(piece.size(), page + kPageHeaderSize)});
 }
 
+// A drive's reply as the sg_io target keeps it, behind the kernel's report and the sense.
+void FindKernelReplyFields(Bytes piece, Fields& fields) {
+  const auto report = LoadAt<KernelReply>(piece);
+  if (!report) return;
+  const size_t at = sizeof(KernelReply) + report->senseLength;
+  if (at >= piece.size()) return;
+  const size_t before = fields.size();
+  FindReplyFields(piece.subspan(at), fields);
+  FindReplyIndexes(piece.subspan(at), fields);
+  for (auto field = fields.begin() + static_cast<ptrdiff_t>(before); field != fields.end(); ++field) {
+    field->offset += at;
+    if (field->end) field->end->offset += at;
+  }
+}
+
 }  // namespace
 
 size_t WidthOf(const LengthField& field) {
@@ -236,6 +253,7 @@ size_t WidthOf(const LengthField& field) {
     case FieldWidth::U8: return 1;
     case FieldWidth::Le16:
     case FieldWidth::Be16: return 2;
+    case FieldWidth::Both16:
     case FieldWidth::Le32:
     case FieldWidth::Be32: return 4;
   }
@@ -252,6 +270,8 @@ void FindLengthFields(uint32_t key, Bytes piece, std::vector<LengthField>& field
   FindIfoAddresses(piece, fields);
   FindIfoTables(piece, fields);
   FindReplyFields(piece, fields);
+  FindKernelReplyFields(piece, fields);
+  FindIndexFields(key, piece, fields);
   // A structure that the piece cuts short keeps only the fields it holds.
   const auto cut =
       std::remove_if(fields.begin() + static_cast<ptrdiff_t>(before), fields.end(),
@@ -259,28 +279,42 @@ void FindLengthFields(uint32_t key, Bytes piece, std::vector<LengthField>& field
   fields.erase(cut, fields.end());
 }
 
-uint32_t LoadField(Bytes piece, const LengthField& field) {
-  const Bytes at = piece.subspan(field.offset);
-  switch (field.width) {
-    case FieldWidth::U8: return at[0] & field.mask;
-    case FieldWidth::Le16: return LoadAt<Le16>(at).value_or(Le16()) & field.mask;
-    case FieldWidth::Be16: return LoadAt<Be16>(at).value_or(Be16()).value() & field.mask;
-    case FieldWidth::Le32: return LoadAt<Le32>(at).value_or(Le32()) & field.mask;
-    case FieldWidth::Be32: return LoadAt<Be32>(at).value_or(Be32()).value() & field.mask;
+namespace {
+
+uint32_t LoadWhole(Bytes at, FieldWidth width) {
+  switch (width) {
+    case FieldWidth::U8: return at[0];
+    case FieldWidth::Le16: return LoadAt<Le16>(at).value_or(Le16());
+    case FieldWidth::Be16: return LoadAt<Be16>(at).value_or(Be16()).value();
+    case FieldWidth::Le32: return LoadAt<Le32>(at).value_or(Le32());
+    case FieldWidth::Be32: return LoadAt<Be32>(at).value_or(Be32()).value();
+    case FieldWidth::Both16: return LoadAt<Both16>(at).value_or(Both16()).value();
   }
   return 0;
 }
 
+}  // namespace
+
+uint32_t LoadField(Bytes piece, const LengthField& field) {
+  return (LoadWhole(piece.subspan(field.offset), field.width) & field.mask) >> field.shift;
+}
+
+uint32_t LargestOf(const LengthField& field) {
+  const size_t bits = CHAR_BIT * WidthOf(field);
+  const uint32_t all = bits >= 32 ? UINT32_MAX : (uint32_t{1} << bits) - 1;
+  return (all & field.mask) >> field.shift;
+}
+
 void StoreField(MutableBytes piece, const LengthField& field, uint32_t value) {
-  LengthField whole = field;
-  whole.mask = UINT32_MAX;
-  value = (LoadField(piece, whole) & ~field.mask) | (value & field.mask);
+  const uint32_t mask = field.mask;
+  value = (LoadWhole(piece.subspan(field.offset), field.width) & ~mask) | ((value << field.shift) & mask);
   switch (field.width) {
     case FieldWidth::U8: StoreAt(piece, field.offset, static_cast<uint8_t>(value)); break;
     case FieldWidth::Le16: StoreAt(piece, field.offset, Le16(static_cast<uint16_t>(value))); break;
     case FieldWidth::Be16: StoreAt(piece, field.offset, Be16(static_cast<uint16_t>(value))); break;
     case FieldWidth::Le32: StoreAt(piece, field.offset, Le32(value)); break;
     case FieldWidth::Be32: StoreAt(piece, field.offset, Be32(value)); break;
+    case FieldWidth::Both16: StoreAt(piece, field.offset, Both16(static_cast<uint16_t>(value))); break;
   }
 }
 

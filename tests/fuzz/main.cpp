@@ -2,6 +2,7 @@
 // seeds of each target into a subfolder of its name instead.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "base/byte_reader.h"
+#include "base/file_time.h"
 #include "base/numbers.h"
 #include "base/sector.h"
 #include "fuzz/length_fields.h"
@@ -157,8 +159,15 @@ void PlantEdgeValue(const Input& input, ByteVector& bytes, size_t offset, Random
   StoreNumber(field, form, EdgeValue(LoadNumber(field, form).value_or(0), input, random));
 }
 
+// The piece ends where the field that counts its rest says.
+void CutToField(ByteVector& bytes, size_t offset, size_t width, uint32_t stored) {
+  const size_t room = bytes.size() - std::min(bytes.size(), offset + width);
+  if (stored < room) bytes.resize(bytes.size() - (room - stored));
+}
+
 // Over one of the length fields of the input's pieces: the length that claims all the room there is, a little more or
-// less than that, or a little more or less than it was.
+// less than that, or a little more or less than it was. Or over a field that selects an entry: the first, the last,
+// one or two behind the table, or the largest number that the field holds.
 bool PlantLength(Input& input, Random& random) {
   std::vector<LengthField> fields;
   std::vector<Piece*> owners;  // of each field
@@ -173,14 +182,16 @@ bool PlantLength(Input& input, Random& random) {
   const LengthField& field = fields[chosen];
   const uint32_t step = 1 + random() % (random() % 4 == 0 ? 256 : 4);
   const uint32_t old = LoadField(piece->bytes, field);
-  const uint32_t values[] = {field.bound, field.bound + step, field.bound - step, old + step, old - step, field.mask};
-  StoreField(piece->bytes, field, values[random() % std::size(values)]);
+  const uint32_t lengths[] = {field.bound, field.bound + step, field.bound - step, old + step, old - step, field.mask};
+  const uint32_t indexes[] = {0, field.bound - 1, field.bound, field.bound + 1, field.bound + 2, LargestOf(field)};
+  StoreField(piece->bytes, field,
+             field.selects ? indexes[random() % std::size(indexes)] : lengths[random() % std::size(lengths)]);
   const uint32_t stored = LoadField(piece->bytes, field);
-  const size_t room = piece->bytes.size() - std::min(piece->bytes.size(), field.offset + WidthOf(field));
-  if (field.countsRest && stored < room) piece->bytes.resize(piece->bytes.size() - (room - stored));
+  if (field.countsRest) CutToField(piece->bytes, field.offset, WidthOf(field), stored);
   if (const auto& end = field.end) {
-    StoreField(piece->bytes, {.offset = end->offset, .width = end->width},
-               end->headerSize + stored * end->entrySize - 1);
+    const LengthField partner{.offset = end->offset, .width = end->width};
+    StoreField(piece->bytes, partner, end->headerSize + stored * end->entrySize - 1 + random() % (end->slack + 1));
+    if (end->countsRest) CutToField(piece->bytes, partner.offset, WidthOf(partner), LoadField(piece->bytes, partner));
   }
   return true;
 }
@@ -337,6 +348,33 @@ using namespace ko::test;
 
 // The linker puts this in the place of the library's waits.
 extern "C" int __wrap_nanosleep(const timespec*, timespec*) { return 0; }
+
+// And these in the place of its clocks and of the number of the calling thread, so that a run does the same whatever
+// the hour, the process and the machine's load: the time of day stands still (1 January 2025, 00:00 UTC), each look at
+// the clock finds some milliseconds more gone, so that whatever waits for a deadline reaches it after the same number
+// of looks, and the names of temporary files, made from both, come in the same order in every run.
+constexpr int64_t kStillSecondsFromUnixEpoch = 1'735'689'600;
+
+extern "C" FileTime __wrap__ZN2ko25CsGetSystemTimeAsFileTimeEv() {
+  return kUnixEpoch + kStillSecondsFromUnixEpoch * kTicksPerSecond;
+}
+
+extern "C" uint32_t __wrap__ZN2ko20CsGetCurrentThreadIdEv() { return 1; }
+
+// The files that the targets write are as old as the clock says, whenever they were written or read.
+extern "C" int __real_statx(int directory, const char* path, int flags, unsigned mask, struct statx* status);
+extern "C" int __wrap_statx(int directory, const char* path, int flags, unsigned mask, struct statx* status) {
+  const int result = __real_statx(directory, path, flags, mask, status);
+  const statx_timestamp still{.tv_sec = kStillSecondsFromUnixEpoch};
+  if (result == 0) status->stx_atime = status->stx_btime = status->stx_ctime = status->stx_mtime = still;
+  return result;
+}
+
+extern "C" uint64_t __wrap__ZN2ko17CsGetMillisecondsEv() {
+  constexpr uint64_t kMillisecondsALook = 10;
+  static uint64_t milliseconds = 0;
+  return milliseconds += kMillisecondsALook;
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // Behind the printer, which reports the failure first.

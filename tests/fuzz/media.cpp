@@ -206,6 +206,19 @@ Inputs RecorderSeeds() {
     EXPECT_OK(RecordSampleData(recorder.handle(), KO_FS_ISO9660));
     seeds.push_back(SeedOf(recorder, 0));
   }
+  // Direct recordings, unfinished and finished, on each kind of medium that takes one.
+  for (const uint32_t medium : {KO_MEDIUM_CD_R, KO_MEDIUM_DVD_R, KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_PLUS_RW,
+                                KO_MEDIUM_BD_R, KO_MEDIUM_BD_RE}) {
+    const Recorder recorder(medium, kCapacity);
+    {
+      const Volume volume(DataOptions());
+      if (Failed(volume.Mount(recorder))) continue;
+      AddSectionDirectly(volume);
+    }
+    seeds.push_back(SeedOf(recorder, 0));
+    CompleteDirectRecording(recorder.handle());
+    seeds.push_back(SeedOf(recorder, 0));
+  }
   // Albums, whose CD extension holds CD-Text.
   for (const uint32_t medium : {KO_MEDIUM_CD_R, KO_MEDIUM_CD_RW}) {
     const Recorder album(medium);

@@ -8,6 +8,7 @@
 
 #include "base/byte_reader.h"
 #include "base/crc16.h"
+#include "fuzz/kernel_reply.h"
 #include "fuzz/samples.h"
 #include "support/test_bus.h"
 
@@ -15,17 +16,6 @@ extern "C" int __real_ioctl(int descriptor, unsigned long request, ...);  // NOL
 
 namespace ko::test {
 namespace {
-
-// What the kernel fills in of an sg_io_hdr_t; a sense of so many bytes and the data follow it.
-struct KernelReply {
-  Le16 failure;  // an errno with which the ioctl itself fails; 0 when it succeeds
-  uint8_t status;
-  uint8_t senseLength;
-  Le16 hostStatus;
-  Le16 driverStatus;
-  Le32 residue;
-  Le32 info;
-};
 
 // Fixed-format sense data (SPC-3 4.5.3).
 ByteVector FixedSense(const ScsiSense& sense) {

@@ -20,29 +20,73 @@ Input StreamInput(Bytes stream, uint32_t variant) {
   return input;
 }
 
-// MPEG-2 packs of 2048 bytes behind a system header: a packet of each stream kind, with a header extension in the
-// first of each stream, and padding.
-ByteVector Mpeg2Streams() {
-  constexpr size_t kPackSize = 2048;
+// An MPEG-2 packet with a time stamp, and with a header extension where asked.
+ByteVector Mpeg2Pes(uint8_t id, bool extended, Bytes payload) {
   constexpr uint8_t kPesFlags = 0x81;
   constexpr uint8_t kPts = 0x80;
   constexpr uint8_t kExtension = 0x01;
-  const auto pes = [](uint8_t id, bool extended, Bytes payload) {
-    const ByteVector extension = extended ? ByteVector{0x1E, 0x60, 0x3A} : ByteVector();
-    const ByteVector fields = Join({Clock(2, 9000), extension});
-    return Packet(id, Join({ByteVector{kPesFlags, static_cast<uint8_t>(kPts | (extended ? kExtension : 0)),
-                                       static_cast<uint8_t>(fields.size())},
-                            fields, payload}));
-  };
-  const auto pack = [](Bytes packets, uint8_t stuffing = 0) {
-    ByteVector bytes =
-        Join({Code(0xBA), ByteVector{0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, static_cast<uint8_t>(0xF8 | stuffing)},
-              ByteVector(stuffing, 0xFF), packets});
-    if (bytes.size() + mpeg::kPacketHeaderSize <= kPackSize) {
-      AppendBytes(bytes, Packet(0xBE, ByteVector(kPackSize - bytes.size() - mpeg::kPacketHeaderSize, 0xFF)));
+  const ByteVector extension = extended ? ByteVector{0x1E, 0x60, 0x3A} : ByteVector();
+  const ByteVector fields = Join({Clock(2, 9000), extension});
+  return Packet(id, Join({ByteVector{kPesFlags, static_cast<uint8_t>(kPts | (extended ? kExtension : 0)),
+                                     static_cast<uint8_t>(fields.size())},
+                          fields, payload}));
+}
+
+// An MPEG-2 pack of 2048 bytes, filled up with padding.
+ByteVector Mpeg2Pack(Bytes packets, uint8_t stuffing = 0) {
+  constexpr size_t kPackSize = 2048;
+  ByteVector bytes =
+      Join({Code(0xBA), ByteVector{0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, static_cast<uint8_t>(0xF8 | stuffing)},
+            ByteVector(stuffing, 0xFF), packets});
+  if (bytes.size() + mpeg::kPacketHeaderSize <= kPackSize) {
+    AppendBytes(bytes, Packet(0xBE, ByteVector(kPackSize - bytes.size() - mpeg::kPacketHeaderSize, 0xFF)));
+  }
+  return bytes;
+}
+
+// The payloads of short packets: empty, a few bytes, and a little less and more than the longest header that a reader
+// of private stream 1 takes from its payload (seven bytes of linear PCM).
+constexpr size_t kShortPayloads[] = {0, 1, 2, 3, 4, 5, 7, 8, 16};
+
+// Behind a first pack that the readers take, packs with a short packet of each stream kind, so that each analysis
+// meets packets of every size: MPEG video and audio, and the sub-streams of private stream 1 (AC-3, DTS, linear PCM
+// and a sub-picture).
+ByteVector Mpeg2ShortPackets(Bytes first) {
+  constexpr uint8_t kSubStreams[] = {0x80, 0x88, 0xA0, 0x20};
+  const ByteVector end = Code(0xB9);
+  if (first.size() >= end.size() && std::ranges::equal(first.last(end.size()), end))
+    first = first.first(first.size() - end.size());
+  ByteVector stream(first.begin(), first.end());
+  for (const size_t size : kShortPayloads) {
+    for (const uint8_t id : {0xE0, 0xC0}) AppendBytes(stream, Mpeg2Pack(Mpeg2Pes(id, false, ByteVector(size, 0x55))));
+    for (const uint8_t subStream : kSubStreams) {
+      ByteVector payload(size, 0x01);
+      if (!payload.empty()) payload[0] = subStream;
+      AppendBytes(stream, Mpeg2Pack(Mpeg2Pes(mpeg::kPrivateStream1, false, payload)));
     }
-    return bytes;
-  };
+  }
+  AppendBytes(stream, end);
+  return stream;
+}
+
+// The same in MPEG-1 packs, with and without a time stamp, behind a pack of a whole picture.
+ByteVector Mpeg1ShortPackets() {
+  constexpr uint8_t kNoStamps = 0x0F;
+  ByteVector stream = VideoPack(5000);
+  for (const size_t size : kShortPayloads) {
+    for (const uint8_t id : {0xE0, 0xE1, 0xC0, 0xC1}) {
+      AppendBytes(stream, Pack(Packet(id, Join({Clock(2, 9000), ByteVector(size, 0x55)}))));
+      AppendBytes(stream, Pack(Packet(id, Join({ByteVector{kNoStamps}, ByteVector(size, 0x55)}))));
+    }
+  }
+  return stream;
+}
+
+// MPEG-2 packs of 2048 bytes behind a system header: a packet of each stream kind, with a header extension in the
+// first of each stream, and padding.
+ByteVector Mpeg2Streams() {
+  const auto pes = Mpeg2Pes;
+  const auto pack = [](Bytes packets, uint8_t stuffing = 0) { return Mpeg2Pack(packets, stuffing); };
   const ByteVector systemHeader = Packet(0xBB, ByteVector{0x80, 0xC4, 0xE1, 0x04, 0xE1, 0xFF, 0xE0, 0xE0, 0xE8, 0xC0,
                                                           0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02});
   const ByteVector sequence = Join({Picture().Bytes(), Code(0xB5, {0x14, 0x8A, 0, 1, 0, 0})});
@@ -111,6 +155,10 @@ Inputs VideoCdSeeds() {
   }
   for (const uint32_t format : {KO_FORMAT_SVCD_RELAXED, KO_FORMAT_SVCD}) {
     seeds.push_back(StreamInput(Mpeg2Streams(), variantOf(format)));
+    seeds.push_back(StreamInput(Mpeg2ShortPackets(Mpeg2Streams()), variantOf(format)));
+  }
+  for (uint32_t format = 0; format < std::size(kVideoCdFormats); ++format) {
+    seeds.push_back(StreamInput(Mpeg1ShortPackets(), format));
   }
   return seeds;
 }
@@ -133,6 +181,8 @@ Inputs DvdSeeds() {
   seeds.push_back(StreamInput(Encoded(4, {"-target", "pal-dvd", "-c:v", "mpeg1video", "-s", "352x288"}), 0));
   seeds.push_back(StreamInput(Encoded(1, {"-an", "-s", "720x576", "-f", "mpeg2video"}), 1));
   seeds.push_back(StreamInput(Mpeg2Streams(), 0));
+  seeds.push_back(StreamInput(Mpeg2ShortPackets(Mpeg2Streams()), 0));
+  seeds.push_back(StreamInput(Mpeg2ShortPackets(Encoded(2, {"-target", "pal-dvd"})), 0));
   return seeds;
 }
 

@@ -23,7 +23,7 @@ StreamReadAhead::~StreamReadAhead() {
 // A file of one piece is worth no thread.
 bool StreamReadAhead::StartOnce() {
   if (!started_ && !alone_) {
-    alone_ = file_.size() <= offset_ || file_.size() - offset_ <= kPieceSize;
+    alone_ = !kHelperThreads || file_.size() <= offset_ || file_.size() - offset_ <= kPieceSize;
     for (CsThread& thread : threads_) {
       if (!alone_) started_ |= thread.Start([this] { Run(); }) == CsResult::Ok;
     }
