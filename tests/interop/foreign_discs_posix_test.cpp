@@ -19,8 +19,8 @@ namespace {
 constexpr uint32_t kFarSector = 900'000;
 // Large enough that the far sector lies on the disc, and sparse on the host.
 constexpr uint32_t kLargeDisc = 1'000'000;
-constexpr uint32_t kPrimaryDescriptor = 16;
-constexpr uint32_t kJolietDescriptor = 17;  // where genisoimage puts it
+constexpr uint32_t kPrimaryDescriptor = kIsoSystemAreaSectors;
+constexpr uint32_t kJolietDescriptor = kPrimaryDescriptor + 1;  // where genisoimage puts it
 constexpr size_t kFingerprintBytes = 4 * kMiB;
 
 void PutOnDisc(const Recorder& recorder, const std::string& image) {
