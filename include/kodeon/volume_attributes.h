@@ -81,15 +81,30 @@ typedef struct koFileTimes {
   KoFileTime Time;
 } koFileTimes;
 
-/* The Flags of the three kinds of rules. Rules apply to the objects added after them. */
-#define KO_RULE_REPLACE 0x1u        /* change a name that breaks the rules; otherwise it gives KO_ERR_BAD_IDENTIFIER */
-#define KO_RULE_CASE_SENSITIVE 0x2u /* UDF: names that differ in case are different names */
-#define KO_RULE_HASH_SUFFIX 0x4u    /* with KO_RULE_REPLACE: end every changed name with a hash of the original */
-#define KO_RULE_UPPER_CASE 0x8u     /* upper-case names where the rules would keep their case */
-#define KO_RULE_NO_SEPARATOR 0x10u  /* ISO 9660: no "." after a file name without extension */
-#define KO_RULE_NO_VERSION 0x20u    /* ISO 9660: no ";1" after file names */
-#define KO_RULE_SHORT_NAMES 0x40u   /* start from the source's 8.3 name, where the host has one */
-#define KO_RULE_BD_ORDER 0x100u     /* UDF: place directories and files in the order of BD-ROM */
+/* The Flags of the three kinds of rules. Rules apply to the objects added after them. A KO_FORMAT_SESSION volume takes
+ * them before KoVolAddSessionSub as well, and then reads the session by them: a disc is continued with the rules that
+ * it was written with. Its UDF revision and partition are the disc's, unless rules set after the session change them.
+ *
+ * Until a record is set, each file system has rules that no record of zeros gives:
+ * - ISO 9660: names are changed (KO_RULE_REPLACE); 8.3 names, and folders of 8 characters; the case of letters kept;
+ *   blanks, control characters and " * / : < > ? \ | left out; a "." before the last one turned into "_"; ";1" behind
+ *   a file's name, and "." behind one without extension; 8 levels of folders, the root included; paths of 255 bytes.
+ * - Joliet: names are changed; 64 characters in their case, blanks and dots kept; control characters and
+ *   " * / : < > ? \ | left out; ";1" behind a file's name; no limit of levels; paths of 240 characters.
+ * - UDF: names are changed; 254 bytes (254 characters up to U+00FF, else 127) in their case, but compared without it;
+ *   control characters and " * / : < > ? \ | left out; no limit of levels; paths of 1,023 bytes; revision 1.02.
+ *
+ * Without KO_RULE_REPLACE, the file system that leads the volume refuses a name that it would have to change with
+ * KO_ERR_BAD_IDENTIFIER, and the others change it all the same. The one that leads is UDF where the volume has it, else
+ * Joliet, else ISO 9660: the host's paths are in its names. */
+#define KO_RULE_REPLACE 0x1u            /* change a name that breaks the rules */
+#define KO_RULE_CASE_SENSITIVE 0x2u     /* UDF: names that differ in case are different names */
+#define KO_RULE_HASH_SUFFIX 0x4u        /* with KO_RULE_REPLACE: end every changed name with a hash of the original */
+#define KO_RULE_UPPER_CASE 0x8u         /* upper-case names where the rules would keep their case */
+#define KO_RULE_NO_SEPARATOR 0x10u      /* ISO 9660: no "." after a file name without extension */
+#define KO_RULE_NO_VERSION 0x20u        /* ISO 9660: no ";1" after file names */
+#define KO_RULE_SHORT_NAMES 0x40u       /* start from the source's 8.3 name, where the host has one */
+#define KO_RULE_BD_ORDER 0x100u         /* UDF: place directories and files in the order of BD-ROM */
 #define KO_RULE_BD_FIXED_STREAMS 0x200u /* UDF: the same, and mark the stream files as not relocatable */
 #define KO_RULE_WRITABLE 0x1000u        /* UDF: grant the permissions to write and delete */
 
@@ -196,7 +211,8 @@ typedef struct koUdfOptW {
 } koUdfOptW;
 
 /* Sets an attribute of the volume. KO_ERR_BAD_REQUEST when the volume lacks the file system or its format the
- * attribute; KO_ERR_BAD_IDENTIFIER for a text that the name rules refuse. */
+ * attribute; KO_ERR_BAD_IDENTIFIER for a text that the name rules refuse. Before KoVolAddSessionSub a
+ * KO_FORMAT_SESSION... volume has no file system and takes only the rules (KO_ATTR_..._RULES), for the session. */
 KO_API KoBool KoVolSetVolAttribute(KoWindow window, KoResult* result, KoVolHandle* volume,
                                    const koAttribute* attribute);
 KO_API KoBool KoVolSetVolAttributeW(KoWindow window, KoResult* result, KoVolHandle* volume,

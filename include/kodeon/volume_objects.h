@@ -89,7 +89,8 @@ KO_API KoBool KoVolAppendCompoundFileW(KoWindow window, KoResult* result, KoVolH
 
 /* Takes over the files of the mounted disc into a KO_FORMAT_SESSION... volume. The three texts of `object` must be
  * null. `session` is ignored: koSessionOptions::ReferenceSession chooses. Unmounting, which every write ends with,
- * empties such a volume again. A damaged file system gives KO_ERR_BAD_STRUCTURE. */
+ * empties such a volume again. A damaged file system gives KO_ERR_BAD_STRUCTURE. The name rules set before the call
+ * (KO_ATTR_..._RULES) govern the import: a folder deeper than they allow gives KO_ERR_TOO_DEEP. */
 KO_API KoBool KoVolAddSessionSub(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t session,
                                  const koAddObject* object);
 KO_API KoBool KoVolAddSessionSubW(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t session,

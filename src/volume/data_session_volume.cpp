@@ -1,5 +1,8 @@
 #include "volume/data_session_volume.h"
 
+#include <algorithm>
+
+#include "base/bytes.h"
 #include "base/scope_exit.h"
 #include "engine/medium.h"
 #include "filesys/directory.h"
@@ -69,6 +72,7 @@ ResultCode DataSessionVolume::AddSessionSub(Window window) {
 
   KO_TRY(CreateFileSystems(mask));
   ScopeExit undo([&] { DestroyFileSystems(); });
+  KO_TRY(ApplyKeptRules());
   KO_TRY(IsOverwritableDisc(GetMediaType()) ? ImportInPlace(window) : ImportReferenceSession(window));
   // An empty ISO 9660 tree beside a Joliet tree with contents is there for form's sake, and stays empty.
   if (HasAll(mask, FileSetMask::IsoSide) && fileSet(FileSetType::Iso9660)->root().IsEmpty() &&
@@ -77,6 +81,35 @@ ResultCode DataSessionVolume::AddSessionSub(Window window) {
   }
   VolFsGetVolumeIds();
   undo.Dismiss();
+  return ResultCode::Ok;
+}
+
+ResultCode DataSessionVolume::SetFileSetAttribute(const koAttribute& attribute) {
+  switch (attribute.Type) {
+    case KO_ATTR_ISO9660_RULES: return KeepRules(attribute, isoRules_);
+    case KO_ATTR_JOLIET_RULES: return KeepRules(attribute, jolietRules_);
+    case KO_ATTR_UDF_RULES: return KeepRules(attribute, udfRules_);
+    default: return DataVolume::SetFileSetAttribute(attribute);
+  }
+}
+
+template <class Rules>
+ResultCode DataSessionVolume::KeepRules(const koAttribute& attribute, std::optional<Rules>& kept) {
+  KO_TRY(fileSetMask() != FileSetMask::None ? DataVolume::SetFileSetAttribute(attribute) : IsLocked());
+  const Rules& given = *static_cast<const Rules*>(attribute.Value);
+  kept.emplace();
+  CopyBytes(AsMutableBytes(*kept), AsBytes(given).first(std::min<size_t>(given.StructLength, sizeof given)));
+  return ResultCode::Ok;
+}
+
+// Before anything is imported: the rules decide how deep the trees may be and which names are one.
+ResultCode DataSessionVolume::ApplyKeptRules() {
+  const auto apply = [&](uint32_t type, const void* rules) {
+    return DataVolume::SetFileSetAttribute({.StructLength = sizeof(koAttribute), .Type = type, .Value = rules});
+  };
+  if (isoRules_ && isoFileSet()) KO_TRY(apply(KO_ATTR_ISO9660_RULES, &*isoRules_));
+  if (jolietRules_ && jolietFileSet()) KO_TRY(apply(KO_ATTR_JOLIET_RULES, &*jolietRules_));
+  if (udfRules_ && udfFileSet()) KO_TRY(apply(KO_ATTR_UDF_RULES, &*udfRules_));
   return ResultCode::Ok;
 }
 

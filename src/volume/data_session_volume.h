@@ -2,6 +2,8 @@
 // unmounting.
 #pragma once
 
+#include <optional>
+
 #include "volume/data_volume.h"
 
 namespace ko {
@@ -14,6 +16,8 @@ class DataSessionVolume final : public DataVolume {
   ResultCode UnmountDev(Window window) override;
   // A failure leaves the volume without file systems.
   ResultCode AddSessionSub(Window window) override;
+  // Name rules may come before the session: they are kept, and govern its import as well as what is added after it.
+  ResultCode SetFileSetAttribute(const koAttribute& attribute) override;
 
  private:
   ResultCode AdoptMedium(Window window) override;
@@ -25,7 +29,17 @@ class DataSessionVolume final : public DataVolume {
   // Null when the disc has no such session.
   const DevTrackEntry* FindReferenceTrack() const;
 
+  // A record shorter than its type is kept zeroed behind its own length.
+  template <class Rules>
+  ResultCode KeepRules(const koAttribute& attribute, std::optional<Rules>& kept);
+  // To those of the session's file systems that are there.
+  ResultCode ApplyKeptRules();
+
   koSessionOptions options_{};
+  // The last of each kind that the host set.
+  std::optional<koIso9660Rules> isoRules_;
+  std::optional<koJolietRules> jolietRules_;
+  std::optional<koUdfRules> udfRules_;
 };
 
 }  // namespace ko

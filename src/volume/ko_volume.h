@@ -102,7 +102,7 @@ class KoVolume : public FsVolume {
 
   // ---- Attributes. Their records are in the UTF-16 form.
 
-  ResultCode SetFileSetAttribute(const koAttribute& attribute);
+  virtual ResultCode SetFileSetAttribute(const koAttribute& attribute);
   // Title 0 is the volume.
   virtual ResultCode SetAttribute(Window window, uint32_t title, const koAttribute& attribute);
   ResultCode AddDefaultBootImage(const HostPath& path, const koBootImageParam& param);

@@ -290,6 +290,53 @@ TEST_F(DataVolume, ASemicolonStaysOnlyInUdfNames) {
   EXPECT_EQ(strict.AddFile(temp_ / "source/a;b.txt"), ResultCode::BadIdentifier);
 }
 
+// Without records of rules: ISO 9660 keeps the case of a name, leaves out its blanks, turns a further "." into "_" and
+// cuts it to 8.3; Joliet keeps it whole.
+TEST_F(DataVolume, TheDefaultRulesKeepCaseAndCutIso9660NamesToEightThree) {
+  const Volume volume(DataOptions(KO_FS_ISO9660 | KO_FS_JOLIET));
+  ASSERT_OK(volume.AddContents(WriteSource(SourceTree().AddFile("v1.2 Mixed.text", 1))));
+  ASSERT_OK(volume.WriteImage(image_));
+  EXPECT_EQ(RunTool({"isoinfo", "-f", "-i", image_}).out, "/v1_2Mixe.tex;1\n");
+  EXPECT_EQ(RunTool({"isoinfo", "-f", "-J", "-i", image_}).out, "/v1.2 Mixed.text;1\n");
+}
+
+// Without KO_RULE_REPLACE, only the file system whose names the volume goes by refuses a name that it would have to
+// change: UDF where there is one, else Joliet, else ISO 9660. The others change it all the same.
+TEST_F(DataVolume, WithoutReplacingANameIsRefusedOnlyByTheLeadingFileSystem) {
+  const std::string name = "a long name with blanks, which ISO 9660 cannot hold, sixty.txt";
+  const std::string source = WriteSource(SourceTree().AddFile(name, 1)) + "/" + name;
+  const koIso9660Rules iso{.StructLength = sizeof(iso), .Level = KO_ISO_LEVEL_1};
+  const koJolietRules joliet{.StructLength = sizeof(joliet)};
+  const koUdfRules udf{.StructLength = sizeof(udf)};
+  const struct {
+    uint32_t fileSystems;
+    ResultCode result;
+  } cases[] = {
+      {kAllFileSystems, ResultCode::Ok},
+      {KO_FS_ISO9660 | KO_FS_JOLIET, ResultCode::Ok},
+      {KO_FS_ISO9660, ResultCode::BadIdentifier},
+  };
+  for (const auto& [fileSystems, result] : cases) {
+    SCOPED_TRACE(fileSystems);
+    const Volume volume(DataOptions(fileSystems));
+    if ((fileSystems & KO_FS_UDF) != 0) {
+      ASSERT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &udf));
+    }
+    if ((fileSystems & KO_FS_JOLIET) != 0) {
+      ASSERT_OK(volume.SetAttribute(KO_ATTR_JOLIET_RULES, &joliet));
+    }
+    ASSERT_OK(volume.SetAttribute(KO_ATTR_ISO9660_RULES, &iso));
+    const MessageLog log;
+    EXPECT_EQ(volume.AddFile(source), result);
+    if (result == ResultCode::Ok) {
+      ASSERT_OK(volume.WriteImage(image_));
+      EXPECT_EQ(RunTool({"isoinfo", "-f", "-i", image_}).out, "/ALONGNAM.TXT;1\n");
+    } else {
+      EXPECT_TRUE(log.Contains(name)) << log.text();
+    }
+  }
+}
+
 TEST_F(DataVolume, FileTimesFollowTheirMode) {
   const std::string file = temp_.Write("dated", "x");
   const utimbuf written{1'000'000'000, 1'000'000'000};

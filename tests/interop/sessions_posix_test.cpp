@@ -64,6 +64,23 @@ std::map<std::string, uint32_t> PlacesOf(const Volume& volume) {
   return places;
 }
 
+// Whether libudfread reads every file of the tree from the image's UDF, byte for byte.
+testing::AssertionResult UdfReadHolds(const std::string& image, const SourceTree& tree) {
+  const std::unique_ptr<udfread, decltype(&udfread_close)> reader(udfread_init(), udfread_close);
+  if (udfread_open(reader.get(), image.c_str()) < 0) return testing::AssertionFailure() << "libudfread refuses it";
+  for (const auto& [path, contents] : tree.entries) {
+    if (path.ends_with('/')) continue;
+    const std::unique_ptr<UDFFILE, decltype(&udfread_file_close)> file(
+        udfread_file_open(reader.get(), ("/" + path).c_str()), udfread_file_close);
+    ByteVector read(contents.size() + 1);
+    if (!file || udfread_file_read(file.get(), read.data(), read.size()) != std::ssize(contents) ||
+        !std::equal(contents.begin(), contents.end(), read.begin())) {
+      return testing::AssertionFailure() << "libudfread reads " << path << " otherwise";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
 // Adds a session's files and deletes an empty one of the first, which must leave every tree.
 void AppendSession(const Recorder& recorder, uint32_t fileSystems, int session, SourceTree& expected) {
   const TempDir sources;
@@ -102,6 +119,89 @@ INSTANTIATE_TEST_SUITE_P(On, Sessions,
                                          Disc{"DvdPlusR", KO_MEDIUM_DVD_PLUS_R, kAllFileSystems},
                                          Disc{"DvdPlusRw", KO_MEDIUM_DVD_PLUS_RW, kAllFileSystems},
                                          Disc{"DvdPlusRwWithoutUdf", KO_MEDIUM_DVD_PLUS_RW, kIsoSide},
+                                         Disc{"BdRe", KO_MEDIUM_BD_RE, kAllFileSystems}),
+                         testing::PrintToStringParamName());
+
+// The rules of the README's example, with which folders as people have them are written whole. 7zz wants UDF's
+// closing anchor on a rewritable disc, which it need not otherwise have.
+void SetReadmeRules(const Volume& volume, uint32_t medium) {
+  const koUdfRules udf{.StructLength = sizeof(udf),
+                       .Flags = KO_RULE_REPLACE | KO_RULE_HASH_SUFFIX | KO_RULE_CASE_SENSITIVE,
+                       .OptionFlags = IsWrittenInPlace(medium) ? KO_UDF_OPTION_END_ANCHORS : 0};
+  const koIso9660Rules iso{
+      .StructLength = sizeof(iso), .Level = KO_ISO_LEVEL_2, .MaxDepth = 32, .Flags = KO_RULE_REPLACE};
+  EXPECT_OK(volume.SetAttribute(KO_ATTR_UDF_RULES, &udf));
+  EXPECT_OK(volume.SetAttribute(KO_ATTR_ISO9660_RULES, &iso));
+}
+
+// Twelve levels of folders below the root, with a file on the way and at the bottom, and names that UDF keeps apart
+// only by their case.
+SourceTree DeepFilesOfSession(int session, const std::string& below = {}) {
+  const std::string number = std::to_string(session);
+  std::string path = below;
+  SourceTree tree;
+  for (int level = 0; level < 12; ++level) {
+    path += "level " + std::to_string(level) + "/";
+    if (level % 4 == 3) tree.AddFile(path + "on the way " + number + ".txt", 700 + level);
+  }
+  return tree.AddFile(path + "at the bottom " + number + ".bin", 70'001)
+      .AddFile("case " + number + "/Notes.txt", 11)
+      .AddFile("case " + number + "/notes.txt", 12);
+}
+
+class ReadmeRules : public testing::TestWithParam<Disc> {};
+
+TEST_P(ReadmeRules, ContinueADiscTwelveLevelsDeepThatWasWrittenWithThem) {
+  const uint32_t medium = GetParam().medium;
+  const Recorder recorder(medium, CapacityOf(medium));
+  SourceTree expected = DeepFilesOfSession(1);
+  {
+    const TempDir sources;
+    const Volume volume(DataOptions());
+    SetReadmeRules(volume, medium);
+    ASSERT_OK(AddTree(volume, expected, sources));
+    ASSERT_OK(volume.Mount(recorder));
+    ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
+  }
+  const MessageLog log;
+  {
+    const TempDir sources;
+    const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+    SetReadmeRules(volume, medium);
+    ASSERT_OK(volume.Mount(recorder));
+    ASSERT_OK(volume.AddSession()) << log.text();
+    // The session takes over the disc's own UDF revision and options, which lack the closing anchor.
+    if (IsWrittenInPlace(medium)) SetReadmeRules(volume, medium);
+    // Into the deepest folder of the first session, and a new branch as deep below one of its folders.
+    SourceTree added = DeepFilesOfSession(2);
+    added.entries.merge(DeepFilesOfSession(3, "level 0/level 1/").entries);
+    added.AddFile(
+        "level 0/level 1/level 2/level 3/level 4/level 5/level 6/level 7/level 8/level 9/level 10/level 11/new.txt",
+        3000);
+    ASSERT_OK(AddTree(volume, added, sources));
+    expected.entries.insert(added.entries.begin(), added.entries.end());
+    ASSERT_OK(volume.Write(KO_CLOSE_SESSION));
+  }
+  EXPECT_TRUE(log.empty()) << log.text();
+
+  const TempDir temp;
+  const std::string image = WriteLastSession(recorder, kAllFileSystems, temp);
+  EXPECT_TRUE(ImageHolds(image, KO_FS_UDF | KO_FS_ISO9660, expected));
+  EXPECT_TRUE(UdfReadHolds(image, expected));
+  // Joliet, blind to case, numbers the second of two names that differ only in it.
+  SourceTree joliet = ExtractTree(image, KO_FS_JOLIET);
+  SourceTree others = expected;
+  for (const std::string session : {"1", "2", "3"}) {
+    const std::string folder = "case " + session + "/";
+    const auto inFolder = [&](const auto& entry) { return entry.first.starts_with(folder) && entry.first != folder; };
+    EXPECT_EQ(std::erase_if(joliet.entries, inFolder), 2u) << folder;
+    std::erase_if(others.entries, inFolder);
+  }
+  EXPECT_TRUE(others.Matches(joliet));
+}
+
+INSTANTIATE_TEST_SUITE_P(On, ReadmeRules,
+                         testing::Values(Disc{"DvdPlusR", KO_MEDIUM_DVD_PLUS_R, kAllFileSystems},
                                          Disc{"BdRe", KO_MEDIUM_BD_RE, kAllFileSystems}),
                          testing::PrintToStringParamName());
 
@@ -347,19 +447,7 @@ class MetadataFile : public testing::TestWithParam<Disc> {
     const TempDir temp;
     const std::string image = WriteLastSession(recorder_, KO_FS_UDF, temp);
     if (auto result = ImageHolds(image, KO_FS_UDF, expected_); !result) return result;
-    const std::unique_ptr<udfread, decltype(&udfread_close)> reader(udfread_init(), udfread_close);
-    if (udfread_open(reader.get(), image.c_str()) < 0) return testing::AssertionFailure() << "libudfread refuses it";
-    for (const auto& [path, contents] : expected_.entries) {
-      if (path.ends_with('/')) continue;
-      const std::unique_ptr<UDFFILE, decltype(&udfread_file_close)> file(
-          udfread_file_open(reader.get(), ("/" + path).c_str()), udfread_file_close);
-      ByteVector read(contents.size() + 1);
-      if (!file || udfread_file_read(file.get(), read.data(), read.size()) != std::ssize(contents) ||
-          !std::equal(contents.begin(), contents.end(), read.begin())) {
-        return testing::AssertionFailure() << "libudfread reads " << path << " otherwise";
-      }
-    }
-    return testing::AssertionSuccess();
+    return UdfReadHolds(image, expected_);
   }
 
   static SourceTree ManyFiles(int session) {

@@ -104,6 +104,40 @@ TEST(SessionImport, ExtendsAVideoDiscInPlaceOnlyWhenTold) {
   }
 }
 
+// The rules come before the session, hold for each time it is added again after a new mount, and leave alone a file
+// system that the disc lacks.
+TEST(SessionImport, ReadsTheSessionByTheRulesSetBeforeIt) {
+  const Recorder recorder(KO_MEDIUM_DVD_PLUS_R, kCapacity);
+  const koIso9660Rules deep{.StructLength = sizeof(deep), .Level = KO_ISO_LEVEL_2, .MaxDepth = 16};
+  const koJolietRules joliet{.StructLength = sizeof(joliet), .Flags = KO_RULE_REPLACE};
+  {
+    const TempDir sources;
+    const Volume first(DataOptions(KO_FS_ISO9660 | KO_FS_UDF));
+    ASSERT_OK(first.SetAttribute(KO_ATTR_ISO9660_RULES, &deep));
+    ASSERT_OK(AddTree(first, SourceTree().AddFile("A/B/C/D/E/F/G/H/I/J/K/FILE", 10), sources));
+    ASSERT_OK(first.Mount(recorder));
+    ASSERT_OK(first.Write(KO_CLOSE_SESSION));
+  }
+  {
+    const MessageLog log;
+    const Volume plain(OptionsFor(KO_FORMAT_SESSION));
+    ASSERT_OK(plain.Mount(recorder));
+    EXPECT_EQ(plain.AddSession(), TooDeep);
+    EXPECT_TRUE(log.Contains("\"\\A\\B\\C\\D\\E\\F\\G\\H\" would be nested more deeply")) << log.text();
+  }
+  const MessageLog log;
+  const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+  ASSERT_OK(volume.SetAttribute(KO_ATTR_ISO9660_RULES, &deep));
+  ASSERT_OK(volume.SetAttribute(KO_ATTR_JOLIET_RULES, &joliet));
+  for (int mount = 0; mount < 2; ++mount) {
+    ASSERT_OK(volume.Mount(recorder));
+    ASSERT_OK(volume.AddSession());
+    EXPECT_EQ(volume.Info("A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K\\FILE").Size, 10u);
+    ASSERT_OK(volume.Call(KoVolUnmountDev));
+  }
+  EXPECT_TRUE(log.empty()) << log.text();
+}
+
 class DirectlyRecordedFile : public testing::Test {
  protected:
   void SetUp() override { ASSERT_OK(volume_.Mount(recorder_)); }
