@@ -13,6 +13,7 @@
 #include "filesys/partition_table.h"
 #include "filesys/udf/udf_file_set.h"
 #include "filesys/udf/udf_import.h"
+#include "platform/message.h"
 #include "platform/text.h"
 #include "runtime/names.h"
 #include "runtime/report.h"
@@ -121,6 +122,7 @@ class KoVolume::SessionImport {
   // may differ on purpose. Where one cannot be read through, the import proper tells why.
   bool ViewsAgree(FileSetMask mask) {
     if (!Has(mask, FileSetMask::Udf)) return true;
+    const MutedMessages toldByTheImport;
     std::optional<Listing> first;
     bool agree = true;
     for (const FileSetType type : TypesIn(mask)) {

@@ -55,6 +55,7 @@ void ExpectRefused(const Recorder& recorder, ResultCode result, const std::strin
     ASSERT_OK(volume.Mount(recorder));
     EXPECT_EQ(volume.AddSession(), result);
     EXPECT_TRUE(log.Contains(message)) << log.text();
+    EXPECT_EQ(log.messages().size(), 1u) << log.text();
     EXPECT_EQ(volume.Write(KO_CLOSE_SESSION), ResultCode::BadRequest);
   }
   EXPECT_TRUE(Fingerprint(recorder.path()) == before);
@@ -88,6 +89,8 @@ TEST(ForeignSession, WithAnExtentBeyondItsEndIsRefusedUntouched) {
   PointRootAt(farPrimary, kPrimaryDescriptor, kFarSector);
   ByteVector farJoliet = iso;
   PointRootAt(farJoliet, kJolietDescriptor, kFarSector);
+  ByteVector farBesideUdf = udf;
+  PointRootAt(farBesideUdf, kPrimaryDescriptor, kFarSector);
 
   constexpr const char* kIsoAddress = "Illegal address found in Directory Record in ISO volume";
   constexpr const char* kUdfAddress = "Illegal address found in a descriptor in UDF volume";
@@ -101,6 +104,8 @@ TEST(ForeignSession, WithAnExtentBeyondItsEndIsRefusedUntouched) {
       {"ISO 9660 root far away on a large rewritable disc", farPrimary, KO_MEDIUM_DVD_PLUS_RW, kLargeDisc, kIsoAddress},
       {"ISO 9660 root far away on a recordable disc", farPrimary, KO_MEDIUM_DVD_PLUS_R, KO_IMAGE_DEFAULT, kIsoAddress},
       {"Joliet root far away", farJoliet, KO_MEDIUM_DVD_PLUS_RW, kLargeDisc, kIsoAddress},
+      // Here the trees are compared before they are imported.
+      {"ISO 9660 root far away beside UDF", farBesideUdf, KO_MEDIUM_DVD_PLUS_RW, kLargeDisc, kIsoAddress},
       {"files behind the end of a cut ISO 9660 image", cutInHalf(iso), KO_MEDIUM_DVD_PLUS_R, KO_IMAGE_DEFAULT,
        kIsoAddress},
       {"files behind the end of a cut UDF image", cutInHalf(udf), KO_MEDIUM_DVD_PLUS_R, KO_IMAGE_DEFAULT, kUdfAddress},
