@@ -122,8 +122,12 @@ typedef struct koCdTextToc1 {
   koCdTextTime TrackTimes[KO_CDTEXT_MAX_TRACK + 1];
 } koCdTextToc1;
 
-/* Gives an audio volume the CD-Text to record; the volume keeps a copy. The packs reach the disc only when the device's
- * write option 1 was set before mounting. Volumes that hold no audio tracks answer KO_ERR_BAD_REQUEST. */
+/* Gives a CD track volume (KO_FORMAT_TRACKS_CD) the CD-Text to record; the volume keeps a copy. The packs reach the
+ * disc only when the device's write option 1 was set before mounting (the mount takes a copy of the switches), the
+ * drive records CD-Text and the disc holds no session yet; otherwise the recording warns that it leaves them out, and
+ * records the tracks without them. A track volume that holds a data track answers
+ * KO_ERR_UNSUPPORTED_MEDIUM without a message; one that holds no track yet takes the packs, and from then on takes only
+ * audio tracks. Every other volume answers KO_ERR_BAD_REQUEST. */
 KO_API KoBool KoVolAddCdTextFromPacks(KoWindow window, KoResult* result, KoVolHandle* volume,
                                       const koCdTextPacks* packs);
 

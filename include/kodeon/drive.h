@@ -96,7 +96,9 @@ KO_API KoDevHandle* KoDevOpenImageW(KoWindow window, KoResult* result, const KoC
  * The image recorder records, erases and reads sectors as a drive does, but it reads no whole tracks: copying and
  * playing them, and verifying a recording on a medium that is not written in place, give KO_ERR_BAD_REQUEST. A medium
  * that is written in place has its one track from the start and never counts as blank. The file is sparse, and may be
- * as long as the disc. */
+ * as long as the disc. A write-once DVD-RAM and a BD-R in random recording mode are made, but no volume is recorded on
+ * them: a volume of files, tracks or DVD objects mounted on one answers KO_ERR_WRONG_MEDIUM or KO_ERR_CANNOT_RECORD
+ * with a message that names the medium. */
 KO_API KoDevHandle* KoDevCreateImage(KoWindow window, KoResult* result, const char* path,
                                      const koImageOptions* options);
 KO_API KoDevHandle* KoDevCreateImageW(KoWindow window, KoResult* result, const KoChar16* path,

@@ -77,7 +77,7 @@ typedef struct koDvdOptions {
   uint32_t VolumeSequenceNo;
   char VolumeSetId[111];
   char VolumeId[17];
-  char CatalogueNo[16];
+  char CatalogueNo[16];   /* as everywhere, 13 digits and the terminator: the two bytes behind them keep the layout */
   uint32_t DvdFlag1;      /* not 0: do not align the files to the medium's ECC blocks */
   uint32_t DvdFlag2;      /* not 0: record prepared IFO files as given, without patching their addresses */
   uint32_t JolietFileSet; /* not 0: also record Joliet names */
@@ -89,7 +89,7 @@ typedef struct koDvdOptionsW {
   uint32_t VolumeSequenceNo;
   KoChar16 VolumeSetId[111];
   KoChar16 VolumeId[17];
-  char CatalogueNo[14];
+  char CatalogueNo[14]; /* the same 13 digits; two bytes of padding follow */
   uint32_t DvdFlag1;
   uint32_t DvdFlag2;
   uint32_t JolietFileSet;
@@ -125,7 +125,7 @@ typedef struct koDataOptions {
   uint32_t VolumeSetSize;
   uint32_t VolumeSequenceNo;
   char VolumeSetId[129];
-  char VolumeId[33];
+  char VolumeId[33]; /* as recorded, see koVolumeAttr */
   char CatalogueNo[14];
   uint32_t DataMode; /* on a CD: KO_TRACK_MODE_MODE1 or KO_TRACK_MODE_MODE2; 0 and the block modes follow the disc */
 } koDataOptions;

@@ -37,6 +37,9 @@ typedef struct koAttribute {
   const void* Value;
 } koAttribute;
 
+/* Each file system records as much of the identifier as its rules allow (ISO 9660 keeps d-characters, Joliet 16
+ * characters) and warns where that is less than given; KoVolGetVolumeInfo then reports that of UDF, else of Joliet,
+ * else of ISO 9660. The same holds for koDataOptions::VolumeId. */
 typedef struct koVolumeAttr {
   uint32_t StructLength;
   char VolumeId[33];

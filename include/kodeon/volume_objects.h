@@ -56,6 +56,13 @@ typedef struct koAddObjectV1W {
  * size are noted: the contents are read when the volume is written. Names clash in the leading file system (UDF, else
  * Joliet, else ISO 9660), so on a volume with ISO 9660 alone, two long names with the same 8.3 form are one name.
  *
+ * Paths inside a volume (pTargetDir and the paths of the functions below) separate their names with "". Every
+ * function that takes one answers KO_ERR_OBJECT_NOT_FOUND, with a message that says so, where a path written with "/"
+ * names nothing, and so does a rename's new path and a listing's pattern that hold "/". A name (pName, or the name of
+ * a new directory) is one name: a "/" in it separates nothing and goes by the name rules as any character that a file
+ * system does not take, so "a/b.txt" becomes "ab.txt", or gives KO_ERR_BAD_IDENTIFIER under rules without
+ * KO_RULE_REPLACE; a call that takes such a name sends a warning that says so.
+ *
  * Expect KO_ERR_FILE_NOT_FOUND or KO_ERR_ACCESS_DENIED for the source; KO_ERR_OBJECT_NOT_FOUND or
  * KO_ERR_NOT_A_DIRECTORY for the target; KO_ERR_OBJECT_EXISTS; and KO_ERR_BAD_IDENTIFIER, KO_ERR_PATH_TOO_LONG or
  * KO_ERR_TOO_DEEP from the name rules. */
@@ -96,8 +103,8 @@ KO_API KoBool KoVolAddSessionSub(KoWindow window, KoResult* result, KoVolHandle*
 KO_API KoBool KoVolAddSessionSubW(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t session,
                                   const koAddObjectW* object);
 
-/* Deletes a file, or a directory with everything below it. Deleting what does not exist succeeds; an object of the
- * other kind gives KO_ERR_NOT_A_DIRECTORY. */
+/* Deletes a file, or a directory with everything below it. Deleting what does not exist succeeds, unless its path is
+ * written with "/" (KO_ERR_OBJECT_NOT_FOUND); an object of the other kind gives KO_ERR_NOT_A_DIRECTORY. */
 KO_API KoBool KoVolDeleteFile(KoWindow window, KoResult* result, KoVolHandle* volume, const char* path);
 KO_API KoBool KoVolDeleteFileW(KoWindow window, KoResult* result, KoVolHandle* volume, const KoChar16* path);
 KO_API KoBool KoVolDeleteDir(KoWindow window, KoResult* result, KoVolHandle* volume, const char* path);

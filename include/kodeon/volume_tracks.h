@@ -90,14 +90,16 @@ typedef struct koTrackParamV1 {
   } Source;
 } koTrackParamV1;
 
-/* Examines a WAV, AIFF or image file and fills `param` for KoVolAddTrack. Set TrackMode beforehand: KO_TRACK_MODE_AUDIO
- * looks for audio, 0 for any data. KO_ERR_BAD_FILE, in both forms, when the file is not recognised, as an MP3 file, a
- * cue sheet, an image of several tracks or of audio is not. */
+/* Examines a WAV (PCM, plain or extensible), AIFF or uncompressed AIFF-C file, or an image file, and fills `param` for
+ * KoVolAddTrack. Set TrackMode beforehand: KO_TRACK_MODE_AUDIO looks for audio, 0 for any data. KO_ERR_BAD_FILE, in
+ * both forms, when the file is not recognised, as an MP3 file, a cue sheet, an image of several tracks or of audio is
+ * not. */
 KO_API KoBool KoVolDetermineTrackParam(KoWindow window, KoResult* result, const char* path, koTrackParam* param);
 KO_API KoBool KoVolDetermineTrackParamW(KoWindow window, KoResult* result, const KoChar16* path, koTrackParam* param);
 
 /* Adds the host file `path` as track `trackNo` (1 to 99, without gaps; 0 appends). KO_ERR_BAD_PARAMETER for a mode that
- * the format does not take, which includes a data track on a volume with CD-Text. */
+ * the format does not take, which includes a data track on a volume with CD-Text, and for parameters that take nothing
+ * from the file, as a zeroed record does: KoVolDetermineTrackParam fills them. */
 KO_API KoBool KoVolAddTrack(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t trackNo, const char* path,
                             const koTrackParam* param);
 KO_API KoBool KoVolAddTrackW(KoWindow window, KoResult* result, KoVolHandle* volume, uint32_t trackNo,

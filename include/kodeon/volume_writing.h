@@ -37,13 +37,19 @@ KO_API KoBool KoVolMountDev(KoWindow window, KoResult* result, KoVolHandle* volu
 /* Releases the mounted medium, if there is one. A KO_FORMAT_SESSION... volume loses all its files with it. */
 KO_API KoBool KoVolUnmountDev(KoWindow window, KoResult* result, KoVolHandle* volume);
 
+/* On a medium that is rewritten in place (DVD+RW, DVD-RAM, BD-RE), UDF's partition takes the whole medium and its
+ * closing anchor lies in its last sector, so that later sessions add their files to the same partition: there
+ * UsedSectors is the Capacity whenever the volume has UDF, while RecordSectors counts only the sectors that hold
+ * something, for the recording passes over the others (a DVD+RW that koSpeedAndMode::FormatDisc has formatted as it
+ * is written is written whole). On other media RecordSectors runs from the first sector that this recording writes to
+ * UsedSectors. */
 typedef struct koSpaceAndTimeInfo {
   uint32_t StructLength;
   uint32_t Capacity;      /* of the medium, in sectors */
   uint32_t UsedSectors;   /* where the volume ends, earlier sessions included */
   uint32_t RecordSectors; /* what this recording writes */
-  uint32_t FreeSectors;
-  uint32_t RecordingTime; /* an estimate, in seconds */
+  uint32_t FreeSectors;   /* what the layout leaves for further files */
+  uint32_t RecordingTime; /* an estimate, in seconds, of writing RecordSectors */
 } koSpaceAndTimeInfo;
 
 typedef struct koSpaceAndTimeInfoV1 {

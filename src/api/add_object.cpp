@@ -1,6 +1,7 @@
 #include "api/add_object.h"
 
 #include "api/arguments.h"
+#include "runtime/report.h"
 
 namespace ko {
 namespace {
@@ -14,20 +15,24 @@ Object InPresentForm(const Object* object, bool isOld) {
   return {sizeof(Object), old.pSource, old.pTargetDir, nullptr, old.Action, old.Options};
 }
 
-bool HasForbiddenText(const auto& object, AddObjectUse use) {
-  switch (use) {
-    case AddObjectUse::HostObject: break;
-    case AddObjectUse::HostContents: return object.pName != nullptr;
-    case AddObjectUse::NewObject: return object.pSource != nullptr && object.pName != nullptr;
-    case AddObjectUse::Session:
-      return object.pSource != nullptr || object.pTargetDir != nullptr || object.pName != nullptr;
-  }
-  return false;
-}
-
 // As "koAddObject::pName", for messages.
 std::string FieldName(std::string_view structName, std::string_view field) {
   return std::string(structName) + "::" + std::string(field);
+}
+
+// The first text that this use does not take, or none.
+std::string_view ForbiddenText(const auto& object, AddObjectUse use) {
+  const bool source = object.pSource != nullptr;
+  const bool name = object.pName != nullptr;
+  switch (use) {
+    case AddObjectUse::HostObject: break;
+    case AddObjectUse::HostContents: return name ? "pName" : "";
+    // A new folder takes its name from one of the two.
+    case AddObjectUse::NewObject: return source && name ? "pName" : "";
+    case AddObjectUse::Session:
+      return source ? "pSource" : object.pTargetDir != nullptr ? "pTargetDir" : name ? "pName" : "";
+  }
+  return "";
 }
 
 // A text that does not fit once converted is named as the field that held it.
@@ -69,7 +74,9 @@ ResultCode Read(const Object* given, std::string_view structName, AddObjectUse u
   KO_TRY(CheckOptionalText(object.pTargetDir, KO_MAX_PATH, FieldName(structName, "pTargetDir")));
   KO_TRY(CheckOptionalText(object.pName, KO_MAX_NAME, FieldName(structName, "pName")));
   KO_TRY(CheckAddAction(object.Action, object.Options, structName));
-  if (HasForbiddenText(object, use)) return ResultCode::BadParameter;
+  if (const std::string_view field = ForbiddenText(object, use); !field.empty()) {
+    return ReportBadParameter(FieldName(structName, field));
+  }
   return Convert(object, use, structName, request);
 }
 

@@ -2,6 +2,7 @@
 #include <kodeon/cdtext.h>
 
 #include <cstddef>
+#include <string>
 
 #include "api/arguments.h"
 #include "device/cd_text.h"
@@ -28,13 +29,24 @@ ResultCode GetFromPacks(const koCdTextPacks* packs, koCdTextGroup* group) {
   return ResultCode::Ok;
 }
 
+// The encoder lays the block size information, which tells a reader how the other packs are shared out, into
+// every block, so a block that does not ask for it cannot be encoded.
+Reported RefuseBlockWithoutSizeInfo(size_t block) {
+  return ReportFailure("Value of parameter or field \"koCdTextGroup::Blocks[" + std::to_string(block) +
+                           "].Flags\" is bad: it lacks KO_CDTEXT_SIZE_INFO, which every block to be encoded needs",
+                       ResultCode::BadParameter);
+}
+
 ResultCode GetFromGroup(const koCdTextGroup* group, koCdTextPacks* packs) {
   KO_TRY(CheckInput(group, "koCdTextGroup"));
   if (group->nBlocks > KO_CDTEXT_MAX_BLOCKS) return ReportBadParameter("koCdTextGroup::nBlocks");
   KO_TRY(OutputStruct(packs, {sizeof *packs}).Check("koCdTextPacks"));
-  const ResultCode result = packs ? CdTextGroupToPacks(*group, *packs) : ResultCode::Ok;
-  if (result == ResultCode::BadParameter) ReportBadParameter("koCdTextPacks::Data");
-  return result;
+  if (!packs) return ResultCode::Ok;
+  CdTextEncodingStop stop;
+  const ResultCode result = CdTextGroupToPacks(*group, *packs, stop);
+  if (result != ResultCode::BadParameter) return result;
+  if (stop.lacksSizeInfo) return RefuseBlockWithoutSizeInfo(stop.block);
+  return ReportBadParameter("koCdTextPacks::Data");
 }
 
 ResultCode GetLanguageName(uint8_t code, koCdTextLang* language) {

@@ -7,7 +7,7 @@
 static_assert(sizeof(koVolOptions) == 200 && offsetof(koVolOptions, For) == 8);
 static_assert(offsetof(koVolOptions, For.VideoCd.StartListId2) == 164);
 static_assert(offsetof(koVolOptions, For.VideoCd.JolietFileSet) == 188);
-static_assert(offsetof(koVolOptions, For.Dvd.DvdFlag1) == 160);
+static_assert(offsetof(koVolOptions, For.Dvd.CatalogueNo) == 144 && offsetof(koVolOptions, For.Dvd.DvdFlag1) == 160);
 static_assert(offsetof(koVolOptions, For.HdDvd.HdDvdFlag1) == 144);
 static_assert(offsetof(koVolOptions, For.Data.CatalogueNo) == 182 && offsetof(koVolOptions, For.Data.DataMode) == 196);
 

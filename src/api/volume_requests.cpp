@@ -83,7 +83,7 @@ ResultCode CheckAddAction(int32_t action, uint32_t options, std::string_view str
   if (!IsOneOf(action, KO_ACTION_FAIL, KO_ACTION_REPLACE, KO_ACTION_KEEP)) {
     return ReportBadParameter(std::string(structName) + "::Action");
   }
-  return Require(options == 0);
+  return options == 0 ? ResultCode::Ok : ReportBadParameter(std::string(structName) + "::Options");
 }
 
 std::optional<Attribute> Attribute::OfType(uint32_t type) {

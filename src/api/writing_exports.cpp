@@ -13,11 +13,11 @@ namespace {
 
 template <class Char>
 KoBool WriteToImage(ApiCall call, KoVolHandle* volume, const Char* pathText, const koImageOptions* options) {
-  return WithVolume(call, volume, [&](KoVolAPI& api) {
+  return WithVolume(call, volume, [&](KoVolAPI& api) -> ResultCode {
     HostPath path;
     KO_TRY(CheckImageOptions(options));
     KO_TRY(ReadHostPath(pathText, path));
-    if (path.empty()) return ResultCode::NameTooLong;
+    if (path.empty()) return ReportFailure("The path of the image file is empty.", ResultCode::NameTooLong);
     return api.volume().WriteToImage(call.window(), path, ZeroExtended(options));
   });
 }

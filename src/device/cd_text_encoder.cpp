@@ -15,6 +15,7 @@ class Encoder {
   explicit Encoder(std::span<CdTextPack> packs) : packs_(packs) {}
 
   size_t count() const { return count_; }
+  CdTextEncodingStop stop() const { return {block_, lacksSizeInfo_}; }
 
   ResultCode Run(const koCdTextGroup& group) {
     if (group.nBlocks > KO_CDTEXT_MAX_BLOCKS) return ResultCode::BadParameter;
@@ -27,7 +28,10 @@ class Encoder {
 
  private:
   ResultCode AddBlock(const koCdTextBlock& block) {
-    if (!(block.Flags & KO_CDTEXT_SIZE_INFO)) return ResultCode::BadParameter;
+    if (!(block.Flags & KO_CDTEXT_SIZE_INFO)) {
+      lacksSizeInfo_ = true;
+      return ResultCode::BadParameter;
+    }
     for (const CdTextType type : kCdTextTypes) {
       if (!(block.Flags & FlagOf(type))) continue;
       type_ = type;
@@ -144,17 +148,19 @@ class Encoder {
   size_t count_ = 0;
   std::array<size_t, KO_CDTEXT_MAX_BLOCKS + 1> blockStarts_{};
   size_t block_ = 0;
+  bool lacksSizeInfo_ = false;
   CdTextType type_ = CdTextType::Title;
   size_t filled_ = 0;  // payload bytes used in the newest pack
 };
 
 }  // namespace
 
-ResultCode CdTextGroupToPacks(const koCdTextGroup& group, koCdTextPacks& packs) {
+ResultCode CdTextGroupToPacks(const koCdTextGroup& group, koCdTextPacks& packs, CdTextEncodingStop& stop) {
   std::ranges::fill(packs.Data, 0);
   Encoder encoder({reinterpret_cast<CdTextPack*>(packs.Data), KO_CDTEXT_MAX_PACKS});
   const ResultCode result = encoder.Run(group);
   packs.nData = static_cast<uint32_t>(encoder.count() * sizeof(CdTextPack));
+  stop = encoder.stop();
   return result;
 }
 

@@ -117,6 +117,11 @@ bool ImportCopyDescriptor(Bytes buffer, CopyDescriptorRecord& record) {
 
   ByteReader reader(body);
   const auto header = reader.Read<Header>();
+  // Zeros pass the check sum, whose start value is 0, and a medium that was read has at least one track.
+  if (header.trackCount == 0) {
+    ReportMessage("Illegal parameter: copy descriptor describes no track, so KoDevReadTracks has not filled it");
+    return false;
+  }
   record = RecordOf(header);
   if (header.blocks == Blocks::Oldest || Has(header.blocks, Blocks::CdText)) {
     AppendBytes(record.cdTextPacks, reader.Take(uint64_t{reader.Read<PackCount>()} * KO_CDTEXT_PACK_SIZE));

@@ -36,7 +36,13 @@ ResultCode FsVolumeZoneImage::AdoptSource(const HostPath& path, const koTrackPar
     return RefuseParameter("Illegal data mode in track parameters");
   }
   KO_TRY(LocateTransfer(file.size));
-  return SettleTrackLength();
+  KO_TRY(SettleTrackLength());
+  // A track of no length would be padded to the shortest that a disc allows, and record nothing of the file.
+  if (param_.TrackLength == 0) {
+    ReportFileMessage(MsgId::EmptyTrack, path);
+    return ResultCode::BadParameter;
+  }
+  return ResultCode::Ok;
 }
 
 // The file counts in elements: frames of audio, sectors of data.

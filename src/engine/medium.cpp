@@ -1,6 +1,8 @@
 #include "engine/medium.h"
 
 #include "device/session_layout.h"
+#include "platform/text.h"
+#include "runtime/report.h"
 
 namespace ko {
 
@@ -48,5 +50,18 @@ bool FsVolumeMedia::CanPassOverGaps() const {
 }
 
 bool FsVolumeMedia::IsIncremental() const { return GetDevice() && GetDevice()->incrementalLayout(); }
+
+ResultCode FsVolumeMedia::CheckDeviceRecords() const {
+  const MediumType type = GetMediaType();
+  if (!GetDevice() || (GetDevice()->desc().writableMedia & MediumTypeToMask(type)) != 0) return ResultCode::Ok;
+  return ReportFailure(Format("The recorder cannot record on %s", MediumTypeName(type)), ResultCode::CannotRecord);
+}
+
+bool FsVolumeMedia::TakesVolumes() const { return !IsRandomWriteOnce(mediaType_); }
+
+ResultCode FsVolumeMedia::RefuseVolumes() const {
+  return ReportFailure(Format("Recording a volume on %s is not supported", MediumTypeName(mediaType_)),
+                       ResultCode::WrongMedium);
+}
 
 }  // namespace ko

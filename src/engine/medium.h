@@ -63,6 +63,14 @@ class FsVolumeMedia {
 
   // ---- Recording
 
+  // CannotRecord, with a message naming the medium, when the device does not record media of its type.
+  ResultCode CheckDeviceRecords() const;
+  // Whether a recording can write a volume onto the medium, in tracks or in place: not onto one that is written once
+  // at any address (a write-once DVD-RAM, a BD-R in random recording mode), which direct access alone may write.
+  bool TakesVolumes() const;
+  // WrongMedium, with a message naming the medium.
+  ResultCode RefuseVolumes() const;
+
   virtual ResultCode BeginWrite(Window window) = 0;
   virtual ResultCode EndWrite(Window window) = 0;
   virtual bool IsWriting() const = 0;

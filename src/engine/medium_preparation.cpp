@@ -181,11 +181,19 @@ ResultCode MediumPreparation::FormatMedium() {
 }
 
 // CD-Text lies in the lead-in of the first session, which only a recording at once writes itself.
+// The host asked for the packs, so it hears when they stay behind.
 ResultCode MediumPreparation::SendCdText() {
   const Bytes packs = volume_.GetCdText();
   const DevMediumInfo& info = medium_.info();
-  if (packs.empty() || !IsRecordableCd(medium_.mediaType()) || !session_.atOnce() ||
-      !Has(info.features, RecorderFeatures::CdText) || info.sessions > 1) {
+  if (packs.empty() || !IsRecordableCd(medium_.mediaType())) return ResultCode::Ok;
+  const char* const left = !session_.atOnce() ? "the session is recorded track at once, and only a session recorded at "
+                                                "once carries CD-Text: set WriteOption1 with KoDevSetSpeedAndMode "
+                                                "before KoVolMountDev"
+                           : !Has(info.features, RecorderFeatures::CdText) ? "the drive cannot record CD-Text"
+                           : info.sessions > 1 ? "CD-Text belongs to the first session, which the disc holds already"
+                                               : nullptr;
+  if (left) {
+    ReportMessage(std::string("The CD-Text is not recorded: ") + left, MsgSeverity::Warning);
     return ResultCode::Ok;
   }
   const Bytes wholePacks = packs.first(RoundDown(packs.size(), KO_CDTEXT_PACK_SIZE));

@@ -31,6 +31,7 @@ ResultCode RecordingRun::Run() {
 }
 
 ResultCode RecordingRun::Record() {
+  if (!medium_.TakesVolumes()) return medium_.RefuseVolumes();
   KO_TRY(TakeOverSession());
   MediumPreparation preparation(volume_, window_, session_, closeType_);
   KO_TRY(preparation.Run());

@@ -163,14 +163,17 @@ void VolumeLayout::Describe(SpaceRecord& space) const {
   space.capacity = medium_.GetCapacity(window_);
   if (space.wantUsed && volume_.GetLastZone()) {
     space.endSector = volume_.GetLastZone()->end();
-    space.sectorsToWrite = CountSectorsFromFirstNewZone();
+    space.sectorsToWrite = CountSectorsOfThisRecording();
   }
   if (space.wantFree) space.freeSectors = CountFreeSectors();
   if (space.wantTime) space.seconds = EstimateSeconds();
   if (space.wantTracks) ListTracks(space);
 }
 
-uint32_t VolumeLayout::CountSectorsFromFirstNewZone() const {
+uint32_t VolumeLayout::CountSectorsOfThisRecording() const {
+  // A medium written in place is written only where the zones hold data: on a disc whose partition takes all of it,
+  // the gap before UDF's closing anchor is passed over.
+  if (medium_.CanPassOverGaps()) return CountSectorsToWrite();
   for (const FsVolumeZone& zone : volume_.zones_) {
     if (!zone.Has(ZoneFlags::HoldsRecorded)) return volume_.GetLastZone()->end() - zone.start();
   }

@@ -34,7 +34,7 @@ class VolumeLayout {
   ResultCode LayOutOnce(FsVolumeZone& zone, size_t index, bool& fits);
   ResultCode CheckFits(const FsVolumeZone& zone) const;
 
-  uint32_t CountSectorsFromFirstNewZone() const;
+  uint32_t CountSectorsOfThisRecording() const;
   uint32_t CountSectorsToWrite() const;
   uint32_t CountFreeSectors() const;
   uint32_t EstimateSeconds() const;

@@ -23,6 +23,15 @@ std::string_view NameStorePrefix(FileSetType type) {
 
 }  // namespace
 
+std::string_view FileSetTitle(FileSetType type) {
+  switch (type) {
+    case FileSetType::Iso9660: return "ISO 9660";
+    case FileSetType::Joliet: return "Joliet";
+    case FileSetType::Udf: return "UDF";
+  }
+  return "UDF";
+}
+
 // `make` makes the identifier with a suffix, and notes in `changed` what it has to alter.
 template <class Make>
 ResultCode FileSet::MakeObjectIdWith(EntryKind kind, std::u16string_view name, Strictness strictness, ObjectId& id,

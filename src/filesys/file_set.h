@@ -22,6 +22,9 @@ class Directory;
 
 enum class FileSetType : uint8_t { Iso9660, Joliet, Udf };
 
+// As messages name it: "ISO 9660", "Joliet" or "UDF".
+std::string_view FileSetTitle(FileSetType type);
+
 // The identifiers of one name with one numeric suffix after the other, for which the name is converted only once.
 class NumberedIds {
  public:

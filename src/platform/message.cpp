@@ -22,8 +22,8 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case ReleaseFailed: return u"Cannot release the lock \"%1\" (system error %2).";
     case NoLockFolder: return u"The folder \"%1\" for the locks that processes share does not exist.";
 
-    case FileCreate: return u"Cannot create the file \"%1\".";
-    case FileOpen: return u"Cannot open the file \"%1\".";
+    case FileCreate: return u"Cannot create the file \"%1\": %3.";
+    case FileOpen: return u"Cannot open the file \"%1\": %3.";
     case FileRead: return u"Cannot read the file \"%1\".";
     case FileWrite: return u"Cannot write to the file \"%1\".";
     case FileClose: return u"Cannot close the file \"%1\".";
@@ -38,6 +38,7 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case SourceDenied: return u"\"%1\" may not be read, or is neither a plain file nor a directory.";
     case SourceChanged: return u"The file \"%1\" has changed its size since it was added.";
     case LinkLoop: return u"The symbolic link \"%1\" leads back into a folder that holds it.";
+    case FileRefused: return u"%2: \"%1\".";
     case DirectoryNotFound: return u"The directory \"%1\" does not exist.";
     case DirectoryNoMemory: return u"There is not enough memory to list the directory \"%1\".";
     case DirectoryDenied: return u"The directory \"%1\" may not be listed.";
@@ -73,10 +74,17 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case AudioUnsupported: return u"\"%1\" is not CD audio, which is PCM with 2 channels of 16 bits at 44,100 Hz.";
     case WaveMalformed: return u"The WAVE file \"%1\" is damaged or incomplete.";
     case AiffMalformed: return u"The AIFF file \"%1\" is damaged or incomplete.";
+    case AiffCompressed:
+      return u"The AIFF-C file \"%1\" holds samples coded as \"%2\", which is not supported: CD audio is taken "
+             u"only from uncompressed samples.";
     case NotAudioFile: return u"\"%1\" is neither a WAVE nor an AIFF file, the forms of audio that a track is made of.";
     case NotTrackImage:
       return u"\"%1\" is not recognised as the image of one data track (%2): it holds no known file system or "
              u"track container in any sector form.";
+
+    case EmptyTrack:
+      return u"The track parameters take nothing from \"%1\": its count of frames or sectors and TrackLength are 0. "
+             u"KoVolDetermineTrackParam fills them in.";
 
     case RecorderFileExists: return u"The file \"%1\" exists and is not empty, so it cannot become an image recorder.";
     case NotARecorderFile: return u"\"%1\" is not an image recorder's file, or its table of contents is damaged.";
@@ -87,12 +95,21 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case TooDeep: return u"\"%1\" would be nested more deeply than this file system allows.";
     case SourceIsDirectory: return u"\"%1\" is a directory, not a file.";
     case SourceIsFile: return u"\"%1\" is a file, not a directory.";
-    case NameTaken: return u"The name of \"%1\" is already taken in the volume.";
+    case NameTaken: return u"The name of \"%1\" is already taken in the volume by %2.";
     case TooBigForIso: return u"\"%1\" is too big for ISO 9660 and Joliet, which hold no file of 4 GiB or more.";
+    case NameRefused: return u"%1 is not allowed in %2.";
+    case NameRefusedUnchanged:
+      return u"%1 breaks the %2 name rules of the volume, which refuse such a name where KO_RULE_REPLACE would "
+             u"change it.";
+    case VolumeIdChanged:
+      return u"%1 records the volume identifier \"%2\" as \"%3\", which is as much of it as its rules allow.";
     case NoSuchFolder: return u"The volume has no folder \"%1\".";
     case SlashInVolumePath:
       return u"The volume has nothing at \"%1\": the names in a path inside a volume are separated by \"\\\", not by "
              u"\"/\".";
+    case SlashInName:
+      return u"The name \"%1\" is one name, so its \"/\" follows the name rules: the names in a path inside a volume "
+             u"are separated by \"\\\", not by \"/\".";
   }
   return u"Unknown message: %1";
 }

@@ -31,7 +31,7 @@ enum class MsgId : uint32_t {
   ReleaseFailed = 1033,  // object, system error
   NoLockFolder = 1034,   // folder
 
-  FileCreate = 1200,  // all of these: path
+  FileCreate = 1200,  // all of these: path; these two also the error and the reason in words
   FileOpen = 1202,
   FileRead = 1204,
   FileWrite = 1206,
@@ -51,6 +51,7 @@ enum class MsgId : uint32_t {
   SourceDenied = 1259,
   SourceChanged = 1260,
   LinkLoop = 1261,
+  FileRefused = 1262,  // path, why its contents cannot be taken
 
   DeviceError = 1300,  // the operation's title, the driver's text
 
@@ -83,8 +84,10 @@ enum class MsgId : uint32_t {
   AudioUnsupported = 2400,  // all of these: path
   WaveMalformed = 2402,
   AiffMalformed = 2404,
-  NotAudioFile = 2406,   // path
-  NotTrackImage = 2407,  // path, the track mode asked for
+  NotAudioFile = 2406,    // path
+  NotTrackImage = 2407,   // path, the track mode asked for
+  EmptyTrack = 2408,      // path
+  AiffCompressed = 2409,  // path, the four characters that name the coding
 
   RecorderFileExists = 2500,  // both: path
   NotARecorderFile = 2501,
@@ -97,12 +100,17 @@ enum class MsgId : uint32_t {
   TooDeep = 7003,            // name
   SourceIsDirectory = 7004,  // path
   SourceIsFile = 7005,       // path
-  NameTaken = 7006,          // path
+  NameTaken = 7006,          // path, what holds the name
   TooBigForIso = 7007,       // path
+  // Both: the name and its source, the file system.
+  NameRefused = 7008,
+  NameRefusedUnchanged = 7009,
+  VolumeIdChanged = 7010,  // the file system, the identifier given, the one that it records
 
   // Both: a path inside the volume.
   NoSuchFolder = 7020,
   SlashInVolumePath = 7021,
+  SlashInName = 7022,
 };
 
 // What a message can hold: text of either width, a host path, a number, or the text of another message.

@@ -71,5 +71,7 @@ uint32_t MediumTypeToMask(MediumType type);
 // From and to KO_MEDIUM_...
 MediumType MediumTypeFromApi(uint32_t number);
 uint32_t MediumTypeToApi(MediumType type);
+// As a message names the media of the type, without an article: "BD-R in random recording mode".
+const char* MediumTypeName(MediumType type);
 
 }  // namespace ko

@@ -74,8 +74,9 @@ ResultCode CheckLinkLeadsOut(const HostPath& link) {
 }
 
 // Of a whole tree, the result alone does not tell the host which object was refused.
-ResultCode ReportTakenName(ResultCode result, const HostPath& path) {
-  if (result == ResultCode::ObjectExists) ReportFileMessage(MsgId::NameTaken, path);
+// `holder` is read once `result` is there, which notes it.
+ResultCode ReportTakenName(ResultCode result, const HostPath& path, const std::u16string& holder) {
+  if (result == ResultCode::ObjectExists) MsgPrint(MsgSeverity::Error, MsgId::NameTaken, {path, holder});
   return result;
 }
 
@@ -96,7 +97,9 @@ ResultCode KoVolume::AddFileSub(const HostPath& source, std::u16string_view dire
 
   VolFsName objectName;
   KO_TRY(ChooseName(name, source, file, objectName));
-  return AddHostFile(objectName, source, file, kind, *parent, action);
+  KO_TRY(AddHostFile(objectName, source, file, kind, *parent, action));
+  WarnOfSlash(name);
+  return ResultCode::Ok;
 }
 
 ResultCode KoVolume::AddDirSub(const HostPath& source, std::u16string_view directory, std::u16string_view name,
@@ -122,7 +125,9 @@ ResultCode KoVolume::AddDirSub(const HostPath& source, std::u16string_view direc
 
   VolFsName objectName;
   KO_TRY(ChooseName(name, source, folder, objectName));
-  return AddHostDirectory(objectName, source, folder, *parent, action, listings);
+  KO_TRY(AddHostDirectory(objectName, source, folder, *parent, action, listings));
+  WarnOfSlash(name);
+  return ResultCode::Ok;
 }
 
 // An imported directory may have one record in UDF and another under its shortened ISO 9660 name. The name of the host
@@ -145,7 +150,9 @@ ResultCode KoVolume::CreateDirSub(std::u16string_view name, std::u16string_view 
   VolFsName objectName;
   KO_TRY(objectName.SetName(name));
   VolDirEntry* created = nullptr;
-  return VolFsCreateNewDirObject(objectName, {}, nullptr, *parent, action, created);
+  KO_TRY(VolFsCreateNewDirObject(objectName, {}, nullptr, *parent, action, created));
+  WarnOfSlash(name);
+  return ResultCode::Ok;
 }
 
 ResultCode KoVolume::AppendFile(std::u16string_view path, const HostPath& source) {
@@ -174,7 +181,7 @@ ResultCode KoVolume::AddHostFile(VolFsName& name, const HostPath& path, const Fi
 ResultCode KoVolume::AddHostDirectory(VolFsName& name, const HostPath& path, const FileInformation& source,
                                       const VolDirEntry& parent, AddAction action, ListingAhead& listings) {
   VolDirEntry* directory = nullptr;
-  KO_TRY(ReportTakenName(VolFsCreateNewDirObject(name, path, &source, parent, action, directory), path));
+  KO_TRY(ReportTakenName(VolFsCreateNewDirObject(name, path, &source, parent, action, directory), path, namesake_));
   return directory ? VolFsAddDirContents(path, source, *directory, action, listings) : ResultCode::Ok;
 }
 
@@ -209,7 +216,8 @@ ResultCode KoVolume::VolFsAddDirContents(const HostPath& path, const FileInforma
       if (entry.isLink) KO_TRY(CheckLinkLeadsOut(entryPath));
       KO_TRY(AddHostDirectory(name, entryPath, entry, directory, action, listings));
     } else {
-      KO_TRY(ReportTakenName(AddHostFile(name, entryPath, entry, FileKind::Plain, directory, action), entryPath));
+      KO_TRY(ReportTakenName(AddHostFile(name, entryPath, entry, FileKind::Plain, directory, action), entryPath,
+                             namesake_));
     }
   }
   for (const FileSetType type : TypesIn(fileSetMask() & directory.fileSets())) {

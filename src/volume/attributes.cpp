@@ -89,6 +89,7 @@ ResultCode KoVolume::ApplyVolumeId(std::u16string_view id) {
       return fileSet.SetVolumeId(params_.volumeId);
     });
   } else {
+    WarnOfChangedVolumeId(id);
     VolFsGetVolumeIds();
   }
   return result;

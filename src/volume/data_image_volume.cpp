@@ -58,7 +58,7 @@ ResultCode DataImageVolume::CheckMultiSession(Window window) {
   const MediumType type = GetMediaType();
   if (type == MediumType::Unknown) return ResultCode::NotReady;
   if (NeedsCd(format()) && !IsRecordableCd(type)) return ResultCode::WrongMedium;
-  if ((medium()->GetDevice()->desc().writableMedia & MediumTypeToMask(type)) == 0) return ResultCode::CannotRecord;
+  KO_TRY(medium()->CheckDeviceRecords());
   if (medium()->info().writeProtected) {
     return ReportFailure("The disc is write-protected, so nothing can be recorded on it", ResultCode::MediumState);
   }
@@ -89,6 +89,9 @@ ResultCode DataImageVolume::CheckOverwritableDisc(Window window) {
     }
     if (!medium()->info().hasTracks()) return RefuseDisc("Disc has not been formatted yet and cannot be extended");
   }
+  // Neither a recording nor direct access or direct recording writes it; a BD-R in random recording mode takes direct
+  // access.
+  if (GetMediaType() == MediumType::DvdRamWriteOnce) return medium()->RefuseVolumes();
   const DevMediumInfo& info = medium()->info();
   if (info.firstTrack > 1 || info.firstTrack != info.lastTrack) {
     return RefuseDisc("Multiple tracks are not supported on this type of media");

@@ -1,6 +1,7 @@
 #include "volume/data_session_volume.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/bytes.h"
 #include "base/scope_exit.h"
@@ -32,7 +33,7 @@ ResultCode DataSessionVolume::AdoptMedium(Window window) {
   }
 
   const DevTrackEntry* track = FindReferenceTrack();
-  if (!track) return ReportBadRequest("Addressed session does not exist");
+  if (!track) return ReportNoReferenceSession();
   if (!IsDataTrackMode(track->mode)) return ReportBadRequest("First track in reference session is not a data track");
   return CheckDataMode(recordedFile() && IsCd(GetMediaType()) ? SectorMode::Mode1 : track->mode);
 }
@@ -45,16 +46,33 @@ ResultCode DataSessionVolume::LayOverOnlyTrack() {
   return ResultCode::Ok;
 }
 
-const DevTrackEntry* DataSessionVolume::FindReferenceTrack() const {
+uint32_t DataSessionVolume::LastCompleteSession() const {
   const DevMedium& disc = medium()->facts();
   const bool lastIsOpen = recordedFile() && IsSequential(GetMediaType());
-  const uint32_t last = disc.lastTrack().session - (lastIsOpen ? 1U : 0U);
+  return disc.lastTrack().session - (lastIsOpen ? 1U : 0U);
+}
+
+const DevTrackEntry* DataSessionVolume::FindReferenceTrack() const {
+  const DevMedium& disc = medium()->facts();
+  const uint32_t last = LastCompleteSession();
   const uint32_t session = options_.ReferenceSession != 0 ? options_.ReferenceSession : last;
   if (session > last) return nullptr;
   for (uint32_t number = disc.info.firstTrack; disc.info.HasTrack(number); ++number) {
     if (disc.tracks[number].session == session) return &disc.tracks[number];
   }
   return nullptr;
+}
+
+ResultCode DataSessionVolume::ReportNoReferenceSession() const {
+  const uint32_t last = LastCompleteSession();
+  const std::string asked = options_.ReferenceSession != 0
+                                ? "session " + std::to_string(options_.ReferenceSession) + " is asked for"
+                                : "the last session is asked for";
+  const std::string held = last == 0   ? "the disc holds no complete session"
+                           : last == 1 ? "the disc holds session 1 alone"
+                                       : "the disc holds sessions 1 to " + std::to_string(last);
+  return ReportBadRequest("Addressed session does not exist: " + asked + " (koSessionOptions::ReferenceSession), and " +
+                          held);
 }
 
 ResultCode DataSessionVolume::AddSessionSub(Window window) {
@@ -117,7 +135,7 @@ ResultCode DataSessionVolume::ImportReferenceSession(Window window) {
   const DevMedium& disc = medium()->facts();
   if (!disc.info.hasTracks() || (disc.HasTrackInOpenSession() && !recordedFile())) return ResultCode::UnsupportedMedium;
   const DevTrackEntry* const track = FindReferenceTrack();
-  return track ? VolFsImportSession(window, *track) : ReportBadRequest("Addressed session does not exist");
+  return track ? VolFsImportSession(window, *track) : ReportNoReferenceSession();
 }
 
 // A video disc has its files in a fixed order, which a data volume would not keep.

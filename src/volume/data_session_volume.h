@@ -28,6 +28,10 @@ class DataSessionVolume final : public DataVolume {
   ResultCode ImportInPlace(Window window);
   // Null when the disc has no such session.
   const DevTrackEntry* FindReferenceTrack() const;
+  // The sessions before an open one that the volume's own file records.
+  uint32_t LastCompleteSession() const;
+  // Names the session asked for and those that the disc holds.
+  ResultCode ReportNoReferenceSession() const;
 
   // A record shorter than its type is kept zeroed behind its own length.
   template <class Rules>

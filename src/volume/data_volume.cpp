@@ -34,7 +34,10 @@ ResultCode DataVolume::Create(Window window, const koVolOptionsW& options) {
                           .catalogNumber = std::string(TextOf(data.CatalogueNo))}));
   KO_TRY(TakeDataMode(data.DataMode));
   KO_TRY(CreateEmpty(window, options));
-  return CreateFileSystems(mask);
+  KO_TRY(CreateFileSystems(mask));
+  WarnOfChangedVolumeId(TextOf(data.VolumeId));
+  VolFsGetVolumeIds();
+  return ResultCode::Ok;
 }
 
 ResultCode DataVolume::CreateEmpty(Window window, const koVolOptionsW& options) {

@@ -57,9 +57,9 @@ ResultCode CheckNoFormatFilesBelow(const VolDirEntry& object) {
 ResultCode KoVolume::DeleteFileDir(std::u16string_view path, ObjectKind kind) {
   KO_TRY(CheckTreeIsEditable());
   VolDirEntry* object = nullptr;
-  // Nothing to delete is no failure.
+  // Nothing to delete is no failure, unless the host wrote its path with the wrong separator.
   const ResultCode result = LookUpObjectOfKind(path, kind, object);
-  if (result == ResultCode::ObjectNotFound) return ResultCode::Ok;
+  if (result == ResultCode::ObjectNotFound) return RefuseSlash(path);
   KO_TRY(result);
   if (object->IsPinned()) return ResultCode::BadRequest;
   KO_TRY(CheckNoFormatFilesBelow(*object));
@@ -80,6 +80,7 @@ ResultCode KoVolume::RenameFileDir(std::u16string_view oldPath, std::u16string_v
   std::u16string_view newName;
   KO_TRY(NormalizePath(newPath, normalized));
   KO_TRY(SplitPathName(normalized, newDirectory, newName));
+  if (HoldsSlash(newName)) return RefuseSlash(newPath);
   VolFsName name;
   KO_TRY(name.SetName(newName));
   VolDirEntry* newParent = nullptr;
@@ -108,6 +109,7 @@ ResultCode KoVolume::FindFirst(std::u16string_view pattern, DirDetail detail, Ko
   std::u16string_view name;
   KO_TRY(NormalizePath(pattern, normalized));
   KO_TRY(SplitPathName(normalized, path, name));
+  if (HoldsSlash(name)) return RefuseSlash(pattern);
   if (name.size() > kMaxObjectNameLength) return ResultCode::BadIdentifier;
 
   VolDirEntry* directory = nullptr;

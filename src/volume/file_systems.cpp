@@ -114,6 +114,16 @@ void KoVolume::VolFsGetVolumeIds() {
   }
 }
 
+void KoVolume::WarnOfChangedVolumeId(std::u16string_view given) const {
+  if (given.empty()) return;
+  for (const FileSetType type : TypesIn(fileSetMask())) {
+    const std::u16string recorded =
+        type == FileSetType::Udf ? udfFileSet()->GetVolumeId() : isoFileSet(type)->GetVolumeId();
+    if (recorded != given)
+      MsgPrint(MsgSeverity::Warning, MsgId::VolumeIdChanged, {FileSetTitle(type), given, recorded});
+  }
+}
+
 ResultCode KoVolume::AddDefaultBootImage(const HostPath& path, const koBootImageParam& param) {
   KO_TRY(IsLocked());
   if (!Has(fileSetMask(), FileSetMask::IsoSide)) {

@@ -191,6 +191,15 @@ class KoVolume : public FsVolume {
   static void VolFsDeleteObject(VolDirEntry& object) { delete &object; }
 
  protected:
+  // Paths inside a volume are separated by "\". A "/" where a path names nothing was meant as a separator, so it is
+  // refused, ObjectNotFound, with a message that says so; Ok without one.
+  static bool HoldsSlash(std::u16string_view text);
+  static ResultCode RefuseSlash(std::u16string_view path);
+  // A name that a host gives is one name, whose "/" the name rules treat as any character that a file system does not
+  // take. The host hears so, once the object has its name.
+  static void WarnOfSlash(std::u16string_view name);
+  // As FindObjectOfKind for the folder that receives a new object, and says so whenever there is none.
+  ResultCode FindDestination(std::u16string_view path, VolDirEntry*& folder);
   // "Bad request: <function> not allowed for this format"
   static ResultCode ReportNotAllowed(ApiId function);
   // "Bad request: ISO images are not supported for this type of volume"
@@ -243,6 +252,9 @@ class KoVolume : public FsVolume {
   // BadRequest without file sets, else IsLocked.
   ResultCode CheckTreeIsEditable() const;
 
+  // Warns of each file system whose rules record less of `given` than it is. Nothing for an empty text.
+  void WarnOfChangedVolumeId(std::u16string_view given) const;
+
   // Gives `object` entries with the identifiers of `name` in those file sets of `mask` where it has none: all or none.
   static ResultCode VolFsCreateEntries(const VolFsName& name, const VolDirEntry& parent, FileSetMask mask,
                                        EntryKind kind, VolDirEntry& object);
@@ -292,8 +304,8 @@ class KoVolume : public FsVolume {
   ResultCode LookUpObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object);
   // The same, and says so where a path that is not there was written with "/".
   ResultCode FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object);
-  // The same for the folder that receives a new object, and says so whenever there is none.
-  ResultCode FindDestination(std::u16string_view path, VolDirEntry*& folder);
+  // ObjectExists, noting `holder` for the message of a tree, unless `action` keeps the holder.
+  ResultCode AnswerForTakenName(AddAction action, const VolDirEntry& holder);
   ResultCode MakeMissingIds(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
   ResultCode JoinNamesakes(VolFsName& name, const VolDirEntry& parent, VolDirEntry*& directory) const;
   void JoinDestination(const HostPath& path, const HostFindData& source, VolDirEntry*& destination) const;
@@ -315,6 +327,7 @@ class KoVolume : public FsVolume {
   std::unique_ptr<IsoVolume> isoVolume_;
   std::unique_ptr<UdfVolume> udfVolume_;
   PerFileSet<FileSet*> fileSets_;
+  std::u16string namesake_;  // what held the name that an object could not take, as "the file "\dir\name""
 };
 
 }  // namespace ko

@@ -43,14 +43,16 @@ ResultCode ClaimName(const VolFsName& name, const VolDirEntry& parent, FileSetMa
   }
 }
 
-ResultCode AnswerForTakenName(AddAction action) {
-  return action == AddAction::Keep ? ResultCode::Ok : ResultCode::ObjectExists;
-}
-
 }  // namespace
 
 ResultCode KoVolume::CheckTreeIsEditable() const {
   return fileSetMask() == FileSetMask::None ? ResultCode::BadRequest : IsLocked();
+}
+
+ResultCode KoVolume::AnswerForTakenName(AddAction action, const VolDirEntry& holder) {
+  if (action == AddAction::Keep) return ResultCode::Ok;
+  namesake_ = (holder.IsDirectory() ? u"the folder \"" : u"the file \"") + holder.leadingEntry().GetPathName() + u"\"";
+  return ResultCode::ObjectExists;
 }
 
 bool KoVolume::ContinuesSession() const { return format_ == KO_FORMAT_SESSION_CD || format_ == KO_FORMAT_SESSION; }
@@ -75,17 +77,27 @@ ResultCode KoVolume::LookUpObjectOfKind(std::u16string_view path, ObjectKind kin
   return fits ? ResultCode::Ok : ResultCode::NotADirectory;
 }
 
+bool KoVolume::HoldsSlash(std::u16string_view text) { return text.find(u'/') != text.npos; }
+
+ResultCode KoVolume::RefuseSlash(std::u16string_view path) {
+  if (!HoldsSlash(path)) return ResultCode::Ok;
+  ReportFileMessage(MsgId::SlashInVolumePath, path);
+  return ResultCode::ObjectNotFound;
+}
+
+void KoVolume::WarnOfSlash(std::u16string_view name) {
+  if (HoldsSlash(name)) MsgPrint(MsgSeverity::Warning, MsgId::SlashInName, {name});
+}
+
 ResultCode KoVolume::FindObjectOfKind(std::u16string_view path, ObjectKind kind, VolDirEntry*& object) {
   const ResultCode result = LookUpObjectOfKind(path, kind, object);
-  if (result == ResultCode::ObjectNotFound && path.find(u'/') != path.npos) {
-    ReportFileMessage(MsgId::SlashInVolumePath, path);
-  }
+  if (result == ResultCode::ObjectNotFound) KO_TRY(RefuseSlash(path));
   return result;
 }
 
 ResultCode KoVolume::FindDestination(std::u16string_view path, VolDirEntry*& folder) {
   const ResultCode result = FindObjectOfKind(path, ObjectKind::Directory, folder);
-  if (result == ResultCode::ObjectNotFound && path.find(u'/') == path.npos) {
+  if (result == ResultCode::ObjectNotFound && !HoldsSlash(path)) {
     ReportFileMessage(MsgId::NoSuchFolder, path);
   }
   return result;
@@ -132,7 +144,7 @@ ResultCode KoVolume::VolFsCreateNewFileObject(VolFsName& name, const HostPath& s
 
   VolFsName::Holders holders;
   KO_TRY(ClaimName(name, parent, mask, action, holders));
-  if (holders.namesake) return AnswerForTakenName(action);
+  if (holders.namesake) return AnswerForTakenName(action, *holders.namesake);
   KO_TRY(name.RenumberConflicts(parent, holders.conflicts, EntryKind::File));
 
   auto object = std::make_unique<VolDirEntry>();
@@ -152,7 +164,7 @@ ResultCode KoVolume::VolFsCreateNewDirObject(VolFsName& name, const HostPath& pa
   VolFsName::Holders holders;
   KO_TRY(ClaimName(name, parent, mask, action, holders));
   VolDirEntry* object = holders.namesake;
-  if (object && !object->IsDirectory()) return AnswerForTakenName(action);
+  if (object && !object->IsDirectory()) return AnswerForTakenName(action, *object);
   if (object && HasAll(object->fileSets(), mask)) {
     directory = object;
     return ResultCode::Ok;

@@ -359,7 +359,7 @@ ResultCode KoDirectVolume::AddDirectRecFileSub(Window /*window*/, std::u16string
   KO_TRY(DescribeFirstSection(given, info));
   KO_TRY(MakeDeferredEntries());
   VolDirEntry* parent = nullptr;
-  KO_TRY(VolFsFindDirectory(directory, parent));
+  KO_TRY(FindDestination(directory, parent));
   KO_TRY(parent->CheckFileSets(fileSetMask()));
   VolFsName objectName;
   KO_TRY(objectName.SetName(name));
@@ -369,7 +369,9 @@ ResultCode KoDirectVolume::AddDirectRecFileSub(Window /*window*/, std::u16string
   KO_TRY(container->SetInfo({}, info));
   FixAsRecorded(*container, zone, info.StartSector, file_->moveThreshold);
   KO_TRY(zone.AddData(*container));
-  return VolFsCreateNewFileObject(objectName, {}, std::move(container), info.Attributes, *parent, action, fileObject_);
+  KO_TRY(VolFsCreateNewFileObject(objectName, {}, std::move(container), info.Attributes, *parent, action, fileObject_));
+  WarnOfSlash(name);
+  return ResultCode::Ok;
 }
 
 }  // namespace ko

@@ -77,7 +77,9 @@ ResultCode VolFsName::MakeIds(const VolDirEntry& parent, FileSetMask mask, Entry
   Strictness strictness = Strictness::Strict;
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
     const FileSet& fileSet = parent.entry(type)->fileSet();
-    KO_TRY(fileSet.MakeObjectId(kind, NameFor(fileSet), std::exchange(strictness, Strictness::Lenient), ids_[type]));
+    KO_TRY(NoteRefusal(
+        fileSet.MakeObjectId(kind, NameFor(fileSet), std::exchange(strictness, Strictness::Lenient), ids_[type]),
+        fileSet));
   }
   return ResultCode::Ok;
 }
@@ -86,9 +88,10 @@ ResultCode VolFsName::MakeUniqueIds(const VolDirEntry& parent, FileSetMask mask,
   keyed_ &= ~mask;
   numberedFor_.reset();
   for (const FileSetType type : TypesIn(mask & parent.fileSets())) {
-    const std::u16string_view name = NameFor(parent.entry(type)->fileSet());
-    KO_TRY(
-        parent.directory(type)->MakeUniqueObjectId(kind, name, std::exchange(first, Strictness::Lenient), ids_[type]));
+    const FileSet& fileSet = parent.entry(type)->fileSet();
+    KO_TRY(NoteRefusal(parent.directory(type)->MakeUniqueObjectId(
+                           kind, NameFor(fileSet), std::exchange(first, Strictness::Lenient), ids_[type]),
+                       fileSet));
   }
   return ResultCode::Ok;
 }
@@ -105,9 +108,22 @@ ResultCode VolFsName::RenumberConflicts(const VolDirEntry& parent, FileSetMask c
   return ResultCode::Ok;
 }
 
+ResultCode VolFsName::NoteRefusal(ResultCode result, const FileSet& fileSet) {
+  if (Failed(result)) {
+    refusedBy_ = fileSet.type();
+    refusedUnchanged_ = fileSet.rules().mode == ReplacementMode::Refuse;
+  }
+  return result;
+}
+
 ResultCode VolFsName::ReportNameError(ResultCode result, const HostPath& source) const {
   const auto report = [&](MsgId id) { ReportFileMessage(id, source.empty() ? MsgArg(name_) : MsgArg(source)); };
-  if (result == ResultCode::BadIdentifier) report(MsgId::BadName);
+  if (result == ResultCode::BadIdentifier) {
+    std::u16string subject = u"The name \"" + name_ + u"\"";
+    if (!source.empty()) subject += u" of \"" + source.ToUtf16() + u"\"";
+    const MsgId id = refusedUnchanged_ ? MsgId::NameRefusedUnchanged : MsgId::NameRefused;
+    MsgPrint(MsgSeverity::Error, id, {subject, FileSetTitle(refusedBy_)});
+  }
   if (result == ResultCode::PathTooLong) report(MsgId::PathTooLong);
   if (result == ResultCode::TooDeep) report(MsgId::TooDeep);
   return result;

@@ -62,6 +62,8 @@ class VolFsName {
 
  private:
   std::u16string_view NameFor(const FileSet& fileSet) const;
+  // Notes which file set refused the name, for ReportNameError.
+  ResultCode NoteRefusal(ResultCode result, const FileSet& fileSet);
 
   std::u16string name_;
   std::u16string alternateName_;  // the host's short name, if any
@@ -78,6 +80,9 @@ class VolFsName {
   // FileSet::PrepareNumbering of the name, for the file sets that may number it, and for what.
   PerFileSet<std::unique_ptr<NumberedIds>> numbering_;
   std::optional<Prepared> numberedFor_;
+  // The file set whose identifier failed last, and whether its rules refuse every name that they would change.
+  FileSetType refusedBy_ = FileSetType::Iso9660;
+  bool refusedUnchanged_ = false;
 };
 
 }  // namespace ko

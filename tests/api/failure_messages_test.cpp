@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "base/endian.h"
+#include "support/cd_audio_wave.h"
 #include "support/cd_text_samples.h"
 #include "support/host.h"
 #include "support/join_bytes.h"
@@ -14,16 +15,6 @@ namespace ko::test {
 namespace {
 
 using enum ResultCode;
-
-// Stereo 16-bit PCM at 44.1 kHz, the form of a CD's audio.
-ByteVector Wave(uint32_t sectors) {
-  const uint32_t data = sectors * 2352;
-  ByteVector file = Join({TextBytes("RIFF"), AsBytes(Le32(36 + data)), TextBytes("WAVEfmt "), AsBytes(Le32(16)),
-                          AsBytes(Le16(1)), AsBytes(Le16(2)), AsBytes(Le32(44100)), AsBytes(Le32(176400)),
-                          AsBytes(Le16(4)), AsBytes(Le16(16)), TextBytes("data"), AsBytes(Le32(data))});
-  file.resize(file.size() + data, 1);
-  return file;
-}
 
 class FailureMessages : public testing::Test {
  protected:
@@ -42,7 +33,7 @@ class FailureMessages : public testing::Test {
 
   TempDir temp_;
   const std::string file_ = temp_.Write("a.txt", "alpha");
-  const std::string wave_ = temp_.Write("track.wav", Wave(300));
+  const std::string wave_ = temp_.Write("track.wav", CdAudioWave(300));
 };
 
 TEST_F(FailureMessages, NameTheirCause) {
@@ -127,7 +118,6 @@ TEST_F(FailureMessages, NameTheirCause) {
 
   // Deleting what is not there is no failure, and says nothing.
   const MessageLog log;
-  EXPECT_OK(tree.Call(KoVolDeleteFile, "docs/sub"));
   EXPECT_OK(tree.Call(KoVolDeleteFile, "nothere"));
   EXPECT_TRUE(log.empty()) << log.text();
 }

@@ -90,6 +90,25 @@ TEST_F(VolumeArguments, CreationChecksEveryField) {
   EXPECT_EQ(stub.AddFile(file), BadRequest);
 }
 
+// The 8-bit DVD options hold the catalogue number in 16 bytes and the UTF-16 ones in 14; both take the same 13 digits.
+TEST_F(VolumeArguments, ADvdCatalogueNumberHasThirteenDigitsInEitherWidth) {
+  const char* const digits = "1234567890123";
+  koVolOptions narrow = OptionsFor(KO_FORMAT_DVD_VIDEO);
+  CopyText(narrow.For.Dvd.CatalogueNo, digits);
+  const Volume fromNarrow(narrow);
+  auto wide = Sized<koVolOptionsW>();
+  wide.Format = KO_FORMAT_DVD_VIDEO;
+  CopyText(wide.For.Dvd.CatalogueNo, digits);
+  const Volume fromWide(Get(KoVolCreateW, &wide));
+  EXPECT_TRUE(log.empty()) << log.text();
+  for (const char* const longer : {"12345678901234", "123456789012345"}) {
+    CopyText(narrow.For.Dvd.CatalogueNo, longer);
+    EXPECT_TRUE(Refused(Call(KoVolCreate, &narrow), BadParameter, "catalogue number too long")) << longer;
+  }
+  FillWithoutEnd(narrow.For.Dvd.CatalogueNo);
+  EXPECT_TRUE(Refused(Call(KoVolCreate, &narrow), BadParameter, "catalogue number too long"));
+}
+
 TEST_F(VolumeArguments, OlderOptionsIgnoreWhatLiesBeyondThem) {
   koVolOptions options = DataOptions(KO_FS_UDF);
   options.StructLength = 196;
@@ -115,7 +134,7 @@ TEST_F(VolumeArguments, AddObjectIsCheckedForEachUse) {
   const char* source = file.c_str();
   EXPECT_TRUE(BadField(call(KoVolAddFileSub, {.StructLength = 36, .pSource = source}), "koAddObject::StructLength"));
   EXPECT_TRUE(BadField(call(KoVolAddFileSub, {.pSource = source, .Action = 3}), "koAddObject::Action"));
-  EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .Options = 0x10}), BadParameter));
+  EXPECT_TRUE(BadField(call(KoVolAddFileSub, {.pSource = source, .Options = 0x10}), "koAddObject::Options"));
   EXPECT_TRUE(Refused(call(KoVolAddFileSub, {}), BadPointer));
   EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .pTargetDir = Unmapped<char>()}), BadPointer,
                       "\"koAddObject::pTargetDir\" cannot be read"));
@@ -123,11 +142,11 @@ TEST_F(VolumeArguments, AddObjectIsCheckedForEachUse) {
                       "\"koAddObject::pName\" cannot be read, or is longer than 256 characters"));
   EXPECT_TRUE(Refused(call(KoVolAddFileSub, {.pSource = source, .pName = longName.c_str()}), NameTooLong,
                       "\"koAddObject::pName\" cannot be read, or is longer than 255 characters"));
-  EXPECT_TRUE(Refused(call(KoVolAddDirContentsSub, {.pSource = source, .pName = "x"}), BadParameter));
-  EXPECT_TRUE(Refused(call(KoVolCreateDirSub, {.pSource = "x", .pName = "y"}), BadParameter));
+  EXPECT_TRUE(BadField(call(KoVolAddDirContentsSub, {.pSource = source, .pName = "x"}), "koAddObject::pName"));
+  EXPECT_TRUE(BadField(call(KoVolCreateDirSub, {.pSource = "x", .pName = "y"}), "koAddObject::pName"));
   EXPECT_TRUE(Refused(call(KoVolCreateDirSub, {.StructLength = sizeof(koAddObjectV1)}), BadPointer));
   const koAddObject withText{.StructLength = sizeof(withText), .pTargetDir = ""};
-  EXPECT_TRUE(Refused(volume.Call(KoVolAddSessionSub, 0, &withText), BadParameter));
+  EXPECT_TRUE(BadField(volume.Call(KoVolAddSessionSub, 0, &withText), "koAddObject::pTargetDir"));
   EXPECT_TRUE(volume.List().empty());
 
   const koAddObjectV1W directory{sizeof(directory), u"docs", nullptr, KO_ACTION_FAIL};
@@ -238,7 +257,7 @@ TEST_F(VolumeArguments, AVideoCdRefusesPlayListsNavigationObjectsAndCdiApplicati
 TEST_F(VolumeArguments, WritingIsCheckedBeforeAnythingIsWritten) {
   EXPECT_TRUE(BadField(volume.Call(KoVolWriteToDisc, 3), "koLiaLoaType"));
   EXPECT_TRUE(Refused(volume.Call(KoVolMountDev, reinterpret_cast<KoDevHandle*>(volume.handle())), BadHandle));
-  EXPECT_TRUE(Refused(volume.WriteImage(""), NameTooLong));
+  EXPECT_TRUE(Refused(volume.WriteImage(""), NameTooLong, "The path of the image file is empty."));
   koImageOptions image = ImageOptions();
   image.Mode = 2;
   EXPECT_TRUE(Refused(volume.Call(KoVolGetUsedImageSpace, &image), BadRequest));

@@ -91,21 +91,31 @@ TEST_F(CdText, BuildsPacksByteForByte) {
   EXPECT_EQ(std::vector(packs().begin(), packs().end()), expected);
 }
 
-TEST_F(CdText, RefusesGroupsThatPacksCannotHold) {
+TEST_F(CdText, RefusesGroupsThatPacksCannotHoldNamingTheCause) {
   const std::string longText(size_t{254} * KO_CDTEXT_PAYLOAD_SIZE, 'x');
-  const std::pair<std::function<void(koCdTextBlock&)>, KoResult> cases[] = {
-      {[](koCdTextBlock& block) { block.Flags = KO_CDTEXT_TITLE; }, KO_ERR_BAD_PARAMETER},
-      {[](koCdTextBlock& block) { block.LastTrack = 255; }, KO_ERR_BAD_PARAMETER},
-      {[&](koCdTextBlock& block) { block.Title[0] = longText.c_str(); }, KO_ERR_BAD_PARAMETER},
-      {[](koCdTextBlock& block) { block.Title[2] = reinterpret_cast<const char*>(16); }, KO_ERR_BAD_POINTER},
+  struct Case {
+    std::function<void(koCdTextBlock&)> spoil;
+    KoResult expected;
+    std::string message;
   };
-  for (const auto& [spoil, expected] : cases) {
+  const Case cases[] = {
+      {[](koCdTextBlock& block) { block.Flags = KO_CDTEXT_TITLE; }, KO_ERR_BAD_PARAMETER,
+       "\"koCdTextGroup::Blocks[1].Flags\" is bad: it lacks KO_CDTEXT_SIZE_INFO"},
+      {[](koCdTextBlock& block) { block.LastTrack = 255; }, KO_ERR_BAD_PARAMETER, "koCdTextPacks::Data"},
+      {[&](koCdTextBlock& block) { block.Title[0] = longText.c_str(); }, KO_ERR_BAD_PARAMETER, "koCdTextPacks::Data"},
+      {[](koCdTextBlock& block) { block.Title[2] = reinterpret_cast<const char*>(16); }, KO_ERR_BAD_POINTER, ""},
+  };
+  for (const auto& [spoil, expected, message] : cases) {
     group_ = TwoLanguageAlbum();
     spoil(group_->Blocks[1]);
-    EXPECT_EQ(Encode(), expected);
+    log_.Clear();
+    EXPECT_EQ(Encode(), expected) << message;
     EXPECT_NE(packs_->nData, 0u);
+    EXPECT_TRUE(log_.Contains(message));
+    if (message.find("Flags") != std::string::npos) {
+      EXPECT_FALSE(log_.Contains("koCdTextPacks::Data"));
+    }
   }
-  EXPECT_TRUE(log_.Contains("koCdTextPacks::Data"));
 
   group_->nBlocks = KO_CDTEXT_MAX_BLOCKS + 1;
   EXPECT_EQ(Encode(), KO_ERR_BAD_PARAMETER);

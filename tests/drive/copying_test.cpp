@@ -202,6 +202,10 @@ TEST_F(Copying, NeedsASessionADiscAndAName) {
   description->Descriptor[30'000] ^= 1;
   EXPECT_EQ(MountTarget(DiscKind::CdR).Call(KoVolWriteTracksToDisc, description.get()), ResultCode::Internal);
   EXPECT_TRUE(log.Contains("check sum in copy descriptor is wrong"));
+  // Zeros pass the check sum.
+  const auto unfilled = NewStruct<koCopyDesc>();
+  EXPECT_EQ(MountTarget(DiscKind::CdR).Call(KoVolWriteTracksToDisc, unfilled.get()), ResultCode::Internal);
+  EXPECT_TRUE(log.Contains("copy descriptor describes no track, so KoDevReadTracks has not filled it"));
 
   drive.disc->tracks.resize(100, drive.disc->tracks.back());
   EXPECT_EQ(read(files / "a"), ResultCode::UnsupportedMedium);

@@ -400,6 +400,18 @@ TEST_F(Recording, ATrackIsNotBegunAtAnotherAddressThanItsVolumeWasBuiltFor) {
   EXPECT_EQ(drive.disc->sectors.size(), recorded);
 }
 
+// A BD-R in random recording mode is written by direct access; a recording writes volumes only in tracks or in place.
+TEST_F(Recording, AVolumeIsNotRecordedOnABdRInRandomRecordingMode) {
+  drive.Insert(SimulatedDisc(DiscKind::BdRRandom));
+  const OpenDrive device;
+  const Volume volume = FirstSession();
+  ASSERT_OK(volume.Call(KoVolMountDev, device.handle())) << log.text();
+  log.Clear();
+  EXPECT_EQ(volume.Write(), ResultCode::WrongMedium);
+  EXPECT_TRUE(log.Contains("Recording a volume on BD-R in random recording mode is not supported")) << log.text();
+  EXPECT_TRUE(drive.disc->sectors.empty());
+}
+
 TEST_F(Recording, ADriveThatOnlyReadsOrADiscThatIsTooSmallRefuses) {
   drive.Insert(SimulatedDisc(DiscKind::CdR, 400));
   EXPECT_EQ(RecordFirstSession(OpenDrive().handle()), ResultCode::NoSpace);

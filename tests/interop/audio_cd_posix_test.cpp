@@ -4,6 +4,7 @@
 #include "base/sector.h"
 #include "support/cd_text_samples.h"
 #include "support/host.h"
+#include "support/message_log.h"
 #include "support/recorder.h"
 #include "support/recorder_file.h"
 #include "support/run_tool.h"
@@ -22,10 +23,13 @@ class AudioCd : public testing::Test {
  protected:
   static ByteVector Song(uint64_t seed) { return RandomBytes(kSongSectors * kRawSectorSize, seed); }
 
-  // The extension chooses the kind of file.
-  std::string Encode(const std::string& name, Bytes samples) {
-    RunTool({"ffmpeg", "-v", "error", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", temp.Write("samples", samples),
-             temp / name});
+  // The extension chooses the kind of file, the options how ffmpeg codes the samples in it.
+  std::string Encode(const std::string& name, Bytes samples, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> command = {
+        "ffmpeg", "-v", "error", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", temp.Write("samples", samples)};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(temp / name);
+    RunTool(command);
     return temp / name;
   }
 
@@ -115,6 +119,77 @@ TEST_F(AudioCd, FollowsADataTrackOnAMixedModeDisc) {
   EXPECT_THAT(info, ContainsRegex("2: .* audio"));
   EXPECT_THAT(info, HasSubstr("readme.txt"));
   EXPECT_TRUE(ReadSong(RecorderFile(disc.path()).tracks.at(1).start) == Song(1));
+}
+
+// ffmpeg writes WAVE_FORMAT_EXTENSIBLE for a pair of channels that is not plain stereo, and AIFF-C for any coding
+// but big-endian samples. It writes no AIFF-C of the coding "NONE": that one is its "twos" file relabelled.
+const std::vector<std::string> kExtensibleWave = {"-af", "pan=DL+DR|c0=c0|c1=c1", "-c:a", "pcm_s16le"};
+const std::vector<std::string> kBigEndianAiffC = {"-c:a", "pcm_s16be", "-tag:a", "twos"};
+const std::vector<std::string> kLittleEndianAiffC = {"-c:a", "pcm_s16le"};
+
+void Relabel(const std::string& path, std::string_view from, std::string_view to) {
+  const size_t place = ReadFileText(path).find(from);
+  ASSERT_NE(place, std::string::npos);
+  PatchFile(path, place, TextBytes(to));
+}
+
+TEST_F(AudioCd, TakesTheSamplesOfExtensibleWaveAndAiffCFilesInTheirByteOrder) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    bool bigEndian;
+  } files[] = {{"extensible.wav", kExtensibleWave, false},
+               {"twos.aiff", kBigEndianAiffC, true},
+               {"none.aiff", kBigEndianAiffC, true},
+               {"sowt.aiff", kLittleEndianAiffC, false}};
+  const Volume volume(OptionsFor(KO_FORMAT_TRACKS_CD));
+  uint32_t number = 0;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string path = Encode(file.name, Song(++number), file.options);
+    if (std::string_view(file.name) == "none.aiff") Relabel(path, "twos", "NONE");
+    ASSERT_THAT(ReadFileText(path).substr(0, 12), testing::EndsWith(number == 1 ? "WAVE" : "AIFC"));
+    koTrackParam param{.StructLength = sizeof(koTrackParam), .TrackMode = KO_TRACK_MODE_AUDIO};
+    ASSERT_OK(Call(KoVolDetermineTrackParam, path.c_str(), &param));
+    EXPECT_EQ(param.TrackLength, kSongSectors);
+    EXPECT_EQ(param.Source.Audio.BigEndianSamples, file.bigEndian);
+    ASSERT_OK(volume.Call(KoVolAddTrack, number, path.c_str(), &param));
+  }
+  ASSERT_OK(volume.Mount(disc));
+  ASSERT_OK(volume.Write());
+
+  Export();
+  const RecorderFile recorded(disc.path());
+  ASSERT_EQ(recorded.tracks.size(), std::size(files));
+  for (const RecorderFile::Track& track : recorded.tracks) {
+    EXPECT_TRUE(ReadSong(track.start) == Song(track.number)) << files[track.number - 1].name;
+  }
+}
+
+// A WAVE file in floating point, and an AIFF-C file in mu-law.
+TEST_F(AudioCd, RefusesCodedSamplesSayingWhatIsNotSupported) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string message;
+  } files[] = {
+      {"float.wav",
+       {"-af", "pan=DL+DR|c0=c0|c1=c1", "-c:a", "pcm_f32le"},
+       "float.wav\" is not CD audio, which is PCM with 2 channels of 16 bits at 44,100 Hz."},
+      {"ulaw.aiff",
+       {"-c:a", "pcm_mulaw"},
+       "ulaw.aiff\" holds samples coded as \"ulaw\", which is not supported: CD audio is taken only from "
+       "uncompressed samples."},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string path = Encode(file.name, Song(1), file.options);
+    const MessageLog log;
+    koTrackParam param{.StructLength = sizeof(koTrackParam), .TrackMode = KO_TRACK_MODE_AUDIO};
+    EXPECT_EQ(Call(KoVolDetermineTrackParam, path.c_str(), &param), ResultCode::AccessDenied);
+    EXPECT_TRUE(log.Contains(file.message)) << log.text();
+    EXPECT_EQ(param.Recognised, 0U);
+  }
 }
 
 }  // namespace

@@ -259,6 +259,29 @@ TEST_F(DataVolume, IdentifiersRulesAndTheBootImageReachTheImage) {
                                                                ContainsRegex("fullvsid=.{16}ARCHIVE")));
 }
 
+// Each file system keeps what its rules allow of the identifier, and the volume reports what UDF, the leading one,
+// recorded.
+TEST_F(DataVolume, AVolumeIdentifierIsReportedAsRecorded) {
+  koVolOptions options = DataOptions();
+  CopyText(options.For.Data.VolumeId, "my photos/2026?");
+  const Volume volume(options);
+  ASSERT_OK(volume.AddFile(temp_.Write("a.txt", "a")));
+  auto info = Sized<koVolumeInfo>();
+  ASSERT_OK(volume.Call(KoVolGetVolumeInfo, &info));
+  ASSERT_OK(volume.WriteImage(image_));
+
+  EXPECT_THAT(RunTool({"isoinfo", "-d", "-i", image_}).out, HasSubstr("Volume id: myphotos2026\n"));
+  // isoinfo shows only the primary descriptor. ECMA-119 8.5: the supplementary one follows it, with the identifier in
+  // UCS-2 big-endian at byte 40.
+  const ByteVector joliet = ReadFileBytes(image_, 17 * 2048, 72);
+  ASSERT_EQ(joliet[0], 2);
+  ASSERT_EQ(AsText(Slice(Bytes(joliet), 1, 5)), "CD001");
+  std::string identifier;
+  for (size_t at = 40; at < joliet.size(); at += 2) identifier += static_cast<char>(joliet[at + 1]);
+  EXPECT_EQ(identifier.substr(0, identifier.find_last_not_of(' ') + 1), "my photos2026");
+  EXPECT_THAT(RunTool({"udfinfo", image_}).out, HasSubstr("lvid=" + std::string(info.VolumeId) + "\n"));
+}
+
 TEST_F(DataVolume, AJolietSuffixShortensTheNameAndKeepsTheExtension) {
   const std::string longest(66, 'x');
   const Volume volume(DataOptions());

@@ -225,6 +225,22 @@ TEST(ForeignSession, IsContinued) {
   }
 }
 
+// The image as the first session of a DVD+R, whose continuation is refused with the one message.
+void ExpectRefusedToContinue(const std::string& image, ResultCode result, const std::string& message) {
+  const Recorder recorder(KO_MEDIUM_DVD_PLUS_R);
+  const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
+  ASSERT_OK(tracks.AddTrack(image, KO_TRACK_MODE_BLOCK_2048));
+  ASSERT_OK(tracks.Mount(recorder));
+  ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
+
+  const MessageLog log;
+  const Volume volume(OptionsFor(KO_FORMAT_SESSION));
+  ASSERT_OK(volume.Mount(recorder));
+  EXPECT_EQ(volume.AddSession(), result);
+  EXPECT_TRUE(log.Contains(message)) << log.text();
+  EXPECT_EQ(log.messages().size(), 1u) << log.text();
+}
+
 // Sound discs that one tree of objects cannot hold: this library says so, rather than that they are damaged, and
 // names what it refused.
 TEST(ForeignSession, WithHardLinksOrRelocatedDirectoriesIsRefusedForWhatItIs) {
@@ -256,18 +272,21 @@ TEST(ForeignSession, WithHardLinksOrRelocatedDirectoriesIsRefusedForWhatItIs) {
     command.insert(command.end(), options.begin(), options.end());
     command.push_back(temp / tree);
     RunTool(command);
-    const Recorder recorder(KO_MEDIUM_DVD_PLUS_R);
-    const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
-    ASSERT_OK(tracks.AddTrack(temp / "first.iso", KO_TRACK_MODE_BLOCK_2048));
-    ASSERT_OK(tracks.Mount(recorder));
-    ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
+    SCOPED_TRACE(tree);
+    ExpectRefusedToContinue(temp / "first.iso", result, message);
+  }
+}
 
-    const MessageLog log;
-    const Volume volume(OptionsFor(KO_FORMAT_SESSION));
-    ASSERT_OK(volume.Mount(recorder));
-    EXPECT_EQ(volume.AddSession(), result) << tree;
-    EXPECT_TRUE(log.Contains(message)) << tree;
-    EXPECT_EQ(log.messages().size(), 1u) << log.text();
+// mkudffs lays out a CD-RW for packet writing, on a sparable partition whose access type is rewritable.
+TEST(ForeignSession, OnASparablePartitionIsRefusedForWhatItIs) {
+  const TempDir temp;
+  for (const std::string revision : {"1.50", "2.01"}) {
+    SCOPED_TRACE(revision);
+    ResizeFile(temp / "cdrw.udf", 0);
+    ResizeFile(temp / "cdrw.udf", 4096 * kDataSectorSize);
+    RunTool({"mkudffs", "--media-type=cdrw", "--udfrev=" + revision, "--label=Theirs", temp / "cdrw.udf"});
+    ExpectRefusedToContinue(temp / "cdrw.udf", ResultCode::UnsupportedMedium,
+                            "Unsupported Sparable Partition Map in UDF Logical Volume Descriptor");
   }
 }
 

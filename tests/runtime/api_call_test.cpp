@@ -119,7 +119,8 @@ TEST(Messages, ReachTheHostWithTheWindowOfTheNewestCall) {
   }
   EXPECT_EQ(CheckFile(FileError::NotFound, MsgId::FileOpen, HostPath(u"日本")), ResultCode::FileNotFound);
   EXPECT_EQ(messages.text(),
-            "Value of parameter or field \"koAddObject::Action\" is bad\nCannot open the file \"日本\".\n");
+            "Value of parameter or field \"koAddObject::Action\" is bad\nCannot open the file \"日本\": it does not "
+            "exist.\n");
   EXPECT_EQ(messages.messages().at(0).window, &window);
 }
 

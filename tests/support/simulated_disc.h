@@ -23,6 +23,7 @@ enum class DiscKind : uint16_t {
   DvdPlusR = 0x1B,
   DvdPlusRDl = 0x2B,
   BdR = 0x41,
+  BdRRandom = 0x42,  // BD-R in random recording mode
   BdRe = 0x43,
 };
 

@@ -38,8 +38,8 @@ TEST_F(Mounting, ARefusedDiscDoesNotStayMounted) {
   Record(closed, KO_CLOSE_DISC);
   Record(leftOpen, KO_CLOSE_NOTHING);
   Record(oneSession, KO_CLOSE_SESSION);
-  koVolOptions thirdSession = OptionsFor(KO_FORMAT_SESSION_CD);
-  thirdSession.For.Session.ReferenceSession = 3;
+  koVolOptions fourteenthSession = OptionsFor(KO_FORMAT_SESSION_CD);
+  fourteenthSession.For.Session.ReferenceSession = 14;
 
   const struct {
     koVolOptions options;
@@ -51,7 +51,9 @@ TEST_F(Mounting, ARefusedDiscDoesNotStayMounted) {
       {DataOptions(), closed, MediumState, ""},
       {DataOptions(), leftOpen, UnsupportedMedium, "has not been finalised"},
       {OptionsFor(KO_FORMAT_SESSION), blank, UnsupportedMedium, "no complete session"},
-      {thirdSession, oneSession, BadRequest, "Addressed session does not exist"},
+      {fourteenthSession, oneSession, BadRequest,
+       "Bad request: Addressed session does not exist: session 14 is asked for "
+       "(koSessionOptions::ReferenceSession), and the disc holds session 1 alone"},
   };
   for (const auto& refusal : cases) {
     const Volume volume(refusal.options);
@@ -126,6 +128,37 @@ TEST_F(Mounting, AFormatRefusesWhatItDoesNotOffer) {
   const auto track = Sized<koTrackParam>();
   EXPECT_EQ(Volume(DataOptions()).Call(KoVolAddTrack, 1, Marked(file_).c_str(), &track), BadRequest);
   EXPECT_TRUE(log_.Contains("KoVolAddTrack not allowed"));
+}
+
+// Such a medium is written once at any address. A recording writes volumes in tracks or in place, and the image
+// recorder does not record a BD-R in random recording mode at all.
+TEST_F(Mounting, AMediumWrittenOnceAtAnyAddressIsRefusedByName) {
+  const std::string dvdRam = "Recording a volume on write-once DVD-RAM is not supported";
+  const struct {
+    uint32_t medium;
+    koVolOptions options;
+    ResultCode result;
+    std::string message;
+  } cases[] = {
+      {KO_MEDIUM_DVD_RAM_WRITE_ONCE, DataOptions(), WrongMedium, dvdRam},
+      {KO_MEDIUM_DVD_RAM_WRITE_ONCE, OptionsFor(KO_FORMAT_TRACKS), WrongMedium, dvdRam},
+      {KO_MEDIUM_DVD_RAM_WRITE_ONCE, OptionsFor(KO_FORMAT_DVD_VIDEO_RAW), WrongMedium, dvdRam},
+      {KO_MEDIUM_DVD_RAM_WRITE_ONCE, OptionsFor(KO_FORMAT_SESSION), WrongMedium,
+       "Multi-session recording not applicable for this type of media"},
+      {KO_MEDIUM_BD_R_RANDOM, DataOptions(), CannotRecord,
+       "The recorder cannot record on BD-R in random recording mode"},
+      {KO_MEDIUM_BD_R_RANDOM, OptionsFor(KO_FORMAT_DVD_VIDEO_RAW), WrongMedium,
+       "Recording a volume on BD-R in random recording mode is not supported"},
+  };
+  for (const auto& refusal : cases) {
+    SCOPED_TRACE(refusal.message);
+    const Recorder disc(refusal.medium);
+    const Volume volume(refusal.options);
+    log_.Clear();
+    EXPECT_EQ(volume.Mount(disc), refusal.result);
+    EXPECT_TRUE(log_.Contains(refusal.message));
+    EXPECT_EQ(log_.messages().size(), 1U) << log_.text();
+  }
 }
 
 }  // namespace

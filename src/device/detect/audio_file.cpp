@@ -78,16 +78,47 @@ ResultCode RefuseSamples(const TrackFile& file) {
   return MapFileError(FileError::NoAddress);
 }
 
+ResultCode RefuseCompression(const TrackFile& file, const FourCc& compression) {
+  MsgPrint(MsgSeverity::Error, MsgId::AiffCompressed,
+           {file.path(), std::string_view(compression.characters, sizeof compression.characters)});
+  return MapFileError(FileError::NoAddress);
+}
+
+template <class U16, class U32>
+struct WaveFormats {
+  WaveFormat<U16, U32> plain;
+  std::optional<WaveFormatExtension<U16, U32>> extension;
+};
+
+// None when the chunk is too short for its format.
+template <class U16, class U32>
+std::optional<WaveFormats<U16, U32>> LoadWaveFormat(TrackFile& file, const Chunk& chunk) {
+  using Formats = WaveFormats<U16, U32>;
+  using Extension = WaveFormatExtension<U16, U32>;
+  const auto plain = LoadChunk<WaveFormat<U16, U32>>(file, chunk);
+  if (!plain) return std::nullopt;
+  if (plain->formatTag != kExtensibleFormat) return Formats{*plain};
+  if (chunk.size < sizeof *plain + sizeof(Extension)) return std::nullopt;
+  const auto extension = file.Load<Extension>(chunk.offset + sizeof *plain);
+  if (!extension) return std::nullopt;
+  return Formats{*plain, extension};
+}
+
+template <class U16, class U32>
+bool IsPcm(const WaveFormats<U16, U32>& format) {
+  return format.extension ? format.extension->HasSubFormat(kPcmFormat) : format.plain.formatTag == kPcmFormat;
+}
+
 template <class U16, class U32>
 ResultCode imgd_eval_wave(TrackFile& file, AudioFileInfo& info) {
   const auto header = file.Load<FormHeader<U32>>(0);
   if (!header || header->form != "WAVE") return RefuseMalformed(file, MsgId::WaveMalformed);
 
-  std::optional<WaveFormat<U16, U32>> format;
+  std::optional<WaveFormats<U16, U32>> format;
   std::optional<Chunk> data;
   for (ChunkWalk<U32> walk(file, *header); const auto chunk = walk.Next();) {
     if (chunk->id == "fmt " && !format) {
-      format = LoadChunk<WaveFormat<U16, U32>>(file, *chunk);
+      format = LoadWaveFormat<U16, U32>(file, *chunk);
     } else if (chunk->id == "data" && !data) {
       data = chunk;
     } else if (chunk->id == CdtiChunk::kId && chunk->size <= sizeof(CdtiChunk)) {
@@ -97,8 +128,8 @@ ResultCode imgd_eval_wave(TrackFile& file, AudioFileInfo& info) {
     }
   }
   if (!format || !data || data->truncated) return RefuseMalformed(file, MsgId::WaveMalformed);
-  if (format->formatTag != kPcmFormat || format->channels != kChannels || format->sampleRate != kSampleRate ||
-      format->sampleBits != kSampleBits) {
+  if (!IsPcm(*format) || format->plain.channels != kChannels || format->plain.sampleRate != kSampleRate ||
+      format->plain.sampleBits != kSampleBits) {
     return RefuseSamples(file);
   }
   info.dataOffset = data->offset;
@@ -106,21 +137,39 @@ ResultCode imgd_eval_wave(TrackFile& file, AudioFileInfo& info) {
   return ResultCode::Ok;
 }
 
+// An AIFF-C file names the coding of its samples behind the common fields.
+std::optional<FourCc> LoadCompression(TrackFile& file, const Chunk& common) {
+  if (common.size < sizeof(AiffCommon) + sizeof(FourCc)) return std::nullopt;
+  return file.Load<FourCc>(common.offset + sizeof(AiffCommon));
+}
+
 ResultCode imgd_eval_aiff(TrackFile& file, AudioFileInfo& info) {
   const auto header = file.Load<FormHeader<Be32>>(0);
-  if (!header || header->form != "AIFF") return RefuseMalformed(file, MsgId::AiffMalformed);
+  const bool compressible = header && header->form == "AIFC";
+  if (!header || (header->form != "AIFF" && !compressible)) return RefuseMalformed(file, MsgId::AiffMalformed);
 
   std::optional<AiffCommon> common;
+  std::optional<FourCc> compression;
   std::optional<uint64_t> dataOffset;
   for (ChunkWalk<Be32> walk(file, *header); const auto chunk = walk.Next();) {
     if (chunk->id == "COMM" && !common) {
       common = LoadChunk<AiffCommon>(file, *chunk);
+      if (compressible) compression = LoadCompression(file, *chunk);
     } else if (chunk->id == "SSND" && !dataOffset) {
       const auto sound = LoadChunk<AiffSoundHeader>(file, *chunk);
       if (sound) dataOffset = chunk->offset + sizeof *sound + sound->offset;
     }
   }
-  if (!common || !dataOffset) return RefuseMalformed(file, MsgId::AiffMalformed);
+  if (!common || !dataOffset || compression.has_value() != compressible) {
+    return RefuseMalformed(file, MsgId::AiffMalformed);
+  }
+  if (compression) {
+    // Two's complement samples, as in AIFF itself, or the same with the bytes of each sample swapped.
+    if (*compression != "NONE" && *compression != "twos" && *compression != "sowt") {
+      return RefuseCompression(file, *compression);
+    }
+    info.bigEndian = *compression != "sowt";
+  }
   if (common->channels != kChannels || common->sampleBits != kSampleBits || common->sampleRate != kExtendedSampleRate) {
     return RefuseSamples(file);
   }

@@ -19,13 +19,21 @@ struct Map {
 
 ResultCode Unsupported(const char* reason) { return ReportFailure(reason, ResultCode::UnsupportedMedium); }
 
-ResultCode CheckPartitionDescriptor(const PartitionDescriptor& descriptor) {
-  using enum UdfAccessType;
+ResultCode CheckPartitionContents(const PartitionDescriptor& descriptor) {
   if (!descriptor.contents.Is(UdfEntityIdKind::PartitionContents)) {
     return RefuseUdfVolume("Illegal Partition Descriptor found in UDF volume");
   }
+  return ResultCode::Ok;
+}
+
+// A rewritable partition (ECMA-167 3/10.5.7) must be erased before it is written again; it comes with a sparable
+// partition, whose map is the better cause to name, so the access is looked at behind the maps.
+ResultCode CheckPartitionAccess(const PartitionDescriptor& descriptor) {
+  using enum UdfAccessType;
   const auto access = static_cast<UdfAccessType>(descriptor.accessType.value());
-  return IsOneOf(access, ReadOnly, WriteOnce, Overwritable) ? ResultCode::Ok : ResultCode::UnsupportedMedium;
+  return IsOneOf(access, ReadOnly, WriteOnce, Overwritable)
+             ? ResultCode::Ok
+             : Unsupported("Unsupported access type of Partition Descriptor in UDF volume");
 }
 
 Map Identify(Bytes map) {
@@ -87,7 +95,7 @@ ResultCode CheckCombination(std::vector<MapKind> kinds) {
 
 ResultCode ReadPartitionMaps(Bytes logicalVolume, std::span<const PartitionDescriptor> descriptors,
                              std::vector<UdfPartition>& partitions) {
-  for (const PartitionDescriptor& descriptor : descriptors) KO_TRY(CheckPartitionDescriptor(descriptor));
+  for (const PartitionDescriptor& descriptor : descriptors) KO_TRY(CheckPartitionContents(descriptor));
   const auto volume = ByteReader(logicalVolume).Read<LogicalVolumeDescriptor>();
   if (volume.mapCount < 1 || volume.mapCount > kMaxUdfPartitions) {
     return RefuseUdfVolume("Illegal number of Partition Maps in UDF Logical Volume Descriptor");
@@ -96,7 +104,9 @@ ResultCode ReadPartitionMaps(Bytes logicalVolume, std::span<const PartitionDescr
   std::vector<MapKind> kinds(volume.mapCount);
   partitions.assign(volume.mapCount, {});
   for (size_t i = 0; i < kinds.size(); ++i) KO_TRY(ReadMap(table, descriptors, kinds[i], partitions[i]));
-  return CheckCombination(kinds);
+  KO_TRY(CheckCombination(kinds));
+  for (const PartitionDescriptor& descriptor : descriptors) KO_TRY(CheckPartitionAccess(descriptor));
+  return ResultCode::Ok;
 }
 
 }  // namespace ko

@@ -100,8 +100,9 @@ ResultCode BaseAvDvdVolume::MountDev(Window window, DevObject& device) {
 
   const MediumType type = medium()->GetMediaType();
   if (!IsSequential(type) && !HasOneTrackOnly(type)) return ResultCode::WrongMedium;
+  if (!medium()->TakesVolumes()) return medium()->RefuseVolumes();
   KO_TRY(CheckMediumContents(window));
-  if ((device.desc().writableMedia & MediumTypeToMask(type)) == 0) return ResultCode::CannotRecord;
+  KO_TRY(medium()->CheckDeviceRecords());
   return medium()->info().writeProtected ? ResultCode::MediumState : ResultCode::Ok;
 }
 

@@ -33,15 +33,20 @@ ResultCode StreamReader::Open(const HostPath& path, uint64_t offset) {
 ResultCode StreamReader::DetectKind(StreamKind& kind) {
   Bytes start;
   KO_TRY(Peek(kStartCodeSize, start));
-  if (start.size() < kStartCodeSize) return RefuseStream("File does not contain an MPEG stream");
+  if (start.size() < kStartCodeSize) return RefuseFile("File does not contain an MPEG stream");
   if (BeginsWithStartCode(start, kPackCode)) {
     kind = StreamKind::Program;
   } else if (BeginsWithStartCode(start, kSequenceHeaderCode)) {
     kind = StreamKind::Elementary;
   } else {
-    return RefuseStream("File does not contain a supported MPEG stream");
+    return RefuseFile("File does not contain a supported MPEG stream");
   }
   return ResultCode::Ok;
+}
+
+ResultCode StreamReader::RefuseFile(std::string_view reason) const {
+  MsgPrint(MsgSeverity::Error, MsgId::FileRefused, {file_.path(), reason});
+  return ResultCode::BadFile;
 }
 
 void StreamReader::ShowProgress(BarKind kind) {

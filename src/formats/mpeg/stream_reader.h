@@ -27,7 +27,8 @@ class StreamReader {
   ~StreamReader();
 
   ResultCode Open(const HostPath& path, uint64_t offset = 0);
-  // By the start code at the position.
+  // By the start code at the position. A file of another kind is refused with its path, since the caller may have
+  // given several.
   ResultCode DetectKind(StreamKind& kind);
   // Opens a bar, unless the caller has a window and the file is soon read.
   void ShowProgress(BarKind kind);
@@ -54,6 +55,8 @@ class StreamReader {
   size_t FindStartCode(Bytes bytes, size_t from, uint8_t& code);
 
  private:
+  // As RefuseStream, with the file's path.
+  ResultCode RefuseFile(std::string_view reason) const;
   ResultCode Refill();
   void UpdateProgress();
   void Reindex(size_t dropped, size_t kept);

@@ -66,7 +66,7 @@ ResultCode VideoCdBaseVolume::CheckMedium(Window window) {
   if (info.type == MediumType::Unknown) return ResultCode::NotReady;
   if (!IsRecordableCd(info.type)) return ResultCode::WrongMedium;
   if (info.hasTracks()) return ResultCode::RecordingRefused;
-  if (!(medium()->GetDevice()->desc().writableMedia & MediumTypeToMask(info.type))) return ResultCode::CannotRecord;
+  KO_TRY(medium()->CheckDeviceRecords());
   return info.writeProtected ? ResultCode::MediumState : ResultCode::Ok;
 }
 
