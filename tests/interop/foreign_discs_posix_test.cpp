@@ -8,7 +8,6 @@
 
 #include "base/sector.h"
 #include "filesys/iso/structures.h"
-#include "support/message_log.h"
 #include "support/recorder_file.h"
 #include "support/run_tool.h"
 #include "support/sessions.h"
@@ -22,13 +21,6 @@ constexpr uint32_t kLargeDisc = 1'000'000;
 constexpr uint32_t kPrimaryDescriptor = kIsoSystemAreaSectors;
 constexpr uint32_t kJolietDescriptor = kPrimaryDescriptor + 1;  // where genisoimage puts it
 constexpr size_t kFingerprintBytes = 4 * kMiB;
-
-void PutOnDisc(const Recorder& recorder, const std::string& image) {
-  const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
-  ASSERT_OK(tracks.AddTrack(image, KO_TRACK_MODE_BLOCK_2048));
-  ASSERT_OK(tracks.Mount(recorder));
-  ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
-}
 
 // What shows that the recorder's file was not written: its size, its time and its first bytes, which hold the table
 // of contents and the session.
@@ -49,15 +41,7 @@ struct Fingerprint {
 // Mounts the disc, expects AddSession to refuse it with `message`, and that nothing reached the disc.
 void ExpectRefused(const Recorder& recorder, ResultCode result, const std::string& message) {
   const Fingerprint before(recorder.path());
-  {
-    const MessageLog log;
-    const Volume volume(OptionsFor(KO_FORMAT_SESSION));
-    ASSERT_OK(volume.Mount(recorder));
-    EXPECT_EQ(volume.AddSession(), result);
-    EXPECT_TRUE(log.Contains(message)) << log.text();
-    EXPECT_EQ(log.messages().size(), 1u) << log.text();
-    EXPECT_EQ(volume.Write(KO_CLOSE_SESSION), ResultCode::BadRequest);
-  }
+  EXPECT_EQ(ExpectSessionRefused(recorder, result, message).Write(KO_CLOSE_SESSION), ResultCode::BadRequest);
   EXPECT_TRUE(Fingerprint(recorder.path()) == before);
 }
 
@@ -116,7 +100,7 @@ TEST(ForeignSession, WithAnExtentBeyondItsEndIsRefusedUntouched) {
     SCOPED_TRACE(name);
     WriteFileBytes(temp / "first.iso", image);
     const Recorder recorder(medium, capacity);
-    ASSERT_NO_FATAL_FAILURE(PutOnDisc(recorder, temp / "first.iso"));
+    ASSERT_NO_FATAL_FAILURE(RecordImage(recorder, temp / "first.iso"));
     ExpectRefused(recorder, ResultCode::BadStructure, message);
   }
 }
@@ -130,7 +114,7 @@ TEST(ForeignSession, WhoseImageFileIsCutShortIsRefusedUntouched) {
   for (const uint32_t medium : {KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_PLUS_RW, KO_MEDIUM_CD_R}) {
     SCOPED_TRACE(medium);
     Recorder recorder(medium, medium == KO_MEDIUM_DVD_PLUS_RW ? 8192 : KO_IMAGE_DEFAULT);
-    ASSERT_NO_FATAL_FAILURE(PutOnDisc(recorder, temp / "first.iso"));
+    ASSERT_NO_FATAL_FAILURE(RecordImage(recorder, temp / "first.iso"));
     recorder.Close();
     const RecorderFile::Track track = RecorderFile(recorder.path()).tracks.at(0);
     const uint64_t cut =
@@ -162,7 +146,7 @@ TEST(ForeignSession, WithAPartitionBehindItsFileSystemsKeepsIt) {
     // Rewritten in place, the new session would take the partition's sectors.
     {
       const Recorder recorder(KO_MEDIUM_DVD_PLUS_RW, 8192);
-      ASSERT_NO_FATAL_FAILURE(PutOnDisc(recorder, temp / "first.iso"));
+      ASSERT_NO_FATAL_FAILURE(RecordImage(recorder, temp / "first.iso"));
       ExpectRefused(recorder, ResultCode::UnsupportedMedium,
                     Format("Session cannot be continued in place: the partition table in the disc's first sectors "
                            "lists partition 2 at sectors %u to %u, behind the file systems, which a further session "
@@ -172,7 +156,7 @@ TEST(ForeignSession, WithAPartitionBehindItsFileSystemsKeepsIt) {
     // A further track leaves it where it is.
     {
       const Recorder recorder(KO_MEDIUM_DVD_PLUS_R);
-      ASSERT_NO_FATAL_FAILURE(PutOnDisc(recorder, temp / "first.iso"));
+      ASSERT_NO_FATAL_FAILURE(RecordImage(recorder, temp / "first.iso"));
       {
         const TempDir sources;
         const Volume volume = ContinueSession(recorder);
@@ -190,7 +174,7 @@ TEST(ForeignSession, WithRelocatedFoldersAndNoOtherTreeKeepsThemRelocated) {
   SourceTree().AddFile("a/b/c/d/e/f/g/h/i/deep.txt", 100).WriteTo(temp / "deep");
   RunTool({"genisoimage", "-quiet", "-R", "-o", temp / "first.iso", temp / "deep"});
   const Recorder recorder(KO_MEDIUM_DVD_PLUS_R);
-  ASSERT_NO_FATAL_FAILURE(PutOnDisc(recorder, temp / "first.iso"));
+  ASSERT_NO_FATAL_FAILURE(RecordImage(recorder, temp / "first.iso"));
   const Volume volume = ContinueSession(recorder);
   const auto tree = volume.ListTree();
   EXPECT_EQ(tree.at("RR_MOVED/H/I/DEEP.TXT").size(), 100u);
