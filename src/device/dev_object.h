@@ -194,6 +194,9 @@ class DevObject {
   virtual DevStatus IncSeekEnd(Window window, uint32_t& address) = 0;
   virtual DevStatus IncFlush(Window window, FlushKind kind) = 0;
   virtual DevStatus IncCloseTrack(Window window) = 0;
+  // Makes sure that rewriting these sectors of the open track cannot fail for want of room, where the medium lies in a
+  // host file: a full disk is then met here. A drive has its room.
+  virtual DevStatus IncHoldRoom(Window /*window*/, uint32_t /*address*/, uint32_t /*sectors*/) { return DevStatus::Ok; }
 
   // ---- Whole tracks, between CopyOpenDev and CopyCloseDev; outside, the device is not ready.
 

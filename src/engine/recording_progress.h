@@ -25,13 +25,18 @@ class RecordingProgress {
   ResultCode EndZone(const FsVolumeZone& zone);
   void Fill();
   // The recording has made its session current: a cancel could no longer undo it, so none is taken from now on.
-  void StopTakingCancels() { cancellable_ = false; }
+  void MadeSessionCurrent() {
+    cancellable_ = false;
+    madeCurrent_ = true;
+  }
+  bool madeSessionCurrent() const { return madeCurrent_; }
 
  private:
   ResultCode Show(uint64_t position);
 
   std::optional<ProgressBar> bar_;  // none when there is nothing to record
   bool cancellable_ = true;
+  bool madeCurrent_ = false;
   uint32_t origin_ = 0;  // all in sectors
   uint32_t range_ = 0;
   uint32_t granularity_ = 1;

@@ -57,7 +57,8 @@ ResultCode RecordingRun::WriteAndFinalise() {
   RecordingProgress progress = CreateProgressBar(BarKind::Recording);
   Announce(medium_, "Recording -> writing data ...");
   for (FsVolumeZone* zone = volume_.GetFirstZoneToRecord(); zone; zone = volume_.GetNextZone(*zone)) {
-    KO_TRY(RecordZone(*zone, progress));
+    const ResultCode recorded = RecordZone(*zone, progress);
+    if (Failed(recorded)) return progress.madeSessionCurrent() ? AfterSessionMadeCurrent(recorded) : recorded;
   }
   progress.Fill();
 
@@ -66,6 +67,20 @@ ResultCode RecordingRun::WriteAndFinalise() {
     KO_TRY(FsMapError(device().FinaliseSession(window_, sessionFormat_, closeType_, catalogNumber_)));
   }
   return volume_.hadSourceError() ? ResultCode::FileRead : ResultCode::Ok;
+}
+
+// Every file system shows the session already, so that failing the call would have the host record it again. What
+// the disk had no room for is renewed by the next recording.
+ResultCode RecordingRun::AfterSessionMadeCurrent(ResultCode result) {
+  if (result != ResultCode::ImageDiskFull) return result;
+  ReportMessage(verifies_
+                    ? "The recording is complete, but the disk that holds the image became full before the "
+                      "anchors and the reserve copy of its volume descriptors were renewed, and it was not verified"
+                    : "The recording is complete, but the disk that holds the image became full before the "
+                      "anchors and the reserve copy of its volume descriptors were renewed",
+                MsgSeverity::Warning);
+  verifies_ = false;
+  return ResultCode::Ok;
 }
 
 RecordingProgress RecordingRun::CreateProgressBar(BarKind kind) const {

@@ -23,6 +23,8 @@ class RecordingRun {
   ResultCode Record();
   ResultCode TakeOverSession();
   ResultCode WriteAndFinalise();
+  // A failure once the session is current.
+  ResultCode AfterSessionMadeCurrent(ResultCode result);
   ResultCode RecordZone(FsVolumeZone& zone, RecordingProgress& progress);
   // After the zone, or after a failure, with its result.
   ResultCode EndTrack(ResultCode result);

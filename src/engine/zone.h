@@ -207,6 +207,7 @@ class FsVolumeZone : private ListLink<FsVolumeZone>, public Numbered<FsVolumeZon
   };
   std::vector<PublishingRange> FindPublishingRanges() const;
   ResultCode WriteItems(Window window, ByteRange range, std::span<const PublishingRange> later);
+  ResultCode WriteFirstPassItemsIn(Window window, const PublishingRange& range, FsVolumeZoneData* item);
   // Moves `item` on to the first that starts at or behind the stop.
   ResultCode WriteItemsBefore(Window window, uint64_t stop, FsVolumeZoneData*& item);
   // Where the recorded items from this one on end, and the new item that follows them, before the stop.

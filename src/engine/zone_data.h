@@ -38,6 +38,9 @@ enum class ZoneDataFlags : uint16_t {
   // It makes the session visible: on a medium rewritten in place it is written last, once all that it points at is on
   // the medium, and it may take the place of what an earlier session keeps.
   Publishes = 1 << 8,
+  // Among the items that publish, one that they point at, in packets of the medium of its own: on a medium rewritten
+  // in place the pass before theirs writes it too.
+  FirstPass = 1 << 9,
 };
 KO_FLAGS(ZoneDataFlags);
 

@@ -30,6 +30,7 @@ ResultCode FsVolumeZone::Write(Window window, ZoneWriter& writer) {
   const std::vector<PublishingRange> publishing = FindPublishingRanges();
   KO_TRY(WriteItems(window, whole, publishing));
   KO_TRY(writer.BeginPublishing(window));
+  for (const PublishingRange& range : publishing) KO_TRY(writer.HoldRoom(window, {range.begin, range.end}));
   for (const PublishingRange& range : publishing) {
     KO_TRY(writer.GoBackTo(window, range.begin));
     // The first pass has written the beginning of the packet.
@@ -77,11 +78,26 @@ ResultCode FsVolumeZone::WriteItems(Window window, ByteRange range, std::span<co
     KO_TRY(WriteItemsBefore(window, deferred.start, item));
     KO_TRY(SendRecGap(window, ByteRange{writer_->position(), deferred.start}.size()));
     KO_TRY(writer_->KeepRestOfPacket(window));
+    KO_TRY(WriteFirstPassItemsIn(window, deferred, item));
     KO_TRY(writer_->DeferUpTo(window, deferred.end));
     skipTo(deferred.end);
   }
   KO_TRY(WriteItemsBefore(window, range.end, item));
   return SendRecGap(window, ByteRange{writer_->position(), range.end}.size());
+}
+
+// The items among those of a publishing range that the publishing items point at, and that have packets of their own:
+// they must be on the medium before it. The publishing pass writes them once more.
+ResultCode FsVolumeZone::WriteFirstPassItemsIn(Window window, const PublishingRange& range, FsVolumeZoneData* item) {
+  const uint64_t packet = uint64_t{sectorSize()} * GetBlockingFactor();
+  for (; item && item->offset() < range.end; item = GetNextData(*item)) {
+    if (!item->Has(ZoneDataFlags::FirstPass) || item->Has(ZoneDataFlags::Recorded)) continue;
+    KO_TRY(writer_->DeferUpTo(window, RoundDown(item->offset(), packet)));
+    FsVolumeZoneData* one = item;
+    KO_TRY(WriteItemsBefore(window, item->offset() + 1, one));
+    KO_TRY(SendRecGap(window, RoundUp(writer_->position(), packet) - writer_->position()));
+  }
+  return ResultCode::Ok;
 }
 
 ResultCode FsVolumeZone::WriteItemsBefore(Window window, uint64_t stop, FsVolumeZoneData*& item) {

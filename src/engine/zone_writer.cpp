@@ -163,7 +163,7 @@ ResultCode ZoneWriter::Transmit(Window window, const uint8_t* data, uint32_t len
   } else if (medium_.IsIncremental()) {
     KO_TRY(WriteByAddress(window, data, length));
     // The first write of the publishing pass makes the session current for every file system.
-    if (publishing_) progress_.StopTakingCancels();
+    if (publishing_) progress_.MadeSessionCurrent();
   } else {
     KO_TRY(medium_.WrData(window, data, length));
   }
@@ -294,6 +294,13 @@ ResultCode ZoneWriter::JumpTo(Window window, uint64_t offset) {
   queueOffset_ = offset;
   moved_ = true;
   return ResultCode::Ok;
+}
+
+ResultCode ZoneWriter::HoldRoom(Window window, ByteRange range) {
+  const uint32_t sectorSize = zone_.sectorSize();
+  const uint32_t first = zone_.start() + static_cast<uint32_t>(range.begin / sectorSize);
+  const auto sectors = static_cast<uint32_t>(DivideRoundingUp(range.size(), sectorSize));
+  return FsMapError(medium_.GetDevice()->IncHoldRoom(window, first, sectors));
 }
 
 ResultCode ZoneWriter::BeginPublishing(Window window) {

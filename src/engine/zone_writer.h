@@ -85,6 +85,9 @@ class ZoneWriter {
   }
   // Brings all that was sent onto the medium; from then on gaps are written again.
   ResultCode BeginPublishing(Window window);
+  // The bytes of the zone that the publishing pass is to write get their room first, so that a full disk is met
+  // before the session is made current rather than while.
+  ResultCode HoldRoom(Window window, ByteRange range);
   // To the start of a packet.
   ResultCode GoBackTo(Window window, uint64_t offset) { return JumpTo(window, offset); }
 

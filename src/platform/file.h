@@ -150,6 +150,9 @@ class File {
   FileError SetSize(uint64_t size);
   // Makes a range inside the file read as zeros, giving its disk space back where the system can.
   FileError ZeroRange(uint64_t offset, uint64_t count);
+  // Gives a range inside the file the disk space that writing it will need, so that rewriting it cannot fail for want
+  // of room. Where the system cannot hold room beforehand, nothing is done and the answer is Ok.
+  FileError HoldRoom(uint64_t offset, uint64_t count);
   // Asks that ranges never written take no disk space.
   void MakeSparse();
   // Returns when the data have reached the disk.

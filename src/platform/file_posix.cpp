@@ -231,6 +231,17 @@ FileError File::ZeroRange(uint64_t offset, uint64_t count) {
   return punched ? FileError::Ok : WriteZeros(offset, count);
 }
 
+FileError File::HoldRoom(uint64_t offset, uint64_t count) {
+  if (count == 0) return FileError::Ok;
+  const int held = Uninterrupted([&] {
+    return fallocate(static_cast<int>(handle_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                     static_cast<off_t>(count));
+  });
+  // Not every file system can.
+  if (held != 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) return FileError::Ok;
+  return Check(held);
+}
+
 // Every file is, where its file system allows.
 void File::MakeSparse() {}
 

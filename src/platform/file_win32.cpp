@@ -240,6 +240,9 @@ FileError File::ZeroRange(uint64_t offset, uint64_t count) {
   return done ? FileError::Ok : WriteZeros(offset, count);
 }
 
+// A sparse file's ranges get their room only as they are written.
+FileError File::HoldRoom(uint64_t /*offset*/, uint64_t /*count*/) { return FileError::Ok; }
+
 void File::MakeSparse() {
   DWORD returned = 0;
   DeviceIoControl(Native(handle_), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);

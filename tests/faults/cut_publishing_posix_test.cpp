@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ namespace {
 
 // The pass that makes a session current takes a few writes at the end; these cover it with room to spare.
 constexpr int64_t kLateWrites = 8;
+constexpr const char* kLeftUndone = "The recording is complete, but the disk that holds the image became full";
 
 struct Medium {
   const char* name;
@@ -138,6 +140,35 @@ class CutPublishing : public testing::TestWithParam<Medium> {
     EXPECT_EQ(stoppedVerifications > 0, verified);
   }
 
+  void FillDuringPublishing(bool holdsRoom) const {
+    const int64_t publishing = WriteOfPrimaryDescriptor().first;
+    const int64_t writes = WriteWatch::writes();
+    ASSERT_GT(publishing, 0);
+    for (int64_t write = publishing - 1; write < writes; ++write) {
+      const std::unique_ptr<Recorder> disc = CopyOf(original_);
+      ASSERT_EQ(disc->Reopen(), KO_OK);
+      const MessageLog log;
+      WriteWatch::Watch(disc->path());
+      WriteWatch::FillFrom(write, holdsRoom);
+      const ResultCode result = RecordLater(*disc);
+      const bool refused = WriteWatch::refusedRoom();
+      WriteWatch::Forget();
+      if (result == ResultCode::Ok) {
+        EXPECT_EQ(refused, log.Contains(kLeftUndone)) << log.text();
+      } else {
+        EXPECT_EQ(result, ResultCode::ImageDiskFull) << log.text();
+        EXPECT_TRUE(log.Contains("\": the disk is full.")) << log.text();
+      }
+      disc->Close();
+      const bool torn = !holdsRoom && write == publishing;
+      ASSERT_NO_FATAL_FAILURE(ExpectOneView(
+          *disc,
+          Format("disk full from write %d of %d%s, answering %u", static_cast<int>(write), static_cast<int>(writes),
+                 holdsRoom ? "" : " (no room held)", static_cast<unsigned>(result)),
+          !torn, result == ResultCode::Ok ? 1 : 0));
+    }
+  }
+
   ResultCode RecordThird(const Recorder& disc) const {
     const Volume volume(OptionsFor(KO_FORMAT_SESSION));
     KO_TRY(volume.Mount(disc));
@@ -188,12 +219,22 @@ class CutPublishing : public testing::TestWithParam<Medium> {
     return listed;
   }
 
-  // Which of the trees the file systems and the import show, when all of them show the same one.
+  // The files and the folders, the root among them, as an integrity descriptor counts them (ECMA-167 3/10.10).
+  static std::pair<size_t, size_t> Counted(const SourceTree& tree) {
+    const auto folders = static_cast<size_t>(
+        std::ranges::count_if(tree.entries, [](const auto& entry) { return entry.first.ends_with('/'); }));
+    return {tree.entries.size() - folders, folders + 1};
+  }
+
+  // Which of the trees the file systems and the import show, when all of them show the same one. `counted` tells
+  // whether udfinfo, where it takes the disc, finds the files and folders of the tree that UDF shows counted in the
+  // integrity descriptor.
   static std::optional<size_t> ShownByAll(const Recorder& disc, const std::vector<SourceTree>& trees,
-                                          std::string& views) {
+                                          std::string& views, bool& counted) {
     const TempDir temp;
     const std::string image = WriteLastSession(disc, kAllFileSystems, temp);
     std::optional<size_t> shown;
+    std::optional<size_t> shownByUdf;
     bool agree = true;
     const auto see = [&](const char* view, const std::function<bool(const SourceTree&)>& holds) {
       std::optional<size_t> seen;
@@ -203,15 +244,24 @@ class CutPublishing : public testing::TestWithParam<Medium> {
       views += Format("%s: %s; ", view, seen ? std::to_string(*seen).c_str() : "none");
       if (!shown && agree) shown = seen;
       agree = agree && seen && seen == shown;
+      return seen;
     };
-    see("UDF", [&](const SourceTree& tree) { return bool(ImageHolds(image, KO_FS_UDF, tree)); });
+    shownByUdf = see("UDF", [&](const SourceTree& tree) { return bool(ImageHolds(image, KO_FS_UDF, tree)); });
     see("Joliet", [&](const SourceTree& tree) { return bool(ImageHolds(image, KO_FS_JOLIET, tree)); });
     see("ISO 9660", [&](const SourceTree& tree) { return bool(ImageHolds(image, KO_FS_ISO9660, tree)); });
     const std::map<std::string, uint64_t> imported = Imported(disc);
     see("import", [&](const SourceTree& tree) { return imported == Listed(tree); });
     // udftools follows the anchor to the integrity descriptor and the file set, and takes nothing less than whole.
-    const bool sound = TryTool({"udfinfo", image}).exitCode == 0;
-    views += Format("udfinfo: %s; ", sound ? "whole" : "refuses");
+    const ToolRun udfinfo = TryTool({"udfinfo", image});
+    const bool sound = udfinfo.exitCode == 0;
+    views += Format("udfinfo: %s", sound ? "whole" : "refuses; ");
+    counted = true;
+    if (sound) {
+      const auto [files, folders] = shownByUdf ? Counted(trees[*shownByUdf]) : std::pair<size_t, size_t>{};
+      const std::string counts = Format("numfiles=%zu\nnumdirs=%zu\n", files, folders);
+      counted = !shownByUdf || udfinfo.Says(counts);
+      views += counted ? ", counting them; " : ", counting others; ";
+    }
     return agree && sound ? shown : std::nullopt;
   }
 
@@ -221,7 +271,10 @@ class CutPublishing : public testing::TestWithParam<Medium> {
     ASSERT_EQ(disc.Reopen(), KO_OK);
     const std::vector<SourceTree> trees{earlier_, later_};
     std::string views;
-    const std::optional<size_t> shown = ShownByAll(disc, trees, views);
+    bool counted = false;
+    const std::optional<size_t> shown = ShownByAll(disc, trees, views, counted);
+    // Whenever UDF shows a session, its integrity descriptor counts that session.
+    EXPECT_TRUE(counted) << views;
     if (atOnce) {
       EXPECT_TRUE(shown) << views;
     }
@@ -232,7 +285,8 @@ class CutPublishing : public testing::TestWithParam<Medium> {
 
     ASSERT_OK(RecordThird(disc));
     std::string third;
-    EXPECT_TRUE(ShownByAll(disc, {Joined(earlier_, third_), Joined(later_, third_)}, third)) << third;
+    EXPECT_TRUE(ShownByAll(disc, {Joined(earlier_, third_), Joined(later_, third_)}, third, counted)) << third;
+    EXPECT_TRUE(counted) << third;
     std::cout << "[ " << GetParam().name << " ] " << cut << ", then a third session: " << third << "\n";
   }
 
@@ -292,6 +346,14 @@ TEST_P(CutPublishing, ByAPublishingWriteTornAtAnySectorShowsOneSessionAfterTheNe
         *disc, Format("write %d torn after %u of %u sectors", static_cast<int>(write), reached, sectors), false));
   }
 }
+
+// A disk that fills at any write of the pass that makes the session current, or just before it: a call that fails
+// leaves the earlier session shown, and once the new one is current the call succeeds and says what it left undone.
+TEST_P(CutPublishing, ByADiskThatFillsDuringThePublishingPassAnswersWhatTheDiscShows) { FillDuringPublishing(true); }
+
+// Where the file system cannot give room beforehand, a disk that fills inside the write that makes the session current
+// tears it as a kill does; at every other write the answer is the same.
+TEST_P(CutPublishing, ByADiskThatFillsWithoutRoomHeldBeforehandAnswersWhatTheDiscShows) { FillDuringPublishing(false); }
 
 TEST_P(CutPublishing, ByACancelAtAnyStatusCallAnswersWhatTheDiscShows) { CancelAtEachStatusCall(false); }
 

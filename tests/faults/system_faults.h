@@ -61,6 +61,13 @@ class WriteWatch {
   // From now on, as on a disk that is full once the file holds `size` bytes, a write that reaches beyond them makes
   // what lies below and then fails with ENOSPC. Writes that stay below succeed.
   static void FillAt(uint64_t size);
+  // From its write or change of size number `write` on (counting from 0), the disk has no room left, as a small disk
+  // that the recording fills: a write goes as far as the blocks that the file holds already, and fails with ENOSPC
+  // where it needs more. Room that the library asks for beforehand (fallocate) is given while there is some, or with
+  // `holdsRoom` false never, as on file systems that cannot.
+  static void FillFrom(int64_t write, bool holdsRoom = true);
+  // Whether a write was refused for want of room since the watch began.
+  static bool refusedRoom();
 
   static int64_t writes() { return static_cast<int64_t>(writeEnds().size()); }
   // The first byte of each write, and one past its last, in order; both 0 for a change of size.

@@ -52,6 +52,10 @@ struct Watched {
   int64_t failWrite = -1;
   int failWriteError = 0;
   uint64_t fullAt = UINT64_MAX;
+  int64_t fullFrom = -1;
+  bool holdsRoom = true;                            // the file system gives room beforehand (fallocate)
+  std::vector<std::pair<uint64_t, uint64_t>> held;  // ranges given room that are not written yet
+  bool refusedRoom = false;
 };
 Watched watched;
 bool watching = false;
@@ -88,15 +92,38 @@ bool WatchedWriteIsDueToFail(int file) {
   return true;
 }
 
+bool IsFull() { return watched.fullFrom >= 0 && std::cmp_greater_equal(watched.writeEnds.size(), watched.fullFrom); }
+
+// How many of the bytes from the offset on the file has room for already: the file system knows which blocks it holds
+// (beyond its end there are none), and the model which ranges were given room.
+uint64_t RoomAt(int file, uint64_t offset, uint64_t size) {
+  uint64_t at = offset;
+  while (at < offset + size) {
+    const off_t hole = lseek(file, static_cast<off_t>(at), SEEK_HOLE);
+    if (hole < 0) return at - offset;
+    at = std::max(at, static_cast<uint64_t>(hole));
+    const auto held =
+        std::ranges::find_if(watched.held, [&](const auto& range) { return range.first <= at && at < range.second; });
+    if (held == watched.held.end()) return at - offset;
+    at = held->second;
+  }
+  return size;
+}
+
 // Whether the write fails as the watched file's faults say; `size` becomes what may be made of it.
 bool WatchedWriteFails(int file, size_t& size, uint64_t offset) {
   if (WatchedWriteIsDueToFail(file)) return true;
-  if (!IsWatched(file) || offset + size <= watched.fullAt) return false;
-  if (offset >= watched.fullAt) {
+  if (!IsWatched(file)) return false;
+  uint64_t room = UINT64_MAX;  // from the offset on
+  if (offset + size > watched.fullAt) room = watched.fullAt - std::min(offset, watched.fullAt);
+  if (IsFull()) room = std::min(room, RoomAt(file, offset, size));
+  if (room >= size) return false;
+  if (room == 0) {
+    watched.refusedRoom = true;
     errno = ENOSPC;
     return true;
   }
-  size = static_cast<size_t>(watched.fullAt - offset);
+  size = static_cast<size_t>(room);
   return false;
 }
 
@@ -142,7 +169,25 @@ extern "C" int __wrap_open(const char* path, int flags, mode_t mode) {
 WRAP(ssize_t, pread, -1, (int file, void* data, size_t size, off_t offset), (file, data, size, offset))
 WRAP(int, statx, -1, (int at, const char* path, int flags, unsigned mask, struct statx* status),
      (at, path, flags, mask, status))
-WRAP(int, fallocate, -1, (int file, int mode, off_t offset, off_t size), (file, mode, offset, size))
+
+extern "C" int __real_fallocate(int file, int mode, off_t offset, off_t size);
+extern "C" int __wrap_fallocate(int file, int mode, off_t offset, off_t size) {
+  if (FailsNow("fallocate")) return -1;
+  const bool holding = IsWatched(file) && (mode & FALLOC_FL_PUNCH_HOLE) == 0 && watched.fullFrom >= 0;
+  if (holding && !watched.holdsRoom) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  const auto start = static_cast<uint64_t>(offset);
+  if (holding && IsFull() && RoomAt(file, start, static_cast<uint64_t>(size)) < static_cast<uint64_t>(size)) {
+    watched.refusedRoom = true;
+    errno = ENOSPC;
+    return -1;
+  }
+  const int done = __real_fallocate(file, mode, offset, size);
+  if (done == 0 && holding) watched.held.emplace_back(start, start + static_cast<uint64_t>(size));
+  return done;
+}
 WRAP(int, rename, -1, (const char* from, const char* to), (from, to))
 WRAP(DIR*, opendir, nullptr, (const char* path), (path))
 WRAP(dirent*, readdir, nullptr, (DIR * stream), (stream))
@@ -277,6 +322,13 @@ void WriteWatch::FailWrite(int64_t write, int error) {
 }
 
 void WriteWatch::FillAt(uint64_t size) { watched.fullAt = size; }
+
+void WriteWatch::FillFrom(int64_t write, bool holdsRoom) {
+  watched.fullFrom = write;
+  watched.holdsRoom = holdsRoom;
+}
+
+bool WriteWatch::refusedRoom() { return watched.refusedRoom; }
 
 const std::vector<uint64_t>& WriteWatch::writeStarts() { return watched.writeStarts; }
 const std::vector<uint64_t>& WriteWatch::writeEnds() { return watched.writeEnds; }

@@ -47,11 +47,19 @@ TEST(UdfImport, HandsOverTextsAndSettings) {
   UdfTestVolume second;
   ASSERT_OK(second.fileSet().AdoptDescriptor(*first.importer));
   ASSERT_OK(second.Record({KO_MEDIUM_BD_RE, 2048}));
-  for (const TagId id :
-       {TagId::PrimaryVolume, TagId::ImplementationUse, TagId::Partition, TagId::LogicalVolume, TagId::FileSet}) {
+  for (const TagId id : {TagId::PrimaryVolume, TagId::ImplementationUse, TagId::Partition, TagId::FileSet}) {
     EXPECT_TRUE(EqualBytes(first.Block(first.SectorsOf(id).at(0)), second.Block(second.SectorsOf(id).at(0))))
         << Raw(id);
   }
+  // Laid over the first, the second keeps its integrity sequence clear of the first's; the rest is the same.
+  const auto earlier = first.First<LogicalVolumeDescriptor>();
+  EXPECT_NE(second.First<LogicalVolumeDescriptor>().integritySequence.location, earlier.integritySequence.location);
+  const Bytes block = second.Block(second.SectorsOf(TagId::LogicalVolume).at(0));
+  ByteVector later(block.begin(), block.end());
+  CopyBytes(MutableBytes(later), AsBytes(earlier.tag));
+  CopyBytes(MutableBytes(later).subspan(offsetof(LogicalVolumeDescriptor, integritySequence)),
+            AsBytes(earlier.integritySequence));
+  EXPECT_TRUE(EqualBytes(first.Block(first.SectorsOf(TagId::LogicalVolume).at(0)), later));
   EXPECT_EQ(second.First<UdfFileSetDescriptor>().copyrightFileId.GetText(), u"COPYING");
 }
 

@@ -146,6 +146,10 @@ DevStatus ImageFile::WriteZeros(uint64_t offset, uint64_t count) {
   return Check(MsgId::FileWrite, [&] { return file_.ZeroRange(offset, std::min(count, size - offset)); });
 }
 
+DevStatus ImageFile::HoldRoom(uint64_t offset, uint64_t count) {
+  return Check(MsgId::FileWrite, [&] { return file_.HoldRoom(offset, count); });
+}
+
 DevStatus ImageFile::GetSize(uint64_t& size) {
   return Check(MsgId::FileRead, [&] { return file_.GetSize(size); });
 }

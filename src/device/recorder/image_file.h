@@ -48,6 +48,8 @@ class ImageFile {
   DevStatus Write(uint64_t offset, Bytes bytes);
   // Takes no disk space. What lies beyond the end of the file becomes zeros when the size is set.
   DevStatus WriteZeros(uint64_t offset, uint64_t count);
+  // Gives the range the disk space that writing it needs, where the system can (File::HoldRoom).
+  DevStatus HoldRoom(uint64_t offset, uint64_t count);
   DevStatus GetSize(uint64_t& size);
   DevStatus SetSize(uint64_t size);
   // Brings what was written onto the disk. Closing commits too.

@@ -90,6 +90,7 @@ class VirtDev : public DevObject {
   DevStatus IncSeekEnd(Window window, uint32_t& address) override;
   DevStatus IncFlush(Window window, FlushKind kind) override;
   DevStatus IncCloseTrack(Window window) override;
+  DevStatus IncHoldRoom(Window window, uint32_t address, uint32_t sectors) override;
 
   // virt_dev_format.cpp
   DevStatus IncFormat(Window window, const DevIncFormatRequest& given) override;

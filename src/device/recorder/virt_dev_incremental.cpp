@@ -251,6 +251,19 @@ DevStatus VirtDev::IncSeekEnd(Window window, uint32_t& address) {
   return IncSeek(window, address, UINT64_MAX, reached);
 }
 
+DevStatus VirtDev::IncHoldRoom(Window /*window*/, uint32_t address, uint32_t sectors) {
+  return Run(MsgId::DevIncWrite, [&] {
+    KO_TRY(CheckIncrementalWrite());
+    const DevIncParam& param = open_.param;
+    if (address < param.start || address - param.start >= param.length) return DevStatus::BadParameter;
+    const uint32_t first = address - param.start;
+    const ImageTrackInfo& record = disc_.records[param.track];
+    const uint32_t storedSize = SectorModeSize(disc_.tracks[param.track].mode);
+    const uint64_t offset = record.fileOffset + (uint64_t{record.storedPreGap()} + first) * storedSize;
+    return image_.file().HoldRoom(offset, uint64_t{std::min(sectors, param.length - first)} * storedSize);
+  });
+}
+
 // ---- Flushing
 
 DevStatus VirtDev::IncFlush(Window /*window*/, FlushKind kind) {

@@ -244,6 +244,14 @@ ResultCode UdfVolume::AdoptDescriptor(const UdfVolumeImport& imported) {
     // ones must find their file set where it was.
     const uint32_t start = Remainder(found->partitions.front().start, zone_->start());
     structures_->partitionStart.SetWindow(uint64_t{start} * zone_->sectorSize());
+    // Only in a layout of our own is it known that nothing else of the earlier session lies where the new integrity
+    // sequence goes.
+    if (found->implementationUse.implementationId.IsOwnImplementation()) {
+      const EXTENT& integrity = found->logicalVolume.integritySequence;
+      const uint64_t sectors = DivideRoundingUp(integrity.length.value(), zone_->userBytes());
+      structures_->integrity.KeepClearOf(Remainder(integrity.location.value(), zone_->start()),
+                                         Saturate<uint32_t>(sectors));
+    }
   }
   AdoptLabel(*found);
 

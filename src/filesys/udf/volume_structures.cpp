@@ -129,6 +129,16 @@ ResultCode UdfIntegrity::Place(Window) {
   AlignSequence();
   const bool overwritable = volume_.GetAccessType() == UdfAccessType::Overwritable;
   SetSectorCount(overwritable ? kOverwritableIntegritySectors : kIntegritySectors);
+  if (!earlier_) return ResultCode::Ok;
+  const uint64_t first = SectorInZone(*this);
+  // Behind the earlier sequence, in blocks of the medium that it shares with nothing else.
+  const uint64_t behind =
+      RoundUp(uint64_t{earlier_->second}, std::max(zone()->GetBlockingFactor(), kSequenceAlignment));
+  const bool overlaps = first < earlier_->second && earlier_->first < first + GetSectorCount();
+  // Where there is no room for both below the first anchor, the sequence is published with the descriptors.
+  if (overlaps && behind + GetSectorCount() > kAnchorDistance) return ResultCode::Ok;
+  if (overlaps) SetOffset(behind * zone()->sectorSize());
+  SetFlags(ZoneDataFlags::FirstPass);
   return ResultCode::Ok;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "filesys/block_data.h"
 #include "filesys/udf/descriptors.h"
@@ -74,9 +76,16 @@ class UdfIntegrity final : public UdfVolumeStructure {
  public:
   explicit UdfIntegrity(const UdfVolume& volume);
 
+  // Over a session rewritten in place, whose integrity sequence lies in these sectors of the zone: the new sequence
+  // gets a place of its own and is written before the descriptors that point at it too, so that whichever Logical
+  // Volume Descriptor a cut leaves, the integrity descriptor it names counts its files.
+  void KeepClearOf(uint32_t sector, uint32_t sectors) { earlier_ = {sector, sector + sectors}; }
+
  private:
   ResultCode Place(Window window) override;
   ResultCode Write(Window window) override;
+
+  std::optional<std::pair<uint32_t, uint32_t>> earlier_;  // first and end sector
 };
 
 // The zeros that, with the reserve sequence, fill the room between the last two anchors.
