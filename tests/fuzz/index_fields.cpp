@@ -33,6 +33,7 @@ void AddIndex(Fields& fields, size_t offset, FieldWidth width, uint32_t size, ui
 void AddNumber(Bytes piece, Fields& fields, size_t offset, FieldWidth width, uint32_t mask = UINT32_MAX) {
   if (offset + WidthOf({.width = width}) > piece.size()) return;
   AddIndex(fields, offset, width, LoadField(piece, {.offset = offset, .width = width, .mask = mask}), mask);
+  fields.back().ownBound = true;
 }
 
 // ---- MPEG program streams (ISO/IEC 13818-1 2.5) ----
