@@ -100,7 +100,10 @@ struct DevMediumInfo {
   // Where a new track goes; on a CD that is the start of its pre-gap, -150 on a blank one.
   uint32_t nextWritable = kNoAddress;
   DiscFileSystems fileSystems = DiscFileSystems::None;  // of the last recorded session
-  uint8_t selectedVolume = 0;                           // 0: none
+  // Behind the last sector that can be read, where that is short of what the tracks claim (an image file that was cut
+  // short); kNoAddress otherwise.
+  uint32_t readableEnd = kNoAddress;
+  uint8_t selectedVolume = 0;  // 0: none
 
   MediumCapabilities capabilities = MediumCapabilities::None;
   RecorderFeatures features = RecorderFeatures::None;

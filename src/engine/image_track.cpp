@@ -96,11 +96,19 @@ ResultCode FsVolumeZoneImage::Write(Window window) {
   const uint64_t fromFile = std::min(transferLength_, sectors * param_.SectorSize);
 
   File file;
-  KO_TRY(CheckFile(file.Open(path_), MsgId::FileOpen, path_));
+  FileVersion opened;
+  KO_TRY(CheckFile(file.Open(path_, opened), MsgId::FileOpen, path_));
   file.Seek(transferOffset_ - preGap);
   KO_TRY(zone()->BeginPreGap(window, PreGapToSend()));
   KO_TRY(SendFromFile(window, file, preGap, &FsVolumeZone::SendRecPreGap));
   KO_TRY(SendFromFile(window, file, fromFile, &FsVolumeZone::SendRecData));
+  // What was sent may hold parts of two versions of a file that was written to meanwhile.
+  FileVersion read;
+  KO_TRY(CheckFile(file.GetVersion(read), MsgId::FileRead, path_));
+  if (read != opened) {
+    ReportFileMessage(MsgId::SourceRewritten, path_);
+    return ResultCode::FileRead;
+  }
   Ignore(CheckFile(file.Close(), MsgId::FileClose, path_));
 
   const uint64_t missing = sectors - DivideRoundingUp(fromFile, param_.SectorSize);

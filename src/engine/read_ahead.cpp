@@ -111,12 +111,16 @@ void ReadAhead::Run() {
   }
 }
 
+// A file that was written to while it was read is left to its item, which reads it again and reports what it finds.
 void ReadAhead::Read(Job& job) {
   File file;
-  if (Failed(file.Open(job.path))) return;
+  FileVersion opened;
+  if (Failed(file.Open(job.path, opened))) return;
   const MutableBytes buffer(job.contents.memory.get(), job.size + 1);
   size_t count = 0;
-  job.whole = !Failed(file.ReadAtLeast(0, buffer, buffer.size(), count)) && count == job.size;
+  FileVersion read;
+  job.whole = !Failed(file.ReadAtLeast(0, buffer, buffer.size(), count)) && count == job.size &&
+              !Failed(file.GetVersion(read)) && read == opened;
   job.contents.size = count;
   Ignore(file.Close());
 }

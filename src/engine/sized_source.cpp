@@ -45,10 +45,11 @@ ResultCode SendWhole(Window window, FsVolumeZone& zone, Bytes contents, uint8_t 
 
 }  // namespace
 
-ResultCode SizedSource::Open() { return Tolerate(CheckFile(file_.Open(path_), MsgId::FileOpen, path_)); }
+ResultCode SizedSource::Open() { return Tolerate(CheckFile(file_.Open(path_, opened_), MsgId::FileOpen, path_)); }
 
 // A file that is shorter or longer than when it was added fails, whatever the difference: its bytes may be anything.
-// Asking for more than is left shows, mostly without a further call to the system, whether the file has grown.
+// Asking for more than is left shows, mostly without a further call to the system, whether the file has grown. One
+// that was written to while it was read may hold parts of two versions.
 ResultCode SizedSource::Read(MutableBytes buffer, size_t& length) {
   length = std::min<uint64_t>(remaining_, buffer.size());
   remaining_ -= length;
@@ -62,17 +63,26 @@ ResultCode SizedSource::Read(MutableBytes buffer, size_t& length) {
       error = file_.ReadAt(offset_, MutableBytes(&beyond, 1), more);
       count += more;
     }
-    const bool changed = count < length || (remaining_ == 0 && count > length);
-    if (!Failed(error) && !changed) return ResultCode::Ok;
+    const bool resized = count < length || (remaining_ == 0 && count > length);
+    bool rewritten = false;
+    if (!Failed(error) && !resized && remaining_ == 0) error = CheckVersion(rewritten);
+    if (!Failed(error) && !resized && !rewritten) return ResultCode::Ok;
     if (Failed(error)) {
       ReportFileError(MsgId::FileRead, path_, error);
     } else {
-      ReportFileMessage(MsgId::SourceChanged, path_);
+      ReportFileMessage(resized ? MsgId::SourceChanged : MsgId::SourceRewritten, path_);
     }
     KO_TRY(Tolerate(ResultCode::FileRead));
   }
   FillBytes(buffer.first(length));
   return ResultCode::Ok;
+}
+
+FileError SizedSource::CheckVersion(bool& rewritten) const {
+  FileVersion now;
+  KO_TRY(file_.GetVersion(now));
+  rewritten = now != opened_;
+  return FileError::Ok;
 }
 
 ResultCode SizedSource::SendCopies(Window window, FsVolumeZone& zone) {

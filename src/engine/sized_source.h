@@ -13,7 +13,8 @@ namespace ko {
 
 class FsVolume;
 
-// A file of a known size. Where errors are tolerated, it turns into zeros at the first one.
+// A file of a known size, read whole as one version: a file that was written to between being opened and having its
+// last byte read fails as one whose size changed. Where errors are tolerated, it turns into zeros at the first one.
 class SizedSource {
  public:
   SizedSource(const HostPath& path, uint64_t size, SourceErrors errors, FsVolume& volume)
@@ -33,6 +34,8 @@ class SizedSource {
   // A smaller file gains less from being copied than the copy costs in waiting for what was written before.
   static constexpr uint64_t kSmallestCopiedFile = 8 * kMiB;
 
+  // At the last byte: whether anything wrote to the file since it was opened.
+  FileError CheckVersion(bool& rewritten) const;
   ResultCode Tolerate(ResultCode result);
   void Close();
 
@@ -42,6 +45,7 @@ class SizedSource {
   SourceErrors errors_;
   FsVolume& volume_;
   File file_;
+  FileVersion opened_;
 };
 
 // Sends user bytes sector by sector, the last filled up with zeros. 2,336-byte sectors get a data subheader.

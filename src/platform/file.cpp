@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <cinttypes>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "base/md5.h"
 #include "base/numbers.h"
 #include "base/scope_exit.h"
 #include "platform/os.h"
@@ -16,6 +20,43 @@ uint32_t NextTemporaryNumber() {
   static std::atomic<uint64_t> counter;
   const uint64_t seed = CsGetSystemTimeAsFileTime() ^ uint64_t { CsGetCurrentThreadId() } << 32 ^ ++counter << 20;
   return static_cast<uint32_t>(seed * kScrambler >> 40);
+}
+
+constexpr std::string_view kDraftStem = "NEW";
+constexpr std::string_view kDraftEnd = ".tmp";
+
+// The name of a draft of `target` that has been given one for good: made of the target's name and the draft's identity,
+// it is borne by no other file while that draft lives.
+std::string KeptDraftName(const HostPath& target, const FileIdentity& identity) {
+  // Read back on the same machine only, so the order of its bytes does not matter.
+  std::string key(target.FileName());
+  key.append(reinterpret_cast<const char*>(&identity), sizeof identity);
+  const Md5Digest digest = Md5Buffer(TextBytes(key));
+  uint64_t check = 0;
+  std::memcpy(&check, digest.data(), sizeof check);
+  return Format("%.*s%016" PRIX64 "%.*s", static_cast<int>(kDraftStem.size()), kDraftStem.data(), check,
+                static_cast<int>(kDraftEnd.size()), kDraftEnd.data());
+}
+
+// Drafts of `target` that a kill left under their kept names. A file is taken for one only when its name is the one
+// that its own identity gives.
+void RemoveKilledDrafts(const HostPath& target) {
+  const size_t nameLength = KeptDraftName(target, {}).size();
+  const HostPath directory = target.Directory();
+  std::vector<HostFindData> entries;
+  if (Failed(DosDirList(directory.empty() ? HostPath(".") : directory, entries))) return;
+  for (const HostFindData& entry : entries) {
+    const std::string_view name = entry.name;
+    if (name.size() != nameLength || !name.starts_with(kDraftStem) || !name.ends_with(kDraftEnd) || entry.isLink ||
+        entry.IsDirectory() || Failed(entry.error)) {
+      continue;
+    }
+    const HostPath found = directory.WithSuffix(name);
+    FileIdentity identity;
+    if (!Failed(DosGetFileIdentity(found, identity)) && KeptDraftName(target, identity) == name) {
+      Ignore(DosDeleteFile(found));
+    }
+  }
 }
 
 }  // namespace
@@ -41,6 +82,9 @@ File& File::operator=(File&& other) noexcept {
 }
 
 FileError File::Open(const HostPath& path, FileAccess access) { return OpenAs(path, access, Disposition::Existing); }
+FileError File::Open(const HostPath& path, FileVersion& version) {
+  return OpenAs(path, FileAccess::Read, Disposition::Existing, &version);
+}
 FileError File::CreateNew(const HostPath& path, FileAccess access) { return OpenAs(path, access, Disposition::New); }
 
 FileError File::OpenOrCreate(const HostPath& path, FileAccess access) {
@@ -104,12 +148,18 @@ FileError Draft::Publish() {
   ScopeExit discard([&] { Ignore(Discard()); });
   KO_TRY(file_.Commit());
   if (vanishes_) {
-    KO_TRY(file_.KeepDraft(target_.Directory().WithSuffix("NEW"), name_));
+    FileIdentity identity;
+    KO_TRY(file_.GetIdentity(identity));
+    const HostPath kept = target_.Directory().WithSuffix(KeptDraftName(target_, identity));
+    KO_TRY(file_.KeepDraft(kept));
+    name_ = kept;
     vanishes_ = false;
   }
   KO_TRY(file_.Close());
   KO_TRY(DosRenameFile(name_, target_));
   name_ = {};
+  // Only now: a draft that a kill left may be the one whole copy of a newer file, until this one is in place.
+  RemoveKilledDrafts(target_);
   return FileError::Ok;
 }
 

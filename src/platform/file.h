@@ -82,6 +82,17 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// What shows that the contents of a file have changed, as archivers compare it: its size, and the times of its last
+// write and of its last change of contents or facts, which a program that puts back the time of the write leaves
+// moved. The times are in the system's own units, for comparing only.
+struct FileVersion {
+  uint64_t size = 0;
+  int64_t written = 0;
+  int64_t changed = 0;
+
+  friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+
 enum class FileAccess {
   Read,
   ReadWrite,
@@ -98,6 +109,8 @@ class File {
 
   // Each of these first closes what was open.
   FileError Open(const HostPath& path, FileAccess access = FileAccess::Read);
+  // For reading, with the file's version as it was opened: on Linux without a further call to the system.
+  FileError Open(const HostPath& path, FileVersion& version);
   FileError OpenOrCreate(const HostPath& path, FileAccess access = FileAccess::ReadWrite);
   // An existing file is emptied.
   FileError Create(const HostPath& path, FileAccess access = FileAccess::ReadWrite);
@@ -111,9 +124,8 @@ class File {
   // directory of `path` (Linux), or the system deletes it when the process ends however it ends (Windows), and
   // `vanishes` is set. Elsewhere the file is made at `path`, and stays when the process is killed.
   FileError CreateDraft(const HostPath& path, bool& vanishes);
-  // Gives a draft that vanishes a name for good, and sets `path` to it: on Linux a new one that begins with `stem`, on
-  // Windows the one that it was made under, which `path` holds already.
-  FileError KeepDraft(const HostPath& stem, HostPath& path);
+  // Gives a draft that vanishes the name `path` for good, Exists when a file has it. On failure it still vanishes.
+  FileError KeepDraft(const HostPath& path);
   // Can report a write that failed late. The file is closed in any case.
   FileError Close();
 
@@ -146,6 +158,10 @@ class File {
 
   FileError GetInformation(FileInformation& information);
   FileError GetSize(uint64_t& size);
+  // One call to the system, cheaper than GetInformation.
+  FileError GetVersion(FileVersion& version) const;
+  // As DosGetFileIdentity gives it for the file's path.
+  FileError GetIdentity(FileIdentity& identity) const;
   // What is added reads as zeros.
   FileError SetSize(uint64_t size);
   // Makes a range inside the file read as zeros, giving its disk space back where the system can.
@@ -165,7 +181,7 @@ class File {
   enum class Disposition { Existing, OpenOrCreate, New, Temporary };
   static constexpr intptr_t kClosed = -1;
 
-  FileError OpenAs(const HostPath& path, FileAccess access, Disposition disposition);
+  FileError OpenAs(const HostPath& path, FileAccess access, Disposition disposition, FileVersion* version = nullptr);
   FileError WriteZeros(uint64_t offset, uint64_t count);
 
   intptr_t handle_ = kClosed;
@@ -208,7 +224,9 @@ FileError CreateUnderNewName(const HostPath& stem, HostPath& path, FunctionRef<F
 
 // What is to take the place of a file once it is whole and committed. Nothing of it stays after a failure, nor, where
 // the system allows (see File::CreateDraft), after a kill: it gets a name beside the target only as it is published,
-// and is then moved over the target.
+// and is then moved over the target. That name is made of the target's name and the draft's identity, which no other
+// file shares, so that a draft that a kill left under it is known for ours: the next publishing of the same target
+// removes it, and nothing else.
 class Draft {
  public:
   Draft() = default;

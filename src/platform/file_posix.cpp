@@ -90,10 +90,25 @@ FileError Examine(int directory, const char* name, int flags, FileInformation& i
   return FileError::Ok;
 }
 
-FileError CheckOpened(int file, FileAccess access, bool isNew) {
+FileError IdentityAt(int directory, const char* name, int flags, FileIdentity& identity) {
+  struct statx status {};
+  KO_TRY(Check(statx(directory, name, flags, STATX_INO, &status)));
+  identity = {uint64_t{status.stx_dev_major} << 32 | status.stx_dev_minor, status.stx_ino};
+  return FileError::Ok;
+}
+
+FileVersion VersionOf(const struct stat& status) {
+  constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
+  return {.size = static_cast<uint64_t>(status.st_size),
+          .written = status.st_mtim.tv_sec * kNanosecondsPerSecond + status.st_mtim.tv_nsec,
+          .changed = status.st_ctim.tv_sec * kNanosecondsPerSecond + status.st_ctim.tv_nsec};
+}
+
+FileError CheckOpened(int file, FileAccess access, bool isNew, FileVersion* version) {
   if (struct stat status{}; !isNew) {
     KO_TRY(Check(fstat(file, &status)));
     if (!S_ISREG(status.st_mode)) return FileError::NotAFile;
+    if (version) *version = VersionOf(status);
   }
   // A file system without locks is no reason to refuse.
   const bool taken = access == FileAccess::SoleWriter && flock(file, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -102,7 +117,7 @@ FileError CheckOpened(int file, FileAccess access, bool isNew) {
 
 }  // namespace
 
-FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disposition) {
+FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disposition, FileVersion* version) {
   Ignore(Close());
   // O_NONBLOCK means nothing to a plain file, and keeps a pipe from blocking until it has been refused.
   int flags = (access == FileAccess::Read ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -123,7 +138,7 @@ FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disp
     KO_TRY(Check(file));
     if (disposition == Disposition::Temporary) unlink(NativePath(path));
   }
-  if (const FileError error = CheckOpened(file, access, (flags & O_EXCL) != 0); Failed(error)) {
+  if (const FileError error = CheckOpened(file, access, (flags & O_EXCL) != 0, version); Failed(error)) {
     close(file);
     return error;
   }
@@ -146,15 +161,13 @@ FileError File::CreateDraft(const HostPath& path, bool& vanishes) {
   return FileError::Ok;
 }
 
-FileError File::KeepDraft(const HostPath& stem, HostPath& path) {
+FileError File::KeepDraft(const HostPath& path) {
   const int file = static_cast<int>(handle_);
-  return CreateUnderNewName(stem, path, [&] {
-    if (linkat(file, "", AT_FDCWD, NativePath(path), AT_EMPTY_PATH) == 0) return FileError::Ok;
-    // Without the capability that the call above asks for on older kernels, the file's entry in /proc serves.
-    if (errno != ENOENT && errno != EPERM) return LastError();
-    const std::string self = "/proc/self/fd/" + std::to_string(file);
-    return Check(linkat(AT_FDCWD, self.c_str(), AT_FDCWD, NativePath(path), AT_SYMLINK_FOLLOW));
-  });
+  if (linkat(file, "", AT_FDCWD, NativePath(path), AT_EMPTY_PATH) == 0) return FileError::Ok;
+  // Without the capability that the call above asks for on older kernels, the file's entry in /proc serves.
+  if (errno != ENOENT && errno != EPERM) return LastError();
+  const std::string self = "/proc/self/fd/" + std::to_string(file);
+  return Check(linkat(AT_FDCWD, self.c_str(), AT_FDCWD, NativePath(path), AT_SYMLINK_FOLLOW));
 }
 
 FileError File::Close() {
@@ -220,6 +233,17 @@ bool File::LiesInMemory() const {
 
 FileError File::GetInformation(FileInformation& information) {
   return Examine(static_cast<int>(handle_), "", AT_EMPTY_PATH, information);
+}
+
+FileError File::GetVersion(FileVersion& version) const {
+  struct stat status {};
+  KO_TRY(Check(fstat(static_cast<int>(handle_), &status)));
+  version = VersionOf(status);
+  return FileError::Ok;
+}
+
+FileError File::GetIdentity(FileIdentity& identity) const {
+  return IdentityAt(static_cast<int>(handle_), "", AT_EMPTY_PATH, identity);
 }
 
 FileError File::SetSize(uint64_t size) {
@@ -300,10 +324,7 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
 }
 
 FileError DosGetFileIdentity(const HostPath& path, FileIdentity& identity) {
-  struct statx status {};
-  KO_TRY(Check(statx(AT_FDCWD, NativePath(path), 0, STATX_INO, &status)));
-  identity = {uint64_t{status.stx_dev_major} << 32 | status.stx_dev_minor, status.stx_ino};
-  return FileError::Ok;
+  return IdentityAt(AT_FDCWD, NativePath(path), 0, identity);
 }
 
 namespace {

@@ -6,6 +6,10 @@
 // After windows.h, which it needs.
 #include <winioctl.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 namespace ko {
 namespace {
 
@@ -130,9 +134,27 @@ FileError MarkForDeletion(HANDLE file, bool deleted) {
   return Check(SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition));
 }
 
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& record) {
+  return {record.dwVolumeSerialNumber, uint64_t{record.nFileIndexHigh} << 32 | record.nFileIndexLow};
+}
+
+// Moves an open file to `path`, which must not exist; the handle needs the right to delete.
+FileError RenameOpenFile(HANDLE file, const HostPath& path) {
+  wchar_t full[4 * kHostPathSize];
+  const DWORD length = GetFullPathNameW(Wide(path.ToUtf16()), std::size(full), full, nullptr);
+  if (length == 0 || length >= std::size(full)) return FileError::NameTooLong;
+  std::vector<uint8_t> record(offsetof(FILE_RENAME_INFO, FileName) + (length + 1) * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(record.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = length * sizeof(wchar_t);
+  std::copy_n(full, length + 1, rename->FileName);
+  return Check(SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(record.size())));
+}
+
 }  // namespace
 
-FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disposition) {
+FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disposition, FileVersion* version) {
   Ignore(Close());
   const DWORD rights = access == FileAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD sharing = access == FileAccess::SoleWriter ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -148,6 +170,10 @@ FileError File::OpenAs(const HostPath& path, FileAccess access, Disposition disp
   KO_TRY(KeepIfOnDisk(file));
   handle_ = reinterpret_cast<intptr_t>(file);
   position_ = 0;
+  if (const FileError error = version ? GetVersion(*version) : FileError::Ok; Failed(error)) {
+    Ignore(Close());
+    return error;
+  }
   return FileError::Ok;
 }
 
@@ -166,9 +192,15 @@ FileError File::CreateDraft(const HostPath& path, bool& vanishes) {
   return FileError::Ok;
 }
 
-// The draft keeps the name that it was made under: once it is no longer marked, it is moved by that name.
-FileError File::KeepDraft(const HostPath& /*stem*/, HostPath& /*path*/) {
-  return MarkForDeletion(Native(handle_), false);
+// Renamed while it is still marked where the system allows, so that no moment leaves it under the name that it was
+// made with, which proves nothing.
+FileError File::KeepDraft(const HostPath& path) {
+  HANDLE file = Native(handle_);
+  if (!Failed(RenameOpenFile(file, path))) return MarkForDeletion(file, false);
+  KO_TRY(MarkForDeletion(file, false));
+  const FileError error = RenameOpenFile(file, path);
+  if (Failed(error)) Ignore(MarkForDeletion(file, true));
+  return error;
 }
 
 FileError File::Close() {
@@ -221,6 +253,24 @@ FileError File::GetInformation(FileInformation& information) {
   BY_HANDLE_FILE_INFORMATION record;
   KO_TRY(Check(GetFileInformationByHandle(Native(handle_), &record)));
   information = InformationOf(record);
+  return FileError::Ok;
+}
+
+FileError File::GetVersion(FileVersion& version) const {
+  FILE_BASIC_INFO times{};
+  LARGE_INTEGER size{};
+  KO_TRY(Check(GetFileInformationByHandleEx(Native(handle_), FileBasicInfo, &times, sizeof times)));
+  KO_TRY(Check(GetFileSizeEx(Native(handle_), &size)));
+  version.size = static_cast<uint64_t>(size.QuadPart);
+  version.written = times.LastWriteTime.QuadPart;
+  version.changed = times.ChangeTime.QuadPart;
+  return FileError::Ok;
+}
+
+FileError File::GetIdentity(FileIdentity& identity) const {
+  BY_HANDLE_FILE_INFORMATION record;
+  KO_TRY(Check(GetFileInformationByHandle(Native(handle_), &record)));
+  identity = IdentityOf(record);
   return FileError::Ok;
 }
 
@@ -282,7 +332,7 @@ FileError DosDirGetFileInformation(const HostPath& path, HostFindData& entry) {
 FileError DosGetFileIdentity(const HostPath& path, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION record;
   KO_TRY(ExamineTarget(path, record));
-  identity = {record.dwVolumeSerialNumber, uint64_t{record.nFileIndexHigh} << 32 | record.nFileIndexLow};
+  identity = IdentityOf(record);
   return FileError::Ok;
 }
 

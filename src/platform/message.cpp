@@ -37,6 +37,7 @@ std::u16string_view PatternOf(MsgId id) {  // NOLINT(readability-function-size):
     case SourceFailed: return u"Cannot examine \"%1\" (file error %2).";
     case SourceDenied: return u"\"%1\" may not be read, or is neither a plain file nor a directory.";
     case SourceChanged: return u"The file \"%1\" has changed its size since it was added.";
+    case SourceRewritten: return u"The file \"%1\" was changed while it was being read.";
     case LinkLoop: return u"The symbolic link \"%1\" leads back into a folder that holds it.";
     case FileRefused: return u"%2: \"%1\".";
     case DirectoryNotFound: return u"The directory \"%1\" does not exist.";

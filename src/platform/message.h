@@ -52,6 +52,7 @@ enum class MsgId : uint32_t {
   SourceChanged = 1260,
   LinkLoop = 1261,
   FileRefused = 1262,  // path, why its contents cannot be taken
+  SourceRewritten = 1263,
 
   DeviceError = 1300,  // the operation's title, the driver's text
 

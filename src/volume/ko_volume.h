@@ -271,6 +271,9 @@ class KoVolume : public FsVolume {
   // the track over which the data zone has been laid. The files keep their places.
   ResultCode VolFsImportSession(Window window, const DevTrackEntry& track);
   ResultCode VolFsImportFromZone(Window window);
+  // Refuses a disc whose partition table lists a partition that reaches behind `sessionEnd`, in bytes from the data
+  // zone's start.
+  ResultCode CheckNoPartitionBehind(Window window, uint64_t sessionEnd);
 
   // An imported session arrives one tree after the other, so that one object may have several records at first.
   // Joins two of them, and those of their ancestors: `object` is deleted and becomes `other`.

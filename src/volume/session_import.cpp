@@ -10,8 +10,11 @@
 #include "filesys/directory.h"
 #include "filesys/iso/iso_file_set.h"
 #include "filesys/iso/iso_import.h"
+#include "filesys/partition_table.h"
 #include "filesys/udf/udf_file_set.h"
 #include "filesys/udf/udf_import.h"
+#include "platform/message.h"
+#include "platform/text.h"
 #include "runtime/names.h"
 #include "runtime/report.h"
 #include "volume/data_container.h"
@@ -24,6 +27,16 @@ namespace {
 ResultCode RefuseHardLink() {
   return ReportFailure("Session with a file listed more than once in its file system (a hard link) cannot be continued",
                        ResultCode::ObjectExists);
+}
+
+// A session rewritten in place may use every sector behind what the earlier one holds.
+ResultCode RefuseListedPartition(const ListedPartition& partition, uint32_t sectorSize) {
+  return ReportFailure(
+      Format("Session cannot be continued in place: the partition table in the disc's first sectors lists partition %u "
+             "at sectors %llu to %llu, behind the file systems, which a further session would overwrite",
+             partition.number, static_cast<unsigned long long>(partition.firstByte / sectorSize),
+             static_cast<unsigned long long>((partition.endByte - 1) / sectorSize)),
+      ResultCode::UnsupportedMedium);
 }
 
 ResultCode RefuseMovedDirectory() {
@@ -41,6 +54,8 @@ class KoVolume::SessionImport {
 
   // Behind the contents of the files, in bytes from the start of their zone.
   uint64_t filesEnd() const { return filesEnd_; }
+  // Behind the largest volume space that an ISO 9660 or Joliet descriptor gives, in bytes from the session's start.
+  uint64_t volumeSpaceEnd() const { return volumeSpaceEnd_; }
 
   ResultCode Run() {
     const FileSetMask mask = volume_.fileSetMask();
@@ -92,6 +107,7 @@ class KoVolume::SessionImport {
   ResultCode ImportIso(IsoFileSet& fileSet, bool walks) {
     IsoVolumeImport importer(source_);
     KO_TRY(importer.Create(window_, type_));
+    volumeSpaceEnd_ = std::max(volumeSpaceEnd_, uint64_t{importer.descriptor()->volumeSpaceSize} * source_.blockSize());
     KO_TRY(fileSet.AdoptDescriptor(importer));
     if (!walks) return ResultCode::Ok;
     KO_TRY(importer.GetRootInfo(info_));
@@ -106,6 +122,7 @@ class KoVolume::SessionImport {
   // may differ on purpose. Where one cannot be read through, the import proper tells why.
   bool ViewsAgree(FileSetMask mask) {
     if (!Has(mask, FileSetMask::Udf)) return true;
+    const MutedMessages toldByTheImport;
     std::optional<Listing> first;
     bool agree = true;
     for (const FileSetType type : TypesIn(mask)) {
@@ -304,6 +321,7 @@ class KoVolume::SessionImport {
   VolFsName name_;
   koObjectInfo info_{};
   uint64_t filesEnd_ = 0;
+  uint64_t volumeSpaceEnd_ = 0;
 };
 
 ResultCode KoVolume::VolFsImportSession(Window window, const DevTrackEntry& track) {
@@ -318,11 +336,26 @@ ResultCode KoVolume::VolFsImportFromZone(Window window) {
   FsVolumeZone& zone = *dataZone_;
   uint32_t reach = 0;
   SessionSource source(zone);
+  source.EndAt(medium_->info().readableEnd);
   source.TrackReach(reach);
   SessionImport import(*this, window, source);
   KO_TRY(import.Run());
   const uint64_t structuresEnd = uint64_t{Remainder(reach, zone.start())} * zone.sectorSize();
-  zone.KeepEarlierSession(std::max(structuresEnd, import.filesEnd()));
+  const uint64_t kept = std::max(structuresEnd, import.filesEnd());
+  KO_TRY(CheckNoPartitionBehind(window, std::max(kept, import.volumeSpaceEnd())));
+  zone.KeepEarlierSession(kept);
+  return ResultCode::Ok;
+}
+
+// An image made for USB sticks as well may list partitions of its own behind its file systems, which no tree shows.
+ResultCode KoVolume::CheckNoPartitionBehind(Window window, uint64_t sessionEnd) {
+  FsVolumeZone& zone = *dataZone_;
+  ByteVector systemArea(size_t{kIsoSystemAreaSectors} * zone.userBytes());
+  // A system area that cannot be read holds no table.
+  if (Failed(zone.ReadSectors(window, zone.start(), kIsoSystemAreaSectors, systemArea))) return ResultCode::Ok;
+  for (const ListedPartition& partition : ListPartitions(systemArea)) {
+    if (partition.endByte > sessionEnd) return RefuseListedPartition(partition, zone.sectorSize());
+  }
   return ResultCode::Ok;
 }
 

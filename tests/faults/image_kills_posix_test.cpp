@@ -6,6 +6,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "faults/system_faults.h"
 #include "interop/disc_readers.h"
 #include "support/message_log.h"
@@ -102,6 +106,38 @@ TEST_F(KilledImageWrite, AtAnyPointLeavesTheEarlierImageAndNothingBesideIt) {
 
   ASSERT_OK(WriteImage("after", image_, KO_VERIFY_COMPARE));
   EXPECT_THAT(images_.List(), testing::ElementsAre("image.iso"));
+  EXPECT_TRUE(ImageHolds(image_, KO_FS_UDF | KO_FS_JOLIET | KO_FS_ISO9660, after_));
+}
+
+// Between the draft's naming and its move over the image, a kill leaves the new image whole beside the earlier one.
+TEST_F(KilledImageWrite, BeforeTheMoveIntoPlaceLeavesADraftThatTheNextWriteRemovesAlone) {
+  // The host's files, whatever their names.
+  const std::vector<std::string> hosts{"NEW0123456789ABCDEF.tmp", "NEW1A2B3C.tmp", "image.iso.tmp"};
+  for (const std::string& name : hosts) images_.Write(name, "the host's");
+
+  EXPECT_EQ(InChild([&] {
+              WriteWatch::WatchNextIn(images_.path());
+              WriteWatch::KillAtRename();
+              return WriteImage("after", image_);
+            }),
+            128 + SIGKILL);
+  EXPECT_EQ(ReadFileBytes(image_), earlier_);
+  std::vector<std::string> drafts;
+  for (const std::string& name : images_.List()) {
+    if (name != "image.iso" && std::ranges::find(hosts, name) == hosts.end()) drafts.push_back(name);
+  }
+  ASSERT_EQ(drafts.size(), 1U);
+  EXPECT_TRUE(ImageHolds(images_ / drafts.front(), KO_FS_UDF | KO_FS_JOLIET | KO_FS_ISO9660, after_));
+  // A copy of it is the host's too, even under a name of the same form.
+  std::string copy = drafts.front();
+  std::swap(copy[3], copy[4]);
+  if (copy == drafts.front()) copy[3] = copy[3] == '0' ? '1' : '0';
+  WriteFileBytes(images_ / copy, ReadFileBytes(images_ / drafts.front()));
+
+  ASSERT_OK(WriteImage("after", image_));
+  std::vector<std::string> expected = hosts;
+  expected.insert(expected.end(), {"image.iso", copy});
+  EXPECT_THAT(images_.List(), testing::UnorderedElementsAreArray(expected));
   EXPECT_TRUE(ImageHolds(image_, KO_FS_UDF | KO_FS_JOLIET | KO_FS_ISO9660, after_));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,8 @@ class WriteWatch {
   static void FailNextCommit();
   // The process ends by SIGKILL instead of making its next commit.
   static void KillAtNextCommit();
+  // The process ends by SIGKILL instead of moving it by its name (rename), as it is moved into place.
+  static void KillAtRename();
   // Its write or change of size number `write` (counting from 0, as writeEnds does) fails with `error`; the later ones
   // succeed.
   static void FailWrite(int64_t write, int error);
@@ -76,5 +79,9 @@ class WriteWatch {
   // Whether a write came after the last commit (fdatasync) of the file.
   static bool uncommitted();
 };
+
+// The first read of the file at `path`, on any thread, gives only half of what it asks for, then runs `between` on that
+// thread before the caller reads on: what a writer does there lands in the middle of the read.
+void SplitFirstRead(const std::string& path, std::function<void()> between);
 
 }  // namespace ko::test

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +51,7 @@ struct Watched {
   bool uncommitted = false;
   bool failNextCommit = false;
   bool killAtNextCommit = false;
+  bool killAtRename = false;
   int64_t failWrite = -1;
   int failWriteError = 0;
   uint64_t fullAt = UINT64_MAX;
@@ -166,7 +169,34 @@ extern "C" int __wrap_open(const char* path, int flags, mode_t mode) {
   }
   return file;
 }
-WRAP(ssize_t, pread, -1, (int file, void* data, size_t size, off_t offset), (file, data, size, offset))
+
+namespace {
+
+// The file whose first read is split, and what runs in the middle.
+std::mutex splitMutex;
+dev_t splitDevice = 0;
+ino_t splitInode = 0;
+std::function<void()> splitBetween;
+std::atomic<bool> splitArmed = false;  // so that reads look at nothing more while none is to be split
+
+}  // namespace
+
+extern "C" ssize_t __real_pread(int file, void* data, size_t size, off_t offset);
+extern "C" ssize_t __wrap_pread(int file, void* data, size_t size, off_t offset) {
+  if (FailsNow("pread")) return -1;
+  std::function<void()> between;
+  if (struct stat status{}; splitArmed && size > 1 && __real_fstat(file, &status) == 0) {
+    const std::lock_guard lock(splitMutex);
+    if (splitBetween && status.st_ino == splitInode && status.st_dev == splitDevice) {
+      between.swap(splitBetween);
+      splitArmed = false;
+    }
+  }
+  if (!between) return __real_pread(file, data, size, offset);
+  const ssize_t done = __real_pread(file, data, size / 2, offset);
+  between();
+  return done;
+}
 WRAP(int, statx, -1, (int at, const char* path, int flags, unsigned mask, struct statx* status),
      (at, path, flags, mask, status))
 
@@ -188,7 +218,15 @@ extern "C" int __wrap_fallocate(int file, int mode, off_t offset, off_t size) {
   if (done == 0 && holding) watched.held.emplace_back(start, start + static_cast<uint64_t>(size));
   return done;
 }
-WRAP(int, rename, -1, (const char* from, const char* to), (from, to))
+extern "C" int __real_rename(const char* from, const char* to);
+extern "C" int __wrap_rename(const char* from, const char* to) {
+  struct stat status {};
+  if (watching && watched.killAtRename && stat(from, &status) == 0 && status.st_ino == watched.inode &&
+      status.st_dev == watched.device) {
+    raise(SIGKILL);
+  }
+  return FailsNow("rename") ? -1 : __real_rename(from, to);
+}
 WRAP(DIR*, opendir, nullptr, (const char* path), (path))
 WRAP(dirent*, readdir, nullptr, (DIR * stream), (stream))
 
@@ -316,6 +354,8 @@ void WriteWatch::FailNextCommit() { watched.failNextCommit = true; }
 
 void WriteWatch::KillAtNextCommit() { watched.killAtNextCommit = true; }
 
+void WriteWatch::KillAtRename() { watched.killAtRename = true; }
+
 void WriteWatch::FailWrite(int64_t write, int error) {
   watched.failWrite = write;
   watched.failWriteError = error;
@@ -333,5 +373,15 @@ bool WriteWatch::refusedRoom() { return watched.refusedRoom; }
 const std::vector<uint64_t>& WriteWatch::writeStarts() { return watched.writeStarts; }
 const std::vector<uint64_t>& WriteWatch::writeEnds() { return watched.writeEnds; }
 bool WriteWatch::uncommitted() { return watched.uncommitted; }
+
+void SplitFirstRead(const std::string& path, std::function<void()> between) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return;
+  const std::lock_guard lock(splitMutex);
+  splitDevice = status.st_dev;
+  splitInode = status.st_ino;
+  splitBetween = std::move(between);
+  splitArmed = static_cast<bool>(splitBetween);
+}
 
 }  // namespace ko::test

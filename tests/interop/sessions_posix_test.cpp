@@ -213,10 +213,7 @@ TEST(ForeignSession, IsContinued) {
     RunTool({"genisoimage", "-quiet", "-J", "-udf", "-iso-level", level, "-o", temp / "first.iso", temp / "tree"});
     for (const uint32_t medium : {KO_MEDIUM_DVD_PLUS_R, KO_MEDIUM_DVD_PLUS_RW}) {
       const Recorder recorder(medium, CapacityOf(medium));
-      const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
-      ASSERT_OK(tracks.AddTrack(temp / "first.iso", KO_TRACK_MODE_BLOCK_2048));
-      ASSERT_OK(tracks.Mount(recorder));
-      ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
+      ASSERT_NO_FATAL_FAILURE(RecordImage(recorder, temp / "first.iso"));
 
       SourceTree expected = FilesOfSession(1);
       ASSERT_NO_FATAL_FAILURE(AppendSession(recorder, kAllFileSystems, 2, expected));
@@ -228,17 +225,8 @@ TEST(ForeignSession, IsContinued) {
 // The image as the first session of a DVD+R, whose continuation is refused with the one message.
 void ExpectRefusedToContinue(const std::string& image, ResultCode result, const std::string& message) {
   const Recorder recorder(KO_MEDIUM_DVD_PLUS_R);
-  const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
-  ASSERT_OK(tracks.AddTrack(image, KO_TRACK_MODE_BLOCK_2048));
-  ASSERT_OK(tracks.Mount(recorder));
-  ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
-
-  const MessageLog log;
-  const Volume volume(OptionsFor(KO_FORMAT_SESSION));
-  ASSERT_OK(volume.Mount(recorder));
-  EXPECT_EQ(volume.AddSession(), result);
-  EXPECT_TRUE(log.Contains(message)) << log.text();
-  EXPECT_EQ(log.messages().size(), 1u) << log.text();
+  ASSERT_NO_FATAL_FAILURE(RecordImage(recorder, image));
+  ExpectSessionRefused(recorder, result, message);
 }
 
 // Sound discs that one tree of objects cannot hold: this library says so, rather than that they are damaged, and
@@ -311,10 +299,7 @@ TEST(ForeignSession, WithNamesThatDifferOnlyInCaseChangesTheOneNamed) {
     for (const Change change : {Change::kDelete, Change::kReplace}) {
       SCOPED_TRACE(testing::Message() << "Rock Ridge " << rockRidge << ", change " << static_cast<int>(change));
       const Recorder recorder(KO_MEDIUM_DVD_PLUS_RW, CapacityOf(KO_MEDIUM_DVD_PLUS_RW));
-      const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
-      ASSERT_OK(tracks.AddTrack(temp / "first.iso", KO_TRACK_MODE_BLOCK_2048));
-      ASSERT_OK(tracks.Mount(recorder));
-      ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
+      ASSERT_NO_FATAL_FAILURE(RecordImage(recorder, temp / "first.iso"));
 
       SourceTree expected = foreign;
       {

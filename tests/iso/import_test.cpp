@@ -47,6 +47,9 @@ TEST_F(IsoImport, RefusesDamagedStructures) {
       {[&] { file().identifierLength = 200; }, "Illegal length"},
       {[&] { file().interleaveGap = 1; }, "Illegal attributes"},
       {[&] { file().extent = UINT32_MAX - 1; }, "Illegal address"},
+      // Behind the volume space, though the medium goes on.
+      {[&] { file().extent = descriptor().volumeSpaceSize; }, "Illegal address"},
+      {[&] { descriptor().volumeSpaceSize = descriptor().root.record.extent; }, "Illegal address"},
       {[&] { file().flags = IsoFileFlags::MultiExtent; }, "file of several extents cannot be continued"},
       {[&] { file().flags = IsoFileFlags::Associated; }, "Unsupported file flags"},
       {[&] { directory().extent = rootBlock; }, "Illegal address"},
@@ -79,7 +82,7 @@ TEST_F(IsoImport, CutsTheVersionAndRefusesDangerousIdentifiers) {
 }
 
 TEST_F(IsoImport, AnUnreadableDirectoryEndsAfterWhatCouldBeRead) {
-  descriptor().root.record.dataLength = 0xFFFF0000;
+  descriptor().root.record.dataLength = 2 * kIsoSectorSize;
   directory().dataLength = 0;
   image.resize((rootBlock + 1) * kIsoSectorSize);
   EXPECT_EQ(ImportPrimary(), ResultCode::Medium);

@@ -127,7 +127,7 @@ TEST(IsoWrittenByOthers, IsImported) {
     tree.WriteTo(volume.temp.MakeDirectory("source"));
     command.insert(command.end(), {"-J", "-o", volume.imagePath(), volume.temp / "source"});
     RunTool(command);
-    volume.image = ReadFileBytes(volume.imagePath());
+    volume.LoadImage();
 
     SourceTree back;
     ASSERT_OK(volume.Import(FileSetType::Joliet, back));

@@ -103,6 +103,11 @@ ResultCode IsoTestVolume::Record() {
   return ResultCode::Ok;
 }
 
+void IsoTestVolume::LoadImage() {
+  image = ReadFileBytes(imagePath());
+  zone.SetExtent(zone.start(), static_cast<uint32_t>(image.size() / zone.sectorSize()));
+}
+
 MutableBytes IsoTestVolume::Block(uint32_t block) {
   const size_t subheader = zone.sectorSize() == kMode2SectorSize ? kSubheaderSize : 0;
   return Slice(MutableBytes(image), uint64_t{block} * zone.sectorSize() + subheader, zone.userBytes());

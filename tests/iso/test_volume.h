@@ -58,6 +58,8 @@ class IsoTestVolume : public FsVolume {
   // Lays the volume out and records it to imagePath(), and into `image`.
   ResultCode Record();
   std::string imagePath() const { return temp / "image.iso"; }
+  // Takes into `image` what another program wrote to imagePath(), with the zone laid over all of it.
+  void LoadImage();
   // The user data of a block of `image`.
   MutableBytes Block(uint32_t block);
   IsoDescriptorRecord Descriptor(uint32_t block = kIsoSystemAreaSectors);

@@ -2,6 +2,7 @@
 
 #include "base/file_time.h"
 #include "base/sector.h"
+#include "support/message_log.h"
 
 namespace ko::test {
 
@@ -22,6 +23,23 @@ Volume ContinueSession(const Recorder& recorder, uint32_t format) {
   Volume volume(OptionsFor(format));
   EXPECT_OK(volume.Mount(recorder));
   EXPECT_OK(volume.AddSession());
+  return volume;
+}
+
+void RecordImage(const Recorder& recorder, const std::string& image) {
+  const Volume tracks(OptionsFor(KO_FORMAT_TRACKS));
+  ASSERT_OK(tracks.AddTrack(image, KO_TRACK_MODE_BLOCK_2048));
+  ASSERT_OK(tracks.Mount(recorder));
+  ASSERT_OK(tracks.Write(KO_CLOSE_SESSION));
+}
+
+Volume ExpectSessionRefused(const Recorder& recorder, ResultCode result, const std::string& message) {
+  const MessageLog log;
+  Volume volume(OptionsFor(KO_FORMAT_SESSION));
+  EXPECT_OK(volume.Mount(recorder));
+  EXPECT_EQ(volume.AddSession(), result);
+  EXPECT_TRUE(log.Contains(message)) << log.text();
+  EXPECT_EQ(log.messages().size(), 1u) << log.text();
   return volume;
 }
 

@@ -14,6 +14,10 @@ ResultCode AddTree(const Volume& volume, const SourceTree& tree, const TempDir& 
 ResultCode RecordFirstSession(const Recorder& recorder, const koVolOptions& options, const SourceTree& tree);
 // Mounted, and with its session added. A failure fails the test.
 Volume ContinueSession(const Recorder& recorder, uint32_t format = KO_FORMAT_SESSION);
+// Records an image that another program made as the disc's first session, leaving room for another.
+void RecordImage(const Recorder& recorder, const std::string& image);
+// Mounted, and its session refused with `result` and `message` as the one message told.
+Volume ExpectSessionRefused(const Recorder& recorder, ResultCode result, const std::string& message);
 
 koDirectRecParam DataFileParam(uint64_t headReserve = 0, uint64_t tailReserve = 0);
 // Writes the sectors in pieces of ever different sizes, or of `pieceSectors` each.

@@ -111,7 +111,7 @@ TEST(UdfWriters, AnImageOfGenisoimageIsImported) {
   tree.WriteTo(volume.temp.MakeDirectory("source"));
   RunTool({"genisoimage", "-udf", "-input-charset", "utf-8", "-V", "THEIRS", "-o", volume.imagePath(),
            volume.temp / "source"});
-  volume.image = ReadFileBytes(volume.imagePath());
+  volume.LoadImage();
 
   ASSERT_OK(volume.Import());
   EXPECT_TRUE(tree.Matches(volume.imported));
@@ -123,7 +123,7 @@ TEST(UdfWriters, AnImageOfMkudffsIsImported) {
   UdfTestVolume volume;
   ResizeFile(volume.imagePath(), 2000 * kDataSectorSize);
   RunTool({"mkudffs", "-b", "2048", "-m", "hd", "-r", "2.01", "--ad=short", "-l", "Theirs", volume.imagePath()});
-  volume.image = ReadFileBytes(volume.imagePath());
+  volume.LoadImage();
 
   ASSERT_OK(volume.Import());
   ASSERT_OK(volume.fileSet().AdoptDescriptor(*volume.importer));

@@ -114,6 +114,11 @@ ResultCode UdfTestVolume::Record(const TestMedium& medium) {
   return ResultCode::Ok;
 }
 
+void UdfTestVolume::LoadImage() {
+  image = ReadFileBytes(imagePath());
+  zone().SetExtent(zone().start(), static_cast<uint32_t>(image.size() / zone().sectorSize()));
+}
+
 MutableBytes UdfTestVolume::Block(uint32_t sector) {
   const size_t subheader = zone().sectorSize() == kMode2SectorSize ? kSubheaderSize : 0;
   return Slice(MutableBytes(image), uint64_t{sector} * zone().sectorSize() + subheader, zone().userBytes());

@@ -68,6 +68,8 @@ class UdfTestVolume : public TestVolume {
   // The same, and loads `image`.
   ResultCode Record(const TestMedium& medium = {});
   std::string imagePath() const { return temp / "image.udf"; }
+  // Takes into `image` what another program wrote to imagePath(), with the zone laid over all of it.
+  void LoadImage();
 
   // The user data of a sector of `image`.
   MutableBytes Block(uint32_t sector);

@@ -66,6 +66,7 @@ DevStatus DiscImage::Load() {
   if (medium_.HasCdExtension()) KO_TRY(LoadCdExtension());
 
   medium_.info.writeProtected = file_.hasReadOnlyAttribute();
+  medium_.info.readableEnd = medium_.ReadableEnd(size);
   DetectFileSystems();
   return DevStatus::Ok;
 }
@@ -176,6 +177,7 @@ DevStatus DiscImage::WriteFirstToc(ByteVector& block) {
   medium_.identity.time = std::max(CsGetSystemTimeAsFileTime(), medium_.identity.time + 1);
   block = EncodeTocBlock(medium_);
   KO_TRY(file_.SetSize(medium_.FileSize()));
+  medium_.info.readableEnd = kNoAddress;
   if (cdExtensionChanged_ && medium_.HasCdExtension()) {
     ByteVector extension = EncodeCdExtBlock(medium_, sealedCdExt_);
     KO_TRY(file_.Write(kCdExtOffset, extension));

@@ -133,6 +133,18 @@ uint64_t EmulatedMedium::FileSize() const {
   return last.fileOffset + last.storedSectors() * SectorModeSize(lastTrack().mode);
 }
 
+uint32_t EmulatedMedium::ReadableEnd(uint64_t size) const {
+  if (identity.untouched) return kNoAddress;
+  for (uint32_t number = info.firstTrack; info.HasTrack(number); ++number) {
+    const ImageTrackInfo& record = records[number];
+    const uint64_t held =
+        size > record.fileOffset ? (size - record.fileOffset) / SectorModeSize(tracks[number].mode) : 0;
+    const uint64_t pastPreGap = held > record.storedPreGap() ? held - record.storedPreGap() : 0;
+    if (pastPreGap < record.readable()) return tracks[number].start + static_cast<uint32_t>(pastPreGap);
+  }
+  return kNoAddress;
+}
+
 uint8_t EmulatedMedium::LastRecordedTrack() const {
   for (uint8_t number = info.lastTrack; info.HasTrack(number); --number) {
     const bool settled = !IsOneOf(tracks[number].state, TrackState::Reserved, TrackState::Writing);

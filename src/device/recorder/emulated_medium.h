@@ -84,6 +84,8 @@ class EmulatedMedium : public DevMedium {
   bool HasCdExtension() const { return IsCd(info.type) && identity.version == ImageVersion::WithCdExtension; }
   uint64_t DataStart() const;
   uint64_t FileSize() const;
+  // Where the data of a file of `size` bytes end, or kNoAddress when it holds those of every track.
+  uint32_t ReadableEnd(uint64_t size) const;
   // The last that holds sectors which can be read back; 0 for none.
   uint8_t LastRecordedTrack() const;
 

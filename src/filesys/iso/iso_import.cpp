@@ -20,7 +20,8 @@ uint64_t BlockBehind(uint32_t firstBlock, uint64_t length, uint32_t blockSize) {
   return firstBlock + DivideRoundingUp(length, blockSize);
 }
 
-ResultCode IsoCheckDirRecord(const DirectoryRecord& record, size_t available, uint32_t blockSize) {
+// `end` is the first block behind the volume.
+ResultCode IsoCheckDirRecord(const DirectoryRecord& record, size_t available, uint32_t blockSize, uint64_t end) {
   if (record.length > available || record.length < sizeof(DotRecord) || record.length % 2 != 0) {
     return Refuse("Illegal directory record found in ISO volume");
   }
@@ -30,7 +31,9 @@ ResultCode IsoCheckDirRecord(const DirectoryRecord& record, size_t available, ui
   if (record.extendedAttributeLength != 0 || record.fileUnitSize != 0 || record.interleaveGap != 0) {
     return Refuse("Illegal attributes specified in Directory Record in ISO volume");
   }
-  if (BlockBehind(record.extent, record.dataLength, blockSize) > UINT32_MAX) return Refuse(kIllegalAddress);
+  // An empty file has no place, so wherever its record points is no fault.
+  const uint64_t behind = BlockBehind(record.extent, record.dataLength, blockSize);
+  if (behind > UINT32_MAX || (record.dataLength != 0 && behind > end)) return Refuse(kIllegalAddress);
   return ResultCode::Ok;
 }
 
@@ -109,8 +112,8 @@ bool IsPassedOver(const IsoDescriptorRecord& descriptor) {
 
 // ---- A directory ----
 
-IsoDirImport::IsoDirImport(const SessionSource& source, FileSetType type, const koObjectInfo& directory)
-    : source_(source), type_(type), nextBlock_(directory.StartSector), left_(directory.Size) {}
+IsoDirImport::IsoDirImport(const SessionSource& source, FileSetType type, uint64_t end, const koObjectInfo& directory)
+    : source_(source), type_(type), end_(end), nextBlock_(directory.StartSector), left_(directory.Size) {}
 
 ResultCode IsoDirImport::ReadEntry(Window window, ObjectId& id, koObjectInfo& info) {
   id.Resize(0);
@@ -143,7 +146,7 @@ ResultCode IsoDirImport::TakeRecord(Window window, DirectoryRecord& record, Byte
   if (rest.size() < sizeof(DotRecord)) return cutShort_ ? ResultCode::Medium : ResultCode::ObjectNotFound;
   record = *LoadAt<DirectoryRecord>(rest);
   if (cutShort_ && record.length > rest.size()) return ResultCode::Medium;
-  KO_TRY(IsoCheckDirRecord(record, rest.size(), source_.blockSize()));
+  KO_TRY(IsoCheckDirRecord(record, rest.size(), source_.blockSize(), end_));
   // Only the record's own bytes, so that nothing of the next one is taken for it.
   identifier = rest.first(record.length).subspan(sizeof(record), record.identifierLength);
   position_ += record.length;
@@ -181,7 +184,10 @@ ResultCode IsoVolumeImport::Create(Window window, FileSetType type) {
   if (found.logicalBlockSize != source_.blockSize()) {
     return Refuse("Illegal logical block size in ISO Primary Volume Descriptor");
   }
-  KO_TRY(IsoCheckDirRecord(found.root.record, sizeof(found.root), source_.blockSize()));
+  // ECMA-119 8.4.8: every extent lies in the volume space, whose blocks are counted from the first block of the medium.
+  // The size is counted here from the session's start, the more lenient bound, so that a writer that did so passes.
+  end_ = std::min(source_.end(), uint64_t{source_.start()} + found.volumeSpaceSize);
+  KO_TRY(IsoCheckDirRecord(found.root.record, sizeof(found.root), source_.blockSize(), end_));
   rootInfo_ = InfoOf(found.root.record);
   descriptor_ = found;
   return ResultCode::Ok;
@@ -218,7 +224,7 @@ ResultCode IsoVolumeImport::OpenDirectory(const koObjectInfo& info, std::unique_
     return ResultCode::BadStructure;
   }
   if (!ClaimExtent(info)) return Refuse(kIllegalAddress);
-  directory = std::make_unique<IsoDirImport>(source_, type_, info);
+  directory = std::make_unique<IsoDirImport>(source_, type_, end_, info);
   return ResultCode::Ok;
 }
 

@@ -20,7 +20,8 @@ namespace ko {
 // Lists one directory.
 class IsoDirImport {
  public:
-  IsoDirImport(const SessionSource& source, FileSetType type, const koObjectInfo& directory);
+  // `end` is the first block behind the volume.
+  IsoDirImport(const SessionSource& source, FileSetType type, uint64_t end, const koObjectInfo& directory);
 
   // The identifier comes without its version. ObjectNotFound at the end, Medium when the directory could not be read
   // to its end.
@@ -33,6 +34,7 @@ class IsoDirImport {
 
   SessionSource source_;
   FileSetType type_;
+  uint64_t end_;
   uint32_t nextBlock_;
   uint64_t left_;          // bytes of the directory not yet in the buffer
   bool cutShort_ = false;  // a block could not be read
@@ -62,6 +64,7 @@ class IsoVolumeImport {
 
   SessionSource source_;
   FileSetType type_ = FileSetType::Iso9660;
+  uint64_t end_ = 0;  // the first block behind the session and its volume space
   std::optional<IsoDescriptorRecord> descriptor_;
   koObjectInfo rootInfo_{};
   std::map<uint64_t, uint64_t> openedExtents_;  // from the block behind each to its first

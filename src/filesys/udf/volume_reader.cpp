@@ -107,8 +107,12 @@ std::optional<uint32_t> UdfVolumeReader::FindSector(const LONG_AD& extent) const
     return std::nullopt;
   }
   const UdfPartition& partition = partitions_[extent.partition];
-  if (uint64_t{extent.block} + DivideRoundingUp(extent.length, blockSize()) > partition.length) return std::nullopt;
-  return partition.metadata ? FindInMetadataFile(extent) : partition.start + extent.block;
+  const uint64_t behind = uint64_t{extent.block} + DivideRoundingUp(extent.length, blockSize());
+  if (behind > partition.length) return std::nullopt;
+  if (partition.metadata) return FindInMetadataFile(extent);
+  // A partition may claim more than the session holds.
+  if (partition.start + behind > source_.end()) return std::nullopt;
+  return partition.start + extent.block;
 }
 
 // A volume may list its metadata file in any number of extents, so they are searched by their offsets.
@@ -224,6 +228,20 @@ ResultCode UdfVolumeReader::CutToInformationLength(Entry& entry) const {
   return ResultCode::Ok;
 }
 
+// So that what cannot be read is refused where it is named. A directory in the metadata partition is read block by
+// block through the metadata file, whose extents need not follow the directory's.
+ResultCode UdfVolumeReader::CheckInSession(const UdfAdList& extents) const {
+  for (const LONG_AD& extent : extents) {
+    if (extent.type != ExtentType::Recorded || extent.length == 0 || extent.partition >= partitions_.size() ||
+        partitions_[extent.partition].metadata) {
+      continue;
+    }
+    uint32_t sector = 0;
+    KO_TRY(MapAddress(extent, sector));
+  }
+  return ResultCode::Ok;
+}
+
 ResultCode UdfVolumeReader::CheckContiguous(const UdfAdList& extents) const {
   const LONG_AD* previous = nullptr;
   for (const LONG_AD& extent : extents) {
@@ -244,9 +262,11 @@ ResultCode UdfVolumeReader::ReadIcb(Window window, const LONG_AD& icb, koObjectI
   KO_TRY(ReadFileEntry(window, icb, entry));
   const ICBTAG& tag = entry.head.icbTag;
   if (!IsReadable(tag)) return RefuseUdfVolume("Illegal type or flags specified in File Entry in UDF volume");
+  const bool isFile = tag.fileType != IcbFileType::Directory;
+  if (isFile) KO_TRY(CheckContiguous(entry.extents));
+  KO_TRY(CheckInSession(entry.extents));
   uint32_t start = entry.extents.empty() ? 0 : KO_NO_SECTOR;
-  if (tag.fileType != IcbFileType::Directory && !entry.extents.empty()) {
-    KO_TRY(CheckContiguous(entry.extents));
+  if (isFile && !entry.extents.empty()) {
     KO_TRY(MapAddress(entry.extents.front(), start));
   }
   info = {.StructLength = sizeof(koObjectInfo),

@@ -75,6 +75,8 @@ class UdfVolumeReader {
   static ResultCode ReadDescriptorArea(Bytes block, uint64_t offset, uint64_t length, uint16_t partition, Entry& entry,
                                        std::optional<LONG_AD>& continuation);
   ResultCode CutToInformationLength(Entry& entry) const;
+  // Whether each recorded extent lies in the session.
+  ResultCode CheckInSession(const UdfAdList& extents) const;
   ResultCode CheckContiguous(const UdfAdList& extents) const;
 
   SessionSource source_;
