@@ -111,11 +111,11 @@ void FindMpegIndexes(Bytes piece, Fields& fields) {
                                       .countsRest = true}});
   }
   if (code == kPrivateStream1) AddStreamNumber(piece, kPacketHeaderSize + headerSize, fields);
-  // The last bytes of an audio payload, where a search for a sync word (ISO/IEC 11172-3 2.4.2.3) finds its first byte,
-  // 0xFF, and reads a header behind the payload when it runs to the end.
+  // The last bytes of an MPEG audio payload, where a search for a sync word (ISO/IEC 11172-3 2.4.2.3) finds its first
+  // byte, 0xFF, and reads a header behind the payload when it runs to the end.
   constexpr size_t kSyncSearchEnd = 3;
   constexpr uint32_t kSyncByte = 0xFF;
-  if (IsAudioStream(code) || code == kPrivateStream1) {
+  if (IsAudioStream(code)) {
     for (size_t last = 1; last <= std::min(kSyncSearchEnd, payload->bytes.size()); ++last) {
       AddIndex(fields, piece.size() - last, FieldWidth::U8, kSyncByte, kSyncByte);
     }
