@@ -33,6 +33,7 @@ void AddIndex(Fields& fields, size_t offset, FieldWidth width, uint32_t size, ui
 void AddNumber(Bytes piece, Fields& fields, size_t offset, FieldWidth width, uint32_t mask = UINT32_MAX) {
   if (offset + WidthOf({.width = width}) > piece.size()) return;
   AddIndex(fields, offset, width, LoadField(piece, {.offset = offset, .width = width, .mask = mask}), mask);
+  fields.back().ownBound = true;
 }
 
 // ---- MPEG program streams (ISO/IEC 13818-1 2.5) ----
@@ -110,6 +111,15 @@ void FindMpegIndexes(Bytes piece, Fields& fields) {
                                       .countsRest = true}});
   }
   if (code == kPrivateStream1) AddStreamNumber(piece, kPacketHeaderSize + headerSize, fields);
+  // The last bytes of an MPEG audio payload, where a search for a sync word (ISO/IEC 11172-3 2.4.2.3) finds its first
+  // byte, 0xFF, and reads a header behind the payload when it runs to the end.
+  constexpr size_t kSyncSearchEnd = 3;
+  constexpr uint32_t kSyncByte = 0xFF;
+  if (IsAudioStream(code)) {
+    for (size_t last = 1; last <= std::min(kSyncSearchEnd, payload->bytes.size()); ++last) {
+      AddIndex(fields, piece.size() - last, FieldWidth::U8, kSyncByte, kSyncByte);
+    }
+  }
 }
 
 // ---- UDF (ECMA-167 and UDF 2.60) ----

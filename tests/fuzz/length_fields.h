@@ -37,6 +37,10 @@ struct LengthField {
   // The field selects one of `bound` entries of a table, from 0 or 1, and is planted at 0, at the largest value and
   // next to the bound.
   bool selects = false;
+  // The bound is the number that stood there: the table is not in the piece, and its ends are near that entry.
+  bool ownBound = false;
+  // The field is the piece's key, which selects what the piece is: a file's type, a command's repeat.
+  bool inKey = false;
 };
 
 // Adds those of the piece, of both kinds. `key` is its offset in a sparse file, which tells where its sectors begin,

@@ -6,9 +6,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include "base/byte_reader.h"
 #include "base/file_time.h"
@@ -165,28 +167,61 @@ void CutToField(ByteVector& bytes, size_t offset, size_t width, uint32_t stored)
   if (stored < room) bytes.resize(bytes.size() - (room - stored));
 }
 
+// Fields of one kind: lengths of one form, or indexes into tables of one size. A piece holds hundreds of some kinds and
+// one field of others: half the time a kind is chosen first, so that a rare one is planted as often as a common one,
+// and half the time a field among all, so that the common ones keep their share.
+using FieldKind = std::tuple<bool, uint32_t, FieldWidth, uint32_t, uint8_t, bool, bool, bool>;
+
+FieldKind KindOf(const LengthField& field) {
+  const uint32_t table = field.selects && !field.ownBound ? field.bound : 0;
+  return {field.selects,         table,      field.width, field.mask, field.shift, field.countsRest,
+          field.end.has_value(), field.inKey};
+}
+
+// A piece's key read as a field: the low half selects, where pieces are files, the file's type in its title, and where
+// they are replies, the repeat of a command.
+LengthField KeyField(const Piece& piece) {
+  constexpr uint32_t kKeyIndex = UINT16_MAX;
+  return {.width = FieldWidth::Le32,
+          .bound = piece.key & kKeyIndex,
+          .mask = kKeyIndex,
+          .selects = true,
+          .ownBound = true,
+          .inKey = true};
+}
+
 // Over one of the length fields of the input's pieces: the length that claims all the room there is, a little more or
 // less than that, or a little more or less than it was. Or over a field that selects an entry: the first, the last,
 // one or two behind the table, or the largest number that the field holds.
 bool PlantLength(Input& input, Random& random) {
   std::vector<LengthField> fields;
   std::vector<Piece*> owners;  // of each field
+  size_t keys = 0;
   for (Piece& piece : input.pieces) {
     if (piece.fixed) continue;
     FindLengthFields(piece.key, piece.bytes, fields);
+    fields.push_back(KeyField(piece));
     owners.resize(fields.size(), &piece);
+    ++keys;
   }
-  if (fields.empty()) return false;
-  const size_t chosen = random() % fields.size();
+  if (fields.size() == keys) return false;
+  size_t chosen = random() % fields.size();
+  if (random() % 2 == 0) {
+    std::map<FieldKind, std::vector<size_t>> kinds;
+    for (size_t index = 0; index < fields.size(); ++index) kinds[KindOf(fields[index])].push_back(index);
+    const auto& ofKind = std::next(kinds.begin(), static_cast<ptrdiff_t>(random() % kinds.size()))->second;
+    chosen = ofKind[random() % ofKind.size()];
+  }
   Piece* const piece = owners[chosen];
   const LengthField& field = fields[chosen];
+  const MutableBytes bytes = field.inKey ? AsMutableBytes(piece->key) : MutableBytes(piece->bytes);
   const uint32_t step = 1 + random() % (random() % 4 == 0 ? 256 : 4);
-  const uint32_t old = LoadField(piece->bytes, field);
+  const uint32_t old = LoadField(bytes, field);
   const uint32_t lengths[] = {field.bound, field.bound + step, field.bound - step, old + step, old - step, field.mask};
   const uint32_t indexes[] = {0, field.bound - 1, field.bound, field.bound + 1, field.bound + 2, LargestOf(field)};
-  StoreField(piece->bytes, field,
+  StoreField(bytes, field,
              field.selects ? indexes[random() % std::size(indexes)] : lengths[random() % std::size(lengths)]);
-  const uint32_t stored = LoadField(piece->bytes, field);
+  const uint32_t stored = LoadField(bytes, field);
   if (field.countsRest) CutToField(piece->bytes, field.offset, WidthOf(field), stored);
   if (const auto& end = field.end) {
     const LengthField partner{.offset = end->offset, .width = end->width};

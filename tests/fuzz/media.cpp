@@ -1,10 +1,16 @@
 // What lies on a medium: the recorder's file, and in it the file systems and the direct-recording block.
+#include <ctime>
+
 #include "base/crc16.h"
 #include "base/sector.h"
 #include "device/recorder/image_format.h"
 #include "filesys/iso/structures.h"
+#include "filesys/iso/time_stamp.h"
+#include "filesys/udf/descriptors.h"
 #include "filesys/udf/primitives.h"
+#include "filesys/udf/timestamp.h"
 #include "fuzz/samples.h"
+#include "platform/os.h"
 #include "support/mpeg_streams.h"
 #include "support/recording.h"
 #include "support/run_tool.h"
@@ -144,14 +150,48 @@ Input SeedOf(const Volume& volume, uint32_t medium) {
   return SeedOf(recorder);
 }
 
+// genisoimage dates the volume and each record (ECMA-119 8.4.26.1, 9.1.5, Rock Ridge's time stamps, which take the same
+// form, and ECMA-167 1/7.3) at the hour it runs or at the hour its files were written, and makes the unique part of a
+// UDF volume set's identifier (UDF 2.60 2.2.2.5) from the time: those dates take the still clock's and the identifier
+// a fixed one, so that the seeds are the same in every run. A date in the files' own bytes stays.
+void StillDates(MutableBytes image) {
+  constexpr int64_t kWindow = 24 * 60 * 60 * kTicksPerSecond;
+  constexpr size_t kUniquePart = 16;
+  const FileTime now = kUnixEpoch + std::time(nullptr) * kTicksPerSecond;
+  const auto recent = [&](FileTime time) {
+    return time != kNoFileTime && time + kWindow >= now && time <= now + kWindow;
+  };
+  const FileTime still = CsGetSystemTimeAsFileTime();
+  for (size_t at = 0; at + sizeof(IsoShortTime) <= image.size(); ++at) {
+    const MutableBytes field = image.subspan(at);
+    if (const auto date = LoadAt<IsoLongTime>(field); date && recent(IsoTimeStamp::ParseLong(*date).time())) {
+      StoreAt(field, 0, IsoTimeStamp(still, 0).StoreLong());
+    } else if (const auto stamp = LoadAt<TimestampField>(field); stamp && recent(TIMESTAMP::Read(*stamp).time())) {
+      StoreAt(field, 0, TIMESTAMP(still, 0).Store());
+    } else if (recent(IsoTimeStamp::ParseShort(*LoadAt<IsoShortTime>(field)).time())) {
+      StoreAt(field, 0, IsoTimeStamp(still, 0).StoreShort());
+    }
+  }
+  for (size_t at = 0; at < image.size(); at += kDataSectorSize) {
+    const MutableBytes sector = Slice(image, at, kDataSectorSize);
+    if (const auto tag = LoadAt<TAG>(sector); tag && tag->id() == TagId::PrimaryVolume) {
+      constexpr size_t kFirstCharacter = offsetof(UdfPrimaryVolumeDescriptor, volumeSetId) + 1;
+      FillBytes(Slice(sector, kFirstCharacter, kUniquePart), '0');
+    }
+    RepairTag(sector);
+  }
+}
+
 Input SeedOfGenisoimage(const std::vector<std::string>& options, const std::string& tree = SampleTree()) {
   const std::string image = Scratch() / "other.iso";
   std::vector<std::string> command = {"genisoimage", "-quiet", "-no-pad", "-o", image};
   command.insert(command.end(), options.begin(), options.end());
   command.push_back(tree);
   RunTool(command);
+  ByteVector made = ReadFileBytes(image);
+  StillDates(made);
   const Recorder recorder(KO_MEDIUM_DVD_PLUS_R, kCapacity);
-  EXPECT_OK(RecordTrack(recorder.device(), SectorMode::Block2048, ReadFileBytes(image)));
+  EXPECT_OK(RecordTrack(recorder.device(), SectorMode::Block2048, made));
   return SeedOf(recorder);
 }
 

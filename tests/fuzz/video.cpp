@@ -183,6 +183,7 @@ Inputs DvdSeeds() {
   seeds.push_back(StreamInput(Mpeg2Streams(), 0));
   seeds.push_back(StreamInput(Mpeg2ShortPackets(Mpeg2Streams()), 0));
   seeds.push_back(StreamInput(Mpeg2ShortPackets(Encoded(2, {"-target", "pal-dvd"})), 0));
+  seeds.push_back(StreamInput(Mpeg2ShortPackets(Encoded(1, {"-target", "pal-dvd", "-c:a", "mp2", "-b:a", "192k"})), 0));
   return seeds;
 }
 
