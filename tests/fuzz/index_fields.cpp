@@ -62,6 +62,12 @@ void AddStreamNumber(Bytes piece, size_t offset, Fields& fields) {
   }
 }
 
+// The packets of one kind of stream, whatever its number.
+uint8_t StructureOf(uint8_t streamId) {
+  if (mpeg::IsAudioStream(streamId)) return mpeg::kFirstAudioStream;
+  return mpeg::IsVideoStream(streamId) ? mpeg::kFirstVideoStream : streamId;
+}
+
 void FindMpegIndexes(Bytes piece, Fields& fields) {
   using namespace mpeg;
   constexpr size_t kStreamId = kPrefixSize;
@@ -87,9 +93,13 @@ void FindMpegIndexes(Bytes piece, Fields& fields) {
   }
   AddStreamNumber(piece, kStreamId, fields);
   // A payload that the header fills, or of a few bytes, whichever header the packet has: the reader of private stream
-  // 1 takes its sub-stream's header from there.
-  const bool isMpeg2 = piece.size() >= kMpeg2PesHeaderSize && piece[kPacketHeaderSize] >> 6 == kMpeg2PesMarker;
-  const auto payload = PayloadOf({piece}, isMpeg2 ? Version::Mpeg2 : Version::Mpeg1);
+  // 1 takes its sub-stream's header from there, and that of private stream 2 its first byte. The packets of padding
+  // and of private stream 2 have no header (ISO/IEC 13818-1 2.4.3.7).
+  const bool headerless = code == kPaddingStream || code == kPrivateStream2;
+  const bool isMpeg2 =
+      !headerless && piece.size() >= kMpeg2PesHeaderSize && piece[kPacketHeaderSize] >> 6 == kMpeg2PesMarker;
+  const auto payload = headerless ? PacketPayload{piece.subspan(kPacketHeaderSize)}
+                                  : PayloadOf({piece}, isMpeg2 ? Version::Mpeg2 : Version::Mpeg1);
   if (!payload) return;
   // The payload ends the packet.
   const size_t headerSize = piece.size() - kPacketHeaderSize - payload->bytes.size();
@@ -97,7 +107,9 @@ void FindMpegIndexes(Bytes piece, Fields& fields) {
                     .width = FieldWidth::Be16,
                     .bound = static_cast<uint32_t>(headerSize),
                     .mask = UINT16_MAX,
-                    .countsRest = true});
+                    .countsRest = true,
+                    .padsRest = true,
+                    .structure = StructureOf(code)});
   if (isMpeg2) {
     // The header data length and the packet's length together, so that a header of any length fills the packet.
     fields.push_back({.offset = kMpeg2PesHeaderSize - 1,
@@ -108,7 +120,9 @@ void FindMpegIndexes(Bytes piece, Fields& fields) {
                                       .headerSize = kMpeg2PesHeaderSize - kPacketHeaderSize + 1,
                                       .entrySize = 1,
                                       .slack = 4,
-                                      .countsRest = true}});
+                                      .countsRest = true,
+                                      .padsRest = true},
+                      .structure = StructureOf(code)});
   }
   if (code == kPrivateStream1) AddStreamNumber(piece, kPacketHeaderSize + headerSize, fields);
   // The last bytes of an MPEG audio payload, where a search for a sync word (ISO/IEC 11172-3 2.4.2.3) finds its first

@@ -318,4 +318,12 @@ void StoreField(MutableBytes piece, const LengthField& field, uint32_t value) {
   }
 }
 
+bool FillWithPadding(MutableBytes bytes) {
+  if (bytes.size() < mpeg::kPacketHeaderSize) return false;
+  const uint8_t header[] = {0, 0, 1, mpeg::kPaddingStream};
+  CopyBytes(bytes, header);
+  StoreAt(bytes, mpeg::kStartCodeSize, Be16(static_cast<uint16_t>(bytes.size() - mpeg::kPacketHeaderSize)));
+  return true;
+}
+
 }  // namespace ko::test

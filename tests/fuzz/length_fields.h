@@ -22,6 +22,7 @@ struct TableEnd {
   uint32_t entrySize = 0;
   uint32_t slack = 0;
   bool countsRest = false;  // as LengthField::countsRest
+  bool padsRest = false;    // as LengthField::padsRest
 };
 
 struct LengthField {
@@ -32,6 +33,9 @@ struct LengthField {
   uint32_t mask = UINT32_MAX;  // the bits of the field that hold the length
   // The length counts the rest of the piece, so that a shorter one cuts the piece too and what follows stays in step.
   bool countsRest = false;
+  // What a shorter length no longer counts may also become a padding packet that fills it (ISO/IEC 13818-1 2.5.3.4), as
+  // a multiplexer pads a pack, so that the pack around keeps its size.
+  bool padsRest = false;
   std::optional<TableEnd> end;  // planted to agree with the count
   uint8_t shift = 0;            // of the bits that `mask` selects
   // The field selects one of `bound` entries of a table, from 0 or 1, and is planted at 0, at the largest value and
@@ -41,6 +45,9 @@ struct LengthField {
   bool ownBound = false;
   // The field is the piece's key, which selects what the piece is: a file's type, a command's repeat.
   bool inKey = false;
+  // Fields of one form that belong to structures read apart, such as the lengths of the packets of each kind of
+  // stream, differ in this.
+  uint8_t structure = 0;
 };
 
 // Adds those of the piece, of both kinds. `key` is its offset in a sparse file, which tells where its sectors begin,
@@ -56,5 +63,7 @@ uint32_t LoadField(Bytes piece, const LengthField& field);
 // The most that the field holds.
 uint32_t LargestOf(const LengthField& field);
 void StoreField(MutableBytes piece, const LengthField& field, uint32_t value);
+// Makes the bytes a padding packet, where they have room for its header. Returns whether they had.
+bool FillWithPadding(MutableBytes bytes);
 
 }  // namespace ko::test

@@ -161,21 +161,25 @@ void PlantEdgeValue(const Input& input, ByteVector& bytes, size_t offset, Random
   StoreNumber(field, form, EdgeValue(LoadNumber(field, form).value_or(0), input, random));
 }
 
-// The piece ends where the field that counts its rest says.
-void CutToField(ByteVector& bytes, size_t offset, size_t width, uint32_t stored) {
+// The piece ends where the field that counts its rest says, or, half the time where the field pads, what the field no
+// longer counts becomes padding: a packet shortened so keeps its pack whole, and one whose payload it empties reaches
+// the readers that take only whole packs.
+void CutToField(ByteVector& bytes, size_t offset, size_t width, uint32_t stored, bool pads, Random& random) {
   const size_t room = bytes.size() - std::min(bytes.size(), offset + width);
-  if (stored < room) bytes.resize(bytes.size() - (room - stored));
+  if (stored >= room) return;
+  const size_t end = bytes.size() - (room - stored);
+  if (!pads || random() % 2 != 0 || !FillWithPadding(Slice(MutableBytes(bytes), end))) bytes.resize(end);
 }
 
 // Fields of one kind: lengths of one form, or indexes into tables of one size. A piece holds hundreds of some kinds and
 // one field of others: half the time a kind is chosen first, so that a rare one is planted as often as a common one,
 // and half the time a field among all, so that the common ones keep their share.
-using FieldKind = std::tuple<bool, uint32_t, FieldWidth, uint32_t, uint8_t, bool, bool, bool>;
+using FieldKind = std::tuple<bool, uint32_t, FieldWidth, uint32_t, uint8_t, bool, bool, bool, uint8_t>;
 
 FieldKind KindOf(const LengthField& field) {
   const uint32_t table = field.selects && !field.ownBound ? field.bound : 0;
-  return {field.selects,         table,      field.width, field.mask, field.shift, field.countsRest,
-          field.end.has_value(), field.inKey};
+  return {field.selects,         table,       field.width,    field.mask, field.shift, field.countsRest,
+          field.end.has_value(), field.inKey, field.structure};
 }
 
 // A piece's key read as a field: the low half selects, where pieces are files, the file's type in its title, and where
@@ -222,11 +226,14 @@ bool PlantLength(Input& input, Random& random) {
   StoreField(bytes, field,
              field.selects ? indexes[random() % std::size(indexes)] : lengths[random() % std::size(lengths)]);
   const uint32_t stored = LoadField(bytes, field);
-  if (field.countsRest) CutToField(piece->bytes, field.offset, WidthOf(field), stored);
+  if (field.countsRest) CutToField(piece->bytes, field.offset, WidthOf(field), stored, field.padsRest, random);
   if (const auto& end = field.end) {
     const LengthField partner{.offset = end->offset, .width = end->width};
     StoreField(piece->bytes, partner, end->headerSize + stored * end->entrySize - 1 + random() % (end->slack + 1));
-    if (end->countsRest) CutToField(piece->bytes, partner.offset, WidthOf(partner), LoadField(piece->bytes, partner));
+    if (end->countsRest) {
+      CutToField(piece->bytes, partner.offset, WidthOf(partner), LoadField(piece->bytes, partner), end->padsRest,
+                 random);
+    }
   }
   return true;
 }

@@ -1,5 +1,8 @@
 // MPEG streams for Video CD and DVD-Video, and prepared files for both.
+#include <array>
+
 #include "base/sector.h"
+#include "formats/dvd/authored/audio_packets.h"
 #include "formats/mpeg/program_stream.h"
 #include "fuzz/samples.h"
 #include "support/mpeg_streams.h"
@@ -9,13 +12,13 @@
 namespace ko::test {
 namespace {
 
-// A piece for each start code.
-Input StreamInput(Bytes stream, uint32_t variant) {
+// A piece for each start code; those of the first `fixedSize` bytes only lead the reader to the rest.
+Input StreamInput(Bytes stream, uint32_t variant, size_t fixedSize = 0) {
   Input input{variant};
-  while (!stream.empty()) {
+  for (size_t offset = 0; !stream.empty(); stream = Slice(stream, input.pieces.back().bytes.size())) {
     const size_t size = AsText(stream).find(std::string_view("\0\0\1", 3), 1);
-    input.pieces.push_back({0, Join({Slice(stream, 0, size)})});
-    stream = Slice(stream, size);
+    input.pieces.push_back({0, Join({Slice(stream, 0, size)}), offset < fixedSize});
+    offset += input.pieces.back().bytes.size();
   }
   return input;
 }
@@ -45,41 +48,62 @@ ByteVector Mpeg2Pack(Bytes packets, uint8_t stuffing = 0) {
 }
 
 // The payloads of short packets: empty, a few bytes, and a little less and more than the longest header that a reader
-// of private stream 1 takes from its payload (seven bytes of linear PCM).
-constexpr size_t kShortPayloads[] = {0, 1, 2, 3, 4, 5, 7, 8, 16};
+// of private stream 1 takes from its payload (seven bytes of linear PCM); the longest first.
+constexpr size_t kShortPayloads[] = {16, 8, 7, 5, 4, 3, 2, 1, 0};
 
-// Behind a first pack that the readers take, packs with a short packet of each stream kind, so that each analysis
-// meets packets of every size: MPEG video and audio, and the sub-streams of private stream 1 (AC-3, DTS, linear PCM
-// and a sub-picture).
-ByteVector Mpeg2ShortPackets(Bytes first) {
+// Behind a first part that the readers take, a pack of provider data on private stream 2, of which a DVD's analysis
+// reads the first byte, and then packs with short packets of one stream kind, so that each analysis meets packets of
+// every size: MPEG video or audio, or a sub-stream of private stream 1 (AC-3, DTS, linear PCM or a sub-picture). An
+// analysis refuses a stream at the first packet that it cannot take, so each kind has a stream of its own, in which the
+// longest packets come first. The first part is not mutated, so that the mutations go to what follows it.
+Inputs Mpeg2ShortPackets(Bytes first, uint32_t variant) {
+  constexpr size_t kProviderDataSize = 64;
   constexpr uint8_t kSubStreams[] = {0x80, 0x88, 0xA0, 0x20};
   const ByteVector end = Code(0xB9);
   if (first.size() >= end.size() && std::ranges::equal(first.last(end.size()), end))
     first = first.first(first.size() - end.size());
-  ByteVector stream(first.begin(), first.end());
-  for (const size_t size : kShortPayloads) {
-    for (const uint8_t id : {0xE0, 0xC0}) AppendBytes(stream, Mpeg2Pack(Mpeg2Pes(id, false, ByteVector(size, 0x55))));
-    for (const uint8_t subStream : kSubStreams) {
+  ByteVector providerData(kProviderDataSize);
+  providerData[0] = dvd::kProviderSubStream;
+  const ByteVector head = Join({first, Mpeg2Pack(Packet(mpeg::kPrivateStream2, providerData))});
+  const auto shortPackets = [&](const auto& packetOf) {
+    ByteVector stream = head;
+    for (const size_t size : kShortPayloads) AppendBytes(stream, Mpeg2Pack(packetOf(size)));
+    AppendBytes(stream, end);
+    return stream;
+  };
+  Inputs seeds;
+  for (const uint8_t id : {0xE0, 0xC0}) {
+    const ByteVector stream = shortPackets([&](size_t size) { return Mpeg2Pes(id, false, ByteVector(size, 0x55)); });
+    seeds.push_back(StreamInput(stream, variant, first.size()));
+  }
+  for (const uint8_t subStream : kSubStreams) {
+    const ByteVector stream = shortPackets([&](size_t size) {
       ByteVector payload(size, 0x01);
       if (!payload.empty()) payload[0] = subStream;
-      AppendBytes(stream, Mpeg2Pack(Mpeg2Pes(mpeg::kPrivateStream1, false, payload)));
-    }
+      return Mpeg2Pes(mpeg::kPrivateStream1, false, payload);
+    });
+    seeds.push_back(StreamInput(stream, variant, first.size()));
   }
-  AppendBytes(stream, end);
-  return stream;
+  return seeds;
 }
 
-// The same in MPEG-1 packs, with and without a time stamp, behind a pack of a whole picture.
-ByteVector Mpeg1ShortPackets() {
+// The same in MPEG-1 packs, with and without a time stamp, behind a pack of a whole picture: one stream of video
+// packets, one of audio.
+Inputs Mpeg1ShortPackets(uint32_t variant) {
   constexpr uint8_t kNoStamps = 0x0F;
-  ByteVector stream = VideoPack(5000);
-  for (const size_t size : kShortPayloads) {
-    for (const uint8_t id : {0xE0, 0xE1, 0xC0, 0xC1}) {
-      AppendBytes(stream, Pack(Packet(id, Join({Clock(2, 9000), ByteVector(size, 0x55)}))));
-      AppendBytes(stream, Pack(Packet(id, Join({ByteVector{kNoStamps}, ByteVector(size, 0x55)}))));
+  const ByteVector first = VideoPack(5000);
+  Inputs seeds;
+  for (const auto& ids : {std::array<uint8_t, 2>{0xE0, 0xE1}, std::array<uint8_t, 2>{0xC0, 0xC1}}) {
+    ByteVector stream = first;
+    for (const size_t size : kShortPayloads) {
+      for (const uint8_t id : ids) {
+        AppendBytes(stream, Pack(Packet(id, Join({Clock(2, 9000), ByteVector(size, 0x55)}))));
+        AppendBytes(stream, Pack(Packet(id, Join({ByteVector{kNoStamps}, ByteVector(size, 0x55)}))));
+      }
     }
+    seeds.push_back(StreamInput(stream, variant, first.size()));
   }
-  return stream;
+  return seeds;
 }
 
 // MPEG-2 packs of 2048 bytes behind a system header: a packet of each stream kind, with a header extension in the
@@ -155,10 +179,10 @@ Inputs VideoCdSeeds() {
   }
   for (const uint32_t format : {KO_FORMAT_SVCD_RELAXED, KO_FORMAT_SVCD}) {
     seeds.push_back(StreamInput(Mpeg2Streams(), variantOf(format)));
-    seeds.push_back(StreamInput(Mpeg2ShortPackets(Mpeg2Streams()), variantOf(format)));
+    std::ranges::move(Mpeg2ShortPackets(Mpeg2Streams(), variantOf(format)), std::back_inserter(seeds));
   }
   for (uint32_t format = 0; format < std::size(kVideoCdFormats); ++format) {
-    seeds.push_back(StreamInput(Mpeg1ShortPackets(), format));
+    std::ranges::move(Mpeg1ShortPackets(format), std::back_inserter(seeds));
   }
   return seeds;
 }
@@ -181,9 +205,12 @@ Inputs DvdSeeds() {
   seeds.push_back(StreamInput(Encoded(4, {"-target", "pal-dvd", "-c:v", "mpeg1video", "-s", "352x288"}), 0));
   seeds.push_back(StreamInput(Encoded(1, {"-an", "-s", "720x576", "-f", "mpeg2video"}), 1));
   seeds.push_back(StreamInput(Mpeg2Streams(), 0));
-  seeds.push_back(StreamInput(Mpeg2ShortPackets(Mpeg2Streams()), 0));
-  seeds.push_back(StreamInput(Mpeg2ShortPackets(Encoded(2, {"-target", "pal-dvd"})), 0));
-  seeds.push_back(StreamInput(Mpeg2ShortPackets(Encoded(1, {"-target", "pal-dvd", "-c:a", "mp2", "-b:a", "192k"})), 0));
+  // Behind streams that begin with a navigation pack, as the analysis of a video object takes them, and that already
+  // hold audio of either coding.
+  for (const ByteVector& first :
+       {Encoded(2, {"-target", "pal-dvd"}), Encoded(1, {"-target", "pal-dvd", "-c:a", "mp2", "-b:a", "192k"})}) {
+    std::ranges::move(Mpeg2ShortPackets(first, 0), std::back_inserter(seeds));
+  }
   return seeds;
 }
 
