@@ -376,6 +376,33 @@ void FindTitleNumbers(Bytes piece, Fields& fields) {
   }
 }
 
+// An audio title set's table of program chains (ATS_PGCIT), at the head of a piece: the title of each pointer, and in
+// each chain that the piece holds, the count of its tracks and the first cell of each, counted from 1.
+void FindProgramChains(Bytes piece, Fields& fields) {
+  constexpr uint8_t kNumberBits = 0x7F;
+  constexpr size_t kMostChains = 99;
+  const auto header = LoadAt<dvd::TableHeader>(piece);
+  if (!header || header->reserved.value() != 0 || header->count.value() == 0 || header->count.value() > kMostChains)
+    return;
+  const size_t pointersEnd = sizeof(*header) + header->count.value() * sizeof(dvd::ProgramChainPointer);
+  for (size_t at = sizeof(*header); at + sizeof(dvd::ProgramChainPointer) <= std::min(pointersEnd, piece.size());
+       at += sizeof(dvd::ProgramChainPointer)) {
+    const auto pointer = *LoadAt<dvd::ProgramChainPointer>(piece, at);
+    const size_t chain = pointer.offset.value();
+    if (chain < pointersEnd || chain > header->endAddress.value()) return;
+    AddNumber(piece, fields, at + offsetof(dvd::ProgramChainPointer, entryId), FieldWidth::U8, kNumberBits);
+    const auto chainHeader = LoadAt<dvd::AudioProgramChainHeader>(piece, chain);
+    if (!chainHeader) continue;
+    AddNumber(piece, fields, chain + offsetof(dvd::AudioProgramChainHeader, tracks), FieldWidth::U8, kNumberBits);
+    for (size_t track = 0; track < (chainHeader->tracks & kNumberBits); ++track) {
+      AddNumber(piece, fields,
+                chain + chainHeader->tracksOffset.value() + track * sizeof(dvd::AudioTrack) +
+                    offsetof(dvd::AudioTrack, firstCell),
+                FieldWidth::U8);
+    }
+  }
+}
+
 // ---- Prepared Video CD files ----
 
 // The numbers of the control files that count or select volumes, lists, segments, entries and tracks: at the head of
@@ -433,6 +460,7 @@ void FindIndexFields(uint32_t key, Bytes piece, std::vector<LengthField>& fields
   FindReplyIndexes(piece, fields);
   FindCdTextIndexes(piece, fields);
   FindTitleNumbers(piece, fields);
+  FindProgramChains(piece, fields);
   FindVideoCdNumbers(piece, fields);
   FindProjectNumbers(key, piece, fields);
 }
