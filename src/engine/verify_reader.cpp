@@ -64,8 +64,12 @@ ResultCode VerifyReader::Fetch(Window window, uint32_t sector, const DevReadRepo
     if (!callersTurn_ && std::exchange(readerHeld_, false)) bufferConsumed_.Set();
     if (!callersTurn_ && Failed(bufferReady_.Wait(window))) return ResultCode::Internal;
     callersTurn_ = true;
-    // Without a failure of its own, the reader has found the medium shorter than the zone.
-    if (!offered_) return Failed(readerResult_) ? ReportReaderFailure() : ReportUnreadable(sector);
+    if (!offered_) {
+      // Without helper threads the reader's thread has ended, its exit too, before the caller goes on.
+      if (!kHelperThreads) thread_.Join(window);
+      // Without a failure of its own, the reader has found the medium shorter than the zone.
+      return Failed(readerResult_) ? ReportReaderFailure() : ReportUnreadable(sector);
+    }
 
     const int32_t index = Distance(offered_->firstSector, sector);
     if (Failed(offered_->status)) {
