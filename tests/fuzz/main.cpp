@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <span>
 #include <string>
@@ -413,12 +414,24 @@ extern "C" FileTime __wrap__ZN2ko25CsGetSystemTimeAsFileTimeEv() {
 
 extern "C" uint32_t __wrap__ZN2ko20CsGetCurrentThreadIdEv() { return 1; }
 
-// The files that the targets write are as old as the clock says, whenever they were written or read.
+// The files that the targets write are as old as the clock says, whenever they were written or read. Their inode
+// numbers, which the file system counts out to every process that makes files in it, and which the library makes names
+// of, are numbered anew for each input in the order in which it first sees them, so that an input that is run again on
+// its own sees the same numbers; a file keeps its number while the input runs.
+namespace {
+std::mutex inodeNumbering;
+std::map<std::pair<uint64_t, uint64_t>, uint64_t> inodeNumbers;
+}  // namespace
+
 extern "C" int __real_statx(int directory, const char* path, int flags, unsigned mask, struct statx* status);
 extern "C" int __wrap_statx(int directory, const char* path, int flags, unsigned mask, struct statx* status) {
   const int result = __real_statx(directory, path, flags, mask, status);
+  if (result != 0) return result;
   const statx_timestamp still{.tv_sec = kStillSecondsFromUnixEpoch};
-  if (result == 0) status->stx_atime = status->stx_btime = status->stx_ctime = status->stx_mtime = still;
+  status->stx_atime = status->stx_btime = status->stx_ctime = status->stx_mtime = still;
+  const std::lock_guard lock(inodeNumbering);
+  const std::pair identity{uint64_t{status->stx_dev_major} << 32 | status->stx_dev_minor, status->stx_ino};
+  status->stx_ino = inodeNumbers.try_emplace(identity, inodeNumbers.size() + 1).first->second;
   return result;
 }
 
@@ -458,6 +471,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A file that reaches the limit is a full disk. libFuzzer takes the signal for itself after the initialisation.
   std::signal(SIGXFSZ, SIG_IGN);
   const Input input = Decode({data, size});
+  {
+    const std::lock_guard lock(inodeNumbering);
+    inodeNumbers.clear();
+  }
   OnAlignedStack([&] { chosen->run(input); });
   return 0;
 }
