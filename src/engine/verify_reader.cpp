@@ -54,7 +54,11 @@ ResultCode VerifyReader::Start(Window window, bool byAddress) {
   window_ = window;
   byAddress_ = byAddress;
   readerHeld_ = !kHelperThreads;
-  if (!Failed(thread_.Start([this] { ReaderThread(); }))) return ResultCode::Ok;
+  if (!Failed(thread_.Start([this] { ReaderThread(); }))) {
+    // Without helper threads the caller goes on once the reader's thread waits for it.
+    if (!kHelperThreads && Failed(bufferReady_.Wait(window))) return ResultCode::Internal;
+    return ResultCode::Ok;
+  }
   ReportInternalError("Failed to create thread in FsVolumeVerify::VerifyZone()");
   return ResultCode::NoMemory;
 }
@@ -117,8 +121,12 @@ ResultCode VerifyReader::ReportReaderFailure() const {
 }
 
 void VerifyReader::ReaderThread() {
-  // Without helper threads the reader begins only when the caller first waits for a buffer.
-  const bool begins = kHelperThreads || (!Failed(bufferConsumed_.Wait(nullptr)) && !stop_);
+  // Without helper threads the reader says that it waits, and begins only when the caller first waits for a buffer.
+  bool begins = true;
+  if (!kHelperThreads) {
+    bufferReady_.Set();
+    begins = !Failed(bufferConsumed_.Wait(nullptr)) && !stop_;
+  }
   Ignore(CsSetThreadPriority(kReaderPriority));
   const MutedMessages muted;  // the host's callback belongs to the host's threads
   try {
