@@ -54,7 +54,11 @@ ResultCode VerifyReader::Start(Window window, bool byAddress) {
   window_ = window;
   byAddress_ = byAddress;
   readerHeld_ = !kHelperThreads;
-  if (!Failed(thread_.Start([this] { ReaderThread(); }))) return ResultCode::Ok;
+  if (!Failed(thread_.Start([this] { ReaderThread(); }))) {
+    // Without helper threads the caller goes on once the reader's thread waits for it.
+    if (!kHelperThreads && Failed(bufferReady_.Wait(window))) return ResultCode::Internal;
+    return ResultCode::Ok;
+  }
   ReportInternalError("Failed to create thread in FsVolumeVerify::VerifyZone()");
   return ResultCode::NoMemory;
 }
@@ -64,8 +68,12 @@ ResultCode VerifyReader::Fetch(Window window, uint32_t sector, const DevReadRepo
     if (!callersTurn_ && std::exchange(readerHeld_, false)) bufferConsumed_.Set();
     if (!callersTurn_ && Failed(bufferReady_.Wait(window))) return ResultCode::Internal;
     callersTurn_ = true;
-    // Without a failure of its own, the reader has found the medium shorter than the zone.
-    if (!offered_) return Failed(readerResult_) ? ReportReaderFailure() : ReportUnreadable(sector);
+    if (!offered_) {
+      // Without helper threads the reader's thread has ended, its exit too, before the caller goes on.
+      if (!kHelperThreads) thread_.Join(window);
+      // Without a failure of its own, the reader has found the medium shorter than the zone.
+      return Failed(readerResult_) ? ReportReaderFailure() : ReportUnreadable(sector);
+    }
 
     const int32_t index = Distance(offered_->firstSector, sector);
     if (Failed(offered_->status)) {
@@ -113,8 +121,12 @@ ResultCode VerifyReader::ReportReaderFailure() const {
 }
 
 void VerifyReader::ReaderThread() {
-  // Without helper threads the reader begins only when the caller first waits for a buffer.
-  const bool begins = kHelperThreads || (!Failed(bufferConsumed_.Wait(nullptr)) && !stop_);
+  // Without helper threads the reader says that it waits, and begins only when the caller first waits for a buffer.
+  bool begins = true;
+  if (!kHelperThreads) {
+    bufferReady_.Set();
+    begins = !Failed(bufferConsumed_.Wait(nullptr)) && !stop_;
+  }
   Ignore(CsSetThreadPriority(kReaderPriority));
   const MutedMessages muted;  // the host's callback belongs to the host's threads
   try {

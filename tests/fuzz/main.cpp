@@ -6,7 +6,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <span>
 #include <string>
@@ -24,6 +26,7 @@
 #include "support/recorder.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+extern "C" __thread uintptr_t __sancov_lowest_stack;
 
 namespace ko::test {
 namespace {
@@ -289,6 +292,21 @@ void WriteSeeds(const std::string& folder, const std::vector<std::string>& names
   }
 }
 
+// Calls `work` with the stack at the same address whatever the size of the arguments and of the environment, which the
+// system stores above the first frame: the library looks at a host's buffers page by page, where a page ends within one
+// depends on its address, and the targets' buffers lie on the stack. Without address sanitising of the frame, the
+// alloca takes exactly the bytes asked for. The depth of the stack, which libFuzzer counts as a feature of the run
+// (SanitizerCoverage's stack-depth tracing keeps its lowest address), is taken as it would be without the padding.
+[[gnu::noinline]] __attribute__((no_sanitize("address"))) void OnAlignedStack(const std::function<void()>& work) {
+  constexpr uintptr_t kStackAlignment = 64 * 1024;
+  const auto padding = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) % kStackAlignment;
+  [[maybe_unused]] uint8_t* volatile padded = static_cast<uint8_t*>(__builtin_alloca(padding));
+  const uintptr_t lowest = __sancov_lowest_stack;
+  __sancov_lowest_stack = UINTPTR_MAX;
+  work();
+  __sancov_lowest_stack = std::min(lowest, __sancov_lowest_stack + padding);
+}
+
 // As a host takes the messages, so that none is written to the log file. Each piece must be a whole text.
 int32_t ReadMessage(KoWindow /*window*/, const koMsgInfoW* message) {
   size_t length = 0;
@@ -403,12 +421,24 @@ extern "C" FileTime __wrap__ZN2ko25CsGetSystemTimeAsFileTimeEv() {
 
 extern "C" uint32_t __wrap__ZN2ko20CsGetCurrentThreadIdEv() { return 1; }
 
-// The files that the targets write are as old as the clock says, whenever they were written or read.
+// The files that the targets write are as old as the clock says, whenever they were written or read. Their inode
+// numbers, which the file system counts out to every process that makes files in it, and which the library makes names
+// of, are numbered anew for each input in the order in which it first sees them, so that an input that is run again on
+// its own sees the same numbers; a file keeps its number while the input runs.
+namespace {
+std::mutex inodeNumbering;
+std::map<std::pair<uint64_t, uint64_t>, uint64_t> inodeNumbers;
+}  // namespace
+
 extern "C" int __real_statx(int directory, const char* path, int flags, unsigned mask, struct statx* status);
 extern "C" int __wrap_statx(int directory, const char* path, int flags, unsigned mask, struct statx* status) {
   const int result = __real_statx(directory, path, flags, mask, status);
+  if (result != 0) return result;
   const statx_timestamp still{.tv_sec = kStillSecondsFromUnixEpoch};
-  if (result == 0) status->stx_atime = status->stx_btime = status->stx_ctime = status->stx_mtime = still;
+  status->stx_atime = status->stx_btime = status->stx_ctime = status->stx_mtime = still;
+  const std::lock_guard lock(inodeNumbering);
+  const std::pair identity{uint64_t{status->stx_dev_major} << 32 | status->stx_dev_minor, status->stx_ino};
+  status->stx_ino = inodeNumbers.try_emplace(identity, inodeNumbers.size() + 1).first->second;
   return result;
 }
 
@@ -434,7 +464,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   const std::vector<std::string> arguments(*argv + 1, *argv + *argc);
   if (arguments.size() >= 2 && arguments[0] == "--seeds") {
     // The project target changes the working directory.
-    WriteSeeds(std::filesystem::absolute(arguments[1]), {arguments.begin() + 2, arguments.end()});
+    OnAlignedStack([&] {
+      WriteSeeds(std::filesystem::absolute(arguments[1]), {arguments.begin() + 2, arguments.end()});
+    });
     std::exit(EXIT_SUCCESS);
   }
   const char* name = std::getenv("KODEON_FUZZ_TARGET");
@@ -445,7 +477,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A file that reaches the limit is a full disk. libFuzzer takes the signal for itself after the initialisation.
   std::signal(SIGXFSZ, SIG_IGN);
-  chosen->run(Decode({data, size}));
+  const Input input = Decode({data, size});
+  {
+    const std::lock_guard lock(inodeNumbering);
+    inodeNumbers.clear();
+  }
+  OnAlignedStack([&] { chosen->run(input); });
   return 0;
 }
 

@@ -153,22 +153,37 @@ Input SeedOf(const Volume& volume, uint32_t medium) {
 // genisoimage dates the volume and each record (ECMA-119 8.4.26.1, 9.1.5, Rock Ridge's time stamps, which take the same
 // form, and ECMA-167 1/7.3) at the hour it runs or at the hour its files were written, and makes the unique part of a
 // UDF volume set's identifier (UDF 2.60 2.2.2.5) from the time: those dates take the still clock's and the identifier
-// a fixed one, so that the seeds are the same in every run. A date in the files' own bytes stays.
+// a fixed one, so that the seeds are the same in every run. A date in the files' own bytes stays. Parsing clamps parts
+// out of range, so that other bytes, a tag's checksum and CRC among them, may read as a date of today: only a field
+// that its date stores back unchanged is taken for one.
 void StillDates(MutableBytes image) {
   constexpr int64_t kWindow = 24 * 60 * 60 * kTicksPerSecond;
   constexpr size_t kUniquePart = 16;
   const FileTime now = kUnixEpoch + std::time(nullptr) * kTicksPerSecond;
-  const auto recent = [&](FileTime time) {
-    return time != kNoFileTime && time + kWindow >= now && time <= now + kWindow;
+  const auto recent = [&](FileTime time, const auto& field, const auto& storedBack) {
+    return time != kNoFileTime && time + kWindow >= now && time <= now + kWindow &&
+           EqualBytes(AsBytes(field), AsBytes(storedBack));
+  };
+  const auto recentLong = [&](const IsoLongTime& date) {
+    const IsoTimeStamp stamp = IsoTimeStamp::ParseLong(date);
+    return recent(stamp.time(), date, stamp.StoreLong());
+  };
+  const auto recentShort = [&](const IsoShortTime& date) {
+    const IsoTimeStamp stamp = IsoTimeStamp::ParseShort(date);
+    return recent(stamp.time(), date, stamp.StoreShort());
+  };
+  const auto recentUdf = [&](const TimestampField& date) {
+    const TIMESTAMP stamp = TIMESTAMP::Read(date);
+    return recent(stamp.time(), date, stamp.Store());
   };
   const FileTime still = CsGetSystemTimeAsFileTime();
   for (size_t at = 0; at + sizeof(IsoShortTime) <= image.size(); ++at) {
     const MutableBytes field = image.subspan(at);
-    if (const auto date = LoadAt<IsoLongTime>(field); date && recent(IsoTimeStamp::ParseLong(*date).time())) {
+    if (const auto date = LoadAt<IsoLongTime>(field); date && recentLong(*date)) {
       StoreAt(field, 0, IsoTimeStamp(still, 0).StoreLong());
-    } else if (const auto stamp = LoadAt<TimestampField>(field); stamp && recent(TIMESTAMP::Read(*stamp).time())) {
+    } else if (const auto stamp = LoadAt<TimestampField>(field); stamp && recentUdf(*stamp)) {
       StoreAt(field, 0, TIMESTAMP(still, 0).Store());
-    } else if (recent(IsoTimeStamp::ParseShort(*LoadAt<IsoShortTime>(field)).time())) {
+    } else if (recentShort(*LoadAt<IsoShortTime>(field))) {
       StoreAt(field, 0, IsoTimeStamp(still, 0).StoreShort());
     }
   }
