@@ -207,9 +207,12 @@ bool PlantLength(Input& input, Random& random) {
   for (Piece& piece : input.pieces) {
     if (piece.fixed) continue;
     FindLengthFields(piece.key, piece.bytes, fields);
-    fields.push_back(KeyField(piece));
+    // A key of 0 selects nothing: the pieces of a stream, which follow one another, all have it.
+    if (piece.key != 0) {
+      fields.push_back(KeyField(piece));
+      ++keys;
+    }
     owners.resize(fields.size(), &piece);
-    ++keys;
   }
   if (fields.size() == keys) return false;
   size_t chosen = random() % fields.size();
@@ -225,7 +228,9 @@ bool PlantLength(Input& input, Random& random) {
   const uint32_t step = 1 + random() % (random() % 4 == 0 ? 256 : 4);
   const uint32_t old = LoadField(bytes, field);
   const uint32_t lengths[] = {field.bound, field.bound + step, field.bound - step, old + step, old - step, field.mask};
-  const uint32_t indexes[] = {0, field.bound - 1, field.bound, field.bound + 1, field.bound + 2, LargestOf(field)};
+  // The entry one behind the table, which a comparison by <= in place of < takes, has the largest share.
+  const uint32_t indexes[] = {0,           field.bound - 1, field.bound,     field.bound,
+                              field.bound, field.bound + 1, field.bound + 2, LargestOf(field)};
   StoreField(bytes, field,
              field.selects ? indexes[random() % std::size(indexes)] : lengths[random() % std::size(lengths)]);
   const uint32_t stored = LoadField(bytes, field);

@@ -72,8 +72,13 @@ Inputs Mpeg2ShortPackets(Bytes first, uint32_t variant) {
     return stream;
   };
   Inputs seeds;
+  // The audio begins with a frame header (ISO/IEC 11172-3 2.4.1.3), as far as the packet holds one, so that a stream
+  // that begins with it is taken.
+  const ByteVector audio = Join({AsBytes(Be32(0xFFFDB000)), ByteVector(kShortPayloads[0], 0x55)});
   for (const uint8_t id : {0xE0, 0xC0}) {
-    const ByteVector stream = shortPackets([&](size_t size) { return Mpeg2Pes(id, false, ByteVector(size, 0x55)); });
+    const ByteVector stream = shortPackets([&](size_t size) {
+      return Mpeg2Pes(id, false, id == 0xC0 ? ByteVector(audio.begin(), audio.begin() + size) : ByteVector(size, 0x55));
+    });
     seeds.push_back(StreamInput(stream, variant, first.size()));
   }
   for (const uint8_t subStream : kSubStreams) {
